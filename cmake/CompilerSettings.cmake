@@ -6,8 +6,16 @@ if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_CXX_COMPILER_ID MATCHE
 endif()
 
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+# GCC 13 and later honour -fexcess-precision=standard in C++; older ones reject
+# it there. On x86-64 float and double arithmetic is done in SSE registers of
+# exactly their width anyway (FLT_EVAL_METHOD 0), which the cipher asserts.
+include(CheckCXXCompilerFlag)
+check_cxx_compiler_flag(-fexcess-precision=standard VELMAR_HAS_EXCESS_PRECISION_FLAG)
+if(VELMAR_HAS_EXCESS_PRECISION_FLAG)
   add_compile_options(-fexcess-precision=standard)
+endif()
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|i.86")
+  add_compile_options(-mfpmath=sse -msse2)
 endif()
 
 foreach(flags_var CMAKE_CXX_FLAGS CMAKE_C_FLAGS)
