@@ -1,0 +1,101 @@
+#pragma once
+// The seam between the window manager and whatever shows its windows: a real
+// desktop (SDL2) or the headless screen of the tests. The window manager
+// speaks only this interface; text crossing it is code page 1252, and the
+// screen converts where it meets the desktop.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace screen {
+
+using NativeId = uint32_t;  // 0 is no window
+
+// Pixels of one top-level window in device pixels: 32-bit words 0xAARRGGBB
+// (cairo's ARGB32), `stride` bytes a row.
+struct Frame {
+  const uint8_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+};
+
+struct WindowSpec {
+  std::string title;       // code page 1252
+  int x = 0, y = 0;        // logical pixels, screen coordinates
+  int width = 0, height = 0;
+  NativeId owner = 0;      // a modal or owned window stays above its owner
+};
+
+enum class Cursor { Arrow, Wait, IBeam };
+
+// Keys as the window manager's virtual-key codes (VK_*, 'A'..'Z', '0'..'9').
+// `alt` is the left Alt key only: AltGr types characters and is never Alt.
+struct Modifiers {
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+};
+
+struct InputEvent {
+  enum class Kind {
+    KeyDown,
+    KeyUp,
+    Text,             // `text`: characters typed, code page 1252
+    UnmappableText,   // typed characters that code page 1252 cannot hold
+    MouseDown,        // `button` 1 left, 2 middle, 3 right; `clicks` 2 for a double click
+    MouseUp,
+    MouseMove,
+    MouseWheel,       // `wheel` steps, positive away from the user
+    CloseRequest,     // the desktop's close button
+    FocusGained,
+    FocusLost,
+    Exposed,          // the desktop lost the window's pixels: present again
+    FileDropped,      // `text`: the full path, code page 1252
+  };
+  Kind kind = Kind::KeyDown;
+  NativeId window = 0;
+  unsigned vk = 0;
+  Modifiers mods;
+  std::string text;
+  int x = 0, y = 0;        // logical pixels in the window's client area
+  int button = 0;
+  int clicks = 1;
+  int wheel = 0;
+  uint32_t time_ms = 0;
+};
+
+class Screen {
+ public:
+  virtual ~Screen() = default;
+
+  virtual NativeId CreateWindow(const WindowSpec& spec) = 0;
+  virtual void DestroyWindow(NativeId window) = 0;
+  virtual void ShowWindow(NativeId window, bool shown) = 0;
+  virtual void MoveWindow(NativeId window, int x, int y, int width, int height) = 0;
+  virtual void SetTitle(NativeId window, std::string_view title) = 0;
+  // Raises the window and gives it the keyboard focus of the desktop.
+  virtual void Activate(NativeId window) = 0;
+  // Shows a frame of the window; the frame is `ScaleFactor()` times its logical size.
+  virtual void Present(NativeId window, const Frame& frame) = 0;
+
+  // Device pixels per logical pixel: 1, or a whole multiple on a dense display.
+  virtual int ScaleFactor() const = 0;
+  // The area windows may occupy, logical pixels.
+  virtual void WorkArea(int* x, int* y, int* width, int* height) const = 0;
+
+  virtual void SetCursor(Cursor cursor) = 0;
+  virtual void SetCapture(NativeId window) = 0;  // 0 releases it
+  virtual void Beep() = 0;
+
+  virtual void SetClipboardText(std::string_view utf8) = 0;
+  virtual std::optional<std::string> ClipboardText() = 0;  // UTF-8
+
+  // Appends the input that arrives within `timeout_ms` (0: only what is
+  // already there) and returns whether any did. It blocks without spinning.
+  virtual bool WaitForInput(int timeout_ms, std::vector<InputEvent>& out) = 0;
+};
+
+}  // namespace screen

@@ -1,0 +1,131 @@
+#pragma once
+// The window manager stand-in: windows and classes, the message queue, dialogs
+// and the dialog manager, message boxes, cursors and icons. It knows no
+// desktop; it shows its windows through a Screen (platform/screen/screen.h).
+#include <string>
+
+#include "platform/window/resources.h"
+#include "platform/window/win_types.h"
+
+namespace screen {
+class Screen;
+}
+
+// ---- Start-up: the screen every top-level window is shown on. Must be set
+// before the first window is created; the screen outlives every window.
+void SetScreen(screen::Screen* screen);
+screen::Screen* GetScreen();
+// Destroys every window and forgets all classes and queued messages, so that a
+// test can start from nothing.
+void ResetWindowManager();
+
+// ---- Window classes
+BOOL RegisterClass(const WNDCLASS* wc);
+BOOL UnregisterClass(LPCSTR class_name, HINSTANCE instance);
+BOOL GetClassInfo(HINSTANCE instance, LPCSTR class_name, WNDCLASS* out);
+
+// ---- Windows
+// lpParam arrives in WM_CREATE's lParam. A child's x, y are relative to its
+// parent's client area; a top-level window's are screen coordinates. Returns
+// nullptr when the class is unknown or WM_CREATE answers -1.
+HWND CreateWindow(LPCSTR class_name, LPCSTR text, DWORD style, int x, int y, int width, int height,
+                  HWND parent_or_owner, int id, HINSTANCE instance, void* lpParam);
+BOOL DestroyWindow(HWND hwnd);
+BOOL IsWindow(HWND hwnd);
+BOOL ShowWindow(HWND hwnd, int show_command);
+BOOL IsWindowVisible(HWND hwnd);
+BOOL EnableWindow(HWND hwnd, BOOL enable);  // returns TRUE if it was disabled before
+BOOL IsWindowEnabled(HWND hwnd);
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+BOOL GetClientRect(HWND hwnd, RECT* rect);
+BOOL GetWindowRect(HWND hwnd, RECT* rect);  // screen coordinates
+BOOL ClientToScreen(HWND hwnd, POINT* pt);
+BOOL ScreenToClient(HWND hwnd, POINT* pt);
+HWND WindowFromPoint(POINT screen_pt);
+HWND GetParent(HWND hwnd);  // the parent of a child, the owner of a top-level window
+HWND GetWindow(HWND hwnd, UINT relation);
+BOOL IsChild(HWND parent, HWND hwnd);
+LONG GetWindowLong(HWND hwnd, int index);
+LONG SetWindowLong(HWND hwnd, int index, LONG value);
+// Pointer-sized per-window slots for the objects behind a window.
+intptr_t GetWindowPtr(HWND hwnd, int index);
+intptr_t SetWindowPtr(HWND hwnd, int index, intptr_t value);
+int GetClassName(HWND hwnd, LPSTR buffer, int max_count);
+
+// Window text, in code page 1252. GetWindowText copies at most max_count - 1
+// characters, always terminates the buffer and returns the length copied.
+int GetWindowText(HWND hwnd, LPSTR buffer, int max_count);
+int GetWindowTextLength(HWND hwnd);
+BOOL SetWindowText(HWND hwnd, LPCSTR text);
+
+HWND SetFocus(HWND hwnd);  // returns the window that had the focus
+HWND GetFocus();
+HWND SetActiveWindow(HWND hwnd);
+HWND GetActiveWindow();
+
+// ---- Messages
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Takes the next message. When none is waiting it gives the screen a short
+// wait for input first, as the old platform yielded to other tasks, so a
+// program that polls in a loop does not spin a processor core.
+BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT remove);
+BOOL GetMessage(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max);  // FALSE on WM_QUIT
+BOOL TranslateMessage(const MSG* msg);   // key messages to character messages
+LRESULT DispatchMessage(const MSG* msg);
+void PostQuitMessage(int exit_code);
+DWORD GetMessageTime();
+
+// ---- Accelerators: the resources hold no tables, but the calls work.
+HACCEL LoadAccelerators(HINSTANCE instance, LPCSTR name);
+int TranslateAccelerator(HWND hwnd, HACCEL table, MSG* msg);
+
+// ---- Dialogs
+// The dialog window's procedure calls the dialog procedure first and falls
+// back to the dialog defaults (DefDlgProc) when it answers FALSE.
+HWND CreateDialog(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc);
+HWND CreateDialogParam(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc, LPARAM init_param);
+// Runs the dialog modally with its own message loop; the owner's top-level
+// window is disabled meanwhile. Returns the EndDialog result, or -1 when the
+// dialog cannot be created.
+int DialogBox(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc);
+int DialogBoxParam(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc, LPARAM init_param);
+BOOL EndDialog(HWND dialog, int result);
+LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL IsDialogMessage(HWND dialog, MSG* msg);
+HWND GetDlgItem(HWND dialog, int id);
+int GetDlgCtrlID(HWND hwnd);
+LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
+UINT GetDlgItemText(HWND dialog, int id, LPSTR buffer, int max_count);
+BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text);
+BOOL CheckRadioButton(HWND dialog, int first_id, int last_id, int check_id);
+UINT IsDlgButtonChecked(HWND dialog, int id);
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
+HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
+BOOL MapDialogRect(HWND dialog, RECT* rect);  // dialog units to pixels with the dialog's font
+LONG GetDialogBaseUnits();                      // of the system font: LOWORD x, HIWORD y
+
+// The window class that a dialog template names must be registered; a class
+// of a custom-control library uses this as its window procedure's fallback.
+constexpr LPCSTR kDialogClassName = "#32770";
+
+// ---- Message boxes (modal, owned; text and caption in code page 1252)
+int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+void MessageBeep(UINT type);
+
+// ---- Cursors, capture, icons
+HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);  // nullptr instance: IDC_ARROW, IDC_WAIT, IDC_IBEAM
+HCURSOR SetCursor(HCURSOR cursor);                    // returns the previous cursor
+HWND SetCapture(HWND hwnd);
+BOOL ReleaseCapture();
+HWND GetCapture();
+HICON LoadIcon(HINSTANCE instance, LPCSTR name);      // nullptr instance: the standard IDI_ icons
+const IconTemplate* GetIconTemplate(HICON icon);
+
+// ---- Clipboard text (code page 1252); characters the code page cannot hold
+// are left out and reported through *lossy.
+BOOL SetClipboardText(LPCSTR text);
+std::string GetClipboardText(bool* lossy);
