@@ -1,0 +1,62 @@
+// The dialog templates. Texts are code page 1252 (a hex escape ends where the
+// next letter could continue it, hence the split literals); positions and
+// sizes are dialog units; the order of the items is the tab order.
+#include "resources/program_resources.h"
+
+namespace {
+
+constexpr DWORD kChild = WS_VISIBLE;  // every item is WS_CHILD already
+// The custom-control library's recessed horizontal line.
+constexpr DWORD kShadeRecessedLine = 2;
+
+constexpr DialogItemTemplate kMainItems[] = {
+    {"EDIT", "", 102, 56, 12, 102, 12, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
+    {"STATIC", "Dateiname :", -1, 7, 14, 49, 8, kChild | SS_CENTER | WS_GROUP},
+    {"EDIT", "", 103, 56, 32, 102, 12, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
+    {"STATIC", "Schl\xFC" "ssel :", -1, 7, 34, 49, 8, kChild | SS_CENTER | WS_GROUP},
+    {"BorBtn", "&Ok", IDOK, 15, 90, 32, 20, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON},
+    {"BorBtn", "&Hilfe", 998, 69, 90, 32, 20, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON},
+    {"BorBtn", "&Abbruch", IDCANCEL, 123, 90, 32, 20, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON},
+    {"BUTTON", "", -1, 6, 51, 51, 26, BS_GROUPBOX},
+    {"BorRadio", "Crypt", 104, 7, 56, 49, 10, kChild | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+    {"BorRadio", "DeCrypt", 105, 7, 66, 49, 10, kChild | BS_AUTORADIOBUTTON | WS_TABSTOP},
+    {"BorShade", "", 106, 1, 82, 166, 2, kChild | kShadeRecessedLine},
+    {"STATIC", "#100", -1, 141, 57, 15, 19, kChild | SS_ICON | WS_GROUP},
+};
+
+constexpr DWORD kInfoText = kChild | SS_LEFT | WS_GROUP;
+constexpr DialogItemTemplate kInformationItems[] = {
+    {"STATIC", "Velmar chiffriert oder dechiffriert zuverl\xE4" "ssig Ihre ", -1, 8, 6, 164, 10, kInfoText},
+    {"STATIC", "Dateien in einem mehrstufigem Verfahren. Sie", -1, 8, 15, 164, 10, kInfoText},
+    {"STATIC", "m\xFC" "ssen sich nur den De/Cryptzustand der Datei", -1, 8, 25, 164, 11, kInfoText},
+    {"STATIC", "und nat\xFC" "rlich den Schl\xFC" "ssel merken.", -1, 8, 36, 164, 11, kInfoText},
+    {"STATIC", "Schl\xFC" "ssel [1..20] Zeichen lang.", -1, 8, 71, 164, 11, kInfoText},
+    {"BorBtn", "&Ok", IDOK, 140, 111, 32, 20, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP},
+};
+
+constexpr DialogItemTemplate kFileItems[] = {
+    {"STATIC", "Datei&name:", -1, 6, 5, 36, 10, kChild | SS_LEFT | WS_GROUP},
+    {"EDIT", "", 4095, 43, 4, 154, 12, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
+    {"STATIC", "Verzeichnis:", -1, 6, 19, 40, 11, kChild | SS_LEFT | WS_GROUP},
+    {"STATIC", "", 4094, 46, 19, 151, 11, kChild | SS_LEFT | WS_GROUP},
+    {"STATIC", "&Dateien:", -1, 6, 33, 65, 11, kChild | SS_LEFT | WS_GROUP},
+    {"LISTBOX", "", 4093, 6, 44, 64, 82, kChild | LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
+    {"STATIC", "&Verzeichnisse:", -1, 76, 33, 65, 11, kChild | SS_LEFT | WS_GROUP},
+    {"LISTBOX", "", 4092, 76, 44, 64, 82, kChild | LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
+    {"BUTTON", "&OK", IDOK, 147, 83, 50, 14, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP},
+    {"BUTTON", "&Abbrechen", IDCANCEL, 147, 109, 50, 14, kChild | BS_PUSHBUTTON | WS_TABSTOP},
+};
+
+}  // namespace
+
+const DialogTemplate kMainDialog = {
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_ABSALIGN,
+    6, 16, 167, 117, "BorDlg", "VelmarDialog", nullptr, 0, kMainItems};
+
+const DialogTemplate kInformationDialog = {
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+    45, 18, 179, 146, "BorDlg", "Information", nullptr, 0, kInformationItems};
+
+const DialogTemplate kFileDialog = {
+    WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+    20, 24, 202, 130, "BorDlg", "Datei \xD6" "ffnen", "Helv", 8, kFileItems};

@@ -1,0 +1,17 @@
+#include "resources/program_resources.h"
+
+namespace {
+
+constexpr NumberedDialog kDialogs[] = {
+    {kMainDialogId, &kMainDialog},
+    {kInformationDialogId, &kInformationDialog},
+    {kFileDialogId, &kFileDialog},
+};
+constexpr NumberedIcon kIcons[] = {
+    {kProgramIconId, &kKeyBoxIcon},
+};
+const ResourceTable kTable = {kDialogs, kIcons};
+
+}  // namespace
+
+const ResourceTable& ProgramResources() { return kTable; }

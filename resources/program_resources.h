@@ -1,0 +1,16 @@
+#pragma once
+// The program's resources: the main dialog, the information dialog, the
+// file-selection dialog and the program icon. Nothing else lives here.
+#include "platform/window/resources.h"
+
+constexpr WORD kMainDialogId = 101;
+constexpr WORD kInformationDialogId = 110;
+constexpr WORD kFileDialogId = 32512;
+constexpr WORD kProgramIconId = 100;
+
+extern const DialogTemplate kMainDialog;
+extern const DialogTemplate kInformationDialog;
+extern const DialogTemplate kFileDialog;
+extern const IconTemplate kKeyBoxIcon;
+
+const ResourceTable& ProgramResources();
