@@ -28,6 +28,9 @@ class TDialog : public TWindowsObject {
   // command end a modal dialog with IDCANCEL and destroy a modeless one at once.
   virtual void Ok(RTMessage msg);
   virtual void Cancel(RTMessage msg);
+  // Any other message the dialog window receives (WM_DROPFILES, for one);
+  // TRUE when handled, FALSE leaves it to the dialog defaults.
+  virtual BOOL OnWindowMessage(RTMessage msg);
 
   bool IsModal() const { return is_modal_; }
   int ResourceId() const { return resource_id_; }
