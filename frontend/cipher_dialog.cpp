@@ -1,0 +1,102 @@
+#include "frontend/cipher_dialog.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "cipher/file_transform.h"
+#include "cipher/keystream.h"
+#include "frontend/transform_failure.h"
+#include "platform/classlib/application.h"
+#include "platform/classlib/file_dialog.h"
+#include "platform/kernel/file_calls.h"
+#include "platform/window/window_manager.h"
+#include "resources/program_resources.h"
+
+int16_t Mode = 0;
+HCURSOR WaitCursor = nullptr;
+HCURSOR PreviousCursor = nullptr;
+
+namespace {
+
+constexpr int kPathBufferSize = 260;
+constexpr LPCSTR kErrorCaption = "FehlerMeldung";
+
+HWND MainDialogWindow() {
+  TApplication* app = GetApplicationObject();
+  return (app != nullptr && app->MainWindow != nullptr) ? app->MainWindow->HWindow : nullptr;
+}
+
+}  // namespace
+
+void BeginWait() {
+  WaitCursor = LoadCursor(nullptr, IDC_WAIT);
+  SetCapture(MainDialogWindow());
+  PreviousCursor = SetCursor(WaitCursor);
+}
+
+void EndWait() {
+  SetCursor(PreviousCursor);
+  ReleaseCapture();
+}
+
+void TCipherDialog::GetWindowClass(WNDCLASS& wc) {
+  TDialog::GetWindowClass(wc);
+  wc.hIcon = LoadIcon(Module(), "MyApp");
+}
+
+LPCSTR TCipherDialog::GetClassName() { return "MyApp"; }
+
+void TCipherDialog::InitControls() {
+  // A longer name would be cut when it is read, into the name of another file.
+  SendDlgItemMessage(HWindow, kFileNameField, EM_LIMITTEXT, kPathBufferSize - 1, 0);
+  CheckRadioButton(HWindow, kCryptButton, kDeCryptButton, kCryptButton + Mode);
+}
+
+BOOL TCipherDialog::DispatchCommand(int id, RTMessage msg) { return DispatchByTable(this, kCommands, id, msg); }
+
+BOOL TCipherDialog::OnWindowMessage(RTMessage msg) {
+  if (msg.Message != WM_DROPFILES) return FALSE;
+  // A dropped file only names the file; the user still presses "&Ok".
+  const char* path = reinterpret_cast<const char*>(msg.LParam);
+  if (path == nullptr || std::strlen(path) >= kPathBufferSize) {
+    MessageBeep(MB_ICONEXCLAMATION);
+  } else {
+    SetDlgItemText(HWindow, kFileNameField, path);
+  }
+  return TRUE;
+}
+
+void TCipherDialog::OnOk(RTMessage) {
+  char path[kPathBufferSize];
+  GetDlgItemText(HWindow, kFileNameField, path, kPathBufferSize);
+  GetDlgItemText(HWindow, kKeyField, reinterpret_cast<char*>(KeyBuffer), sizeof KeyBuffer);
+
+  // The name is tested first: with a missing name the key is not looked at.
+  if (!NameExists(path)) {
+    std::strcpy(path, "*.*");
+    if (GetApplicationObject()->ExecDialog(new TFileDialog(this, SD_FILEOPEN, path)) == IDOK)
+      SetDlgItemText(HWindow, kFileNameField, path);
+    return;
+  }
+  if (KeyBuffer[0] == 0) {
+    MessageBox(HWindow, "Ihr Schl\xFC" "ssel ist ung\xFC" "ltig !", kErrorCaption, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+
+  BeginWait();
+  TransformResult result = TransformFile(path);
+  EndWait();
+  if (result.ok()) std::exit(0);
+
+  // A failure is never reported as success: the dialog stays open with its
+  // fields, so that the user can mend the cause and try again. A copy that
+  // was kept but is no longer needed only warrants a word before the end.
+  MessageBox(HWindow, DescribeTransformFailure(path, result).c_str(), kErrorCaption, MB_OK | MB_ICONEXCLAMATION);
+  if (result.failed_step == TransformStep::RemoveIntermediate) std::exit(0);
+}
+
+void TCipherDialog::OnHelp(RTMessage) { GetApplicationObject()->ExecDialog(new TDialog(this, kInformationDialogId)); }
+
+void TCipherDialog::OnCrypt(RTMessage) { Mode = 0; }
+
+void TCipherDialog::OnDeCrypt(RTMessage) { Mode = 1; }

@@ -1,0 +1,45 @@
+#pragma once
+// The main dialog: a file name, a key, the mode, and "&Ok" to transform.
+#include <cstdint>
+
+#include "platform/classlib/dialog.h"
+
+// 0 "Crypt", 1 "DeCrypt": shown and remembered; the transform is the same.
+extern int16_t Mode;
+
+// The wait cursor and the cursor it replaced, around a transform.
+extern HCURSOR WaitCursor;
+extern HCURSOR PreviousCursor;
+void BeginWait();
+void EndWait();
+
+constexpr int kFileNameField = 102;
+constexpr int kKeyField = 103;
+constexpr int kHelpButton = 998;
+constexpr int kCryptButton = 104;
+constexpr int kDeCryptButton = 105;
+
+class TCipherDialog : public TDialog {
+ public:
+  TCipherDialog(TWindowsObject* parent, int resource_id) : TDialog(parent, resource_id) {}
+  ~TCipherDialog() override = default;
+
+  void GetWindowClass(WNDCLASS& wc) override;
+  LPCSTR GetClassName() override;
+  void InitControls() override;
+  BOOL DispatchCommand(int id, RTMessage msg) override;
+  BOOL OnWindowMessage(RTMessage msg) override;
+
+  void OnOk(RTMessage msg);
+  void OnHelp(RTMessage msg);
+  void OnCrypt(RTMessage msg);
+  void OnDeCrypt(RTMessage msg);
+
+ private:
+  static constexpr TCommandEntry<TCipherDialog> kCommands[] = {
+      {IDOK, &TCipherDialog::OnOk},
+      {kHelpButton, &TCipherDialog::OnHelp},
+      {kCryptButton, &TCipherDialog::OnCrypt},
+      {kDeCryptButton, &TCipherDialog::OnDeCrypt},
+  };
+};
