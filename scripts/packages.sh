@@ -1,0 +1,15 @@
+# Debian packages, by what needs them. Sourced by the other scripts.
+BUILD_PACKAGES="build-essential cmake ninja-build pkg-config libsdl2-dev libcairo2-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core"
+TEST_PACKAGES="libgtest-dev libgmock-dev libmpfr-dev libgmp-dev xvfb xauth xdotool x11-xkb-utils x11-utils xclip imagemagick hyperfine"
+
+install_packages() {
+  local missing=()
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
