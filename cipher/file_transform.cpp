@@ -1,0 +1,246 @@
+#include "cipher/file_transform.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "cipher/keystream.h"
+
+int16_t KeyLength = 0;
+unsigned char* WorkBuffer = nullptr;
+HFILE SourceFile = HFILE_ERROR;
+HFILE IntermediateFile = HFILE_ERROR;
+HFILE OutputFile = HFILE_ERROR;
+int32_t ReadCount = 0;
+
+namespace {
+
+constexpr unsigned int kKeystreamBlock = 4096;  // the stage-1 block
+constexpr int32_t kLargestRead = 65535;         // the largest byte count of one read
+constexpr char kIntermediateName[] = "temp.dat";
+// Further names tried, "temp1.dat" and on, when "temp.dat" is taken.
+constexpr int kMoreIntermediateNames = 9999;
+
+// What one run has done so far, for its ending.
+struct Run {
+  TransformStep failed_step = TransformStep::None;
+  int error = 0;
+  size_t buffer_size = 0;
+  bool intermediate_made = false;
+  bool keep_intermediate = false;  // the user's file is gone: the stage-1 copy is all there is
+  bool output_touched = false;
+  int64_t copied = 0;    // bytes written to the intermediate file by stage 1
+  int64_t restored = 0;  // bytes written back by stage 2
+};
+
+Run run;
+
+bool Failed() { return run.failed_step != TransformStep::None; }
+
+// Records the run's first failure, with the errno of the call that failed.
+void Fail(TransformStep step, int error = errno) {
+  if (Failed()) return;
+  run.failed_step = step;
+  run.error = error;
+}
+
+// The end-of-file test; a test that itself fails ends the read loop as the end
+// of the file would, and fails the run.
+bool AtEnd(HFILE file, TransformStep step) {
+  const int at_end = FileAtEnd(file);
+  if (at_end == HFILE_ERROR) {
+    Fail(step);
+    return true;
+  }
+  return at_end != 0;
+}
+
+void CloseQuietly(HFILE& file) {
+  if (file != HFILE_ERROR) _lclose(file);
+  file = HFILE_ERROR;
+}
+
+// Checks the run's input and takes its buffer; gives the stage-2 block size.
+int32_t Prepare(const char* path, char* path_copy) {
+  const size_t length = path == nullptr ? 0 : strnlen(path, 260);
+  if (length == 0 || length > 259) {
+    Fail(TransformStep::CheckFile, length == 0 ? ENOENT : ENAMETOOLONG);
+    return 0;
+  }
+  std::memcpy(path_copy, path, length + 1);
+  KeyLength = static_cast<int16_t>(KeyTextLength());
+  if (KeyLength == 0) {
+    Fail(TransformStep::CheckFile, EINVAL);
+    return 0;
+  }
+  const int32_t block_size = kLargestRead / KeyLength;
+  run.buffer_size = std::max<size_t>(block_size, kKeystreamBlock);
+  WorkBuffer = static_cast<unsigned char*>(std::malloc(run.buffer_size));
+  if (WorkBuffer == nullptr) {
+    Fail(TransformStep::Allocate, ENOMEM);
+    return 0;
+  }
+  switch (KindOfName(path_copy)) {
+    case NameKind::RegularFile: break;
+    case NameKind::Missing: Fail(TransformStep::CheckFile); return 0;
+    case NameKind::Directory: Fail(TransformStep::CheckFile, EISDIR); return 0;
+    case NameKind::Other: Fail(TransformStep::CheckFile, EINVAL); return 0;
+  }
+  return block_size;
+}
+
+// Creates the intermediate file exclusively: "temp.dat", or the first of
+// "temp1.dat", "temp2.dat", ... that is not in use.
+void CreateIntermediate(char* name) {
+  for (int attempt = 0;; ++attempt) {
+    if (attempt > 0) std::snprintf(name, 260, "temp%d.dat", attempt);
+    IntermediateFile = _lcreat(name, kCreateNormal);
+    if (IntermediateFile != HFILE_ERROR) break;
+    if (errno != EEXIST || attempt == kMoreIntermediateNames) {
+      Fail(TransformStep::CreateIntermediate);
+      return;
+    }
+  }
+  run.intermediate_made = true;
+}
+
+void OpenOutput(const char* path_copy) {
+  OutputFile = _lopen(path_copy, OF_READWRITE);
+  if (OutputFile != HFILE_ERROR) return;
+  if (errno == ENOENT) {
+    // The file has gone since stage 1 read it: it is made anew.
+    OutputFile = _lcreat(path_copy, kCreateNormal);
+    if (OutputFile != HFILE_ERROR) {
+      run.output_touched = true;
+      return;
+    }
+  }
+  Fail(TransformStep::OpenOutput);
+  run.keep_intermediate = KindOfName(path_copy) != NameKind::RegularFile;
+}
+
+void Transform(const char* path, char* path_copy, char* name) {
+  const int32_t block_size = Prepare(path, path_copy);
+  if (Failed()) return;
+
+  SourceFile = _lopen(path_copy, OF_READWRITE);
+  if (SourceFile == HFILE_ERROR) return Fail(TransformStep::OpenSource);
+  CreateIntermediate(name);
+  if (Failed()) return;
+
+  KeystreamPass();
+  if (Failed()) return;
+  // The stage-1 copy is on disk before the first byte of the user's file is rewritten.
+  if (SyncFile(IntermediateFile) != 0) return Fail(TransformStep::WriteIntermediate);
+  const HFILE source = SourceFile;
+  SourceFile = HFILE_ERROR;
+  if (_lclose(source) != 0) return Fail(TransformStep::ReadSource);
+
+  OpenOutput(path_copy);
+  if (Failed()) return;
+  if (_llseek(IntermediateFile, 0, kSeekFromStart) == HFILE_ERROR) return Fail(TransformStep::ReadIntermediate);
+  do {
+    const unsigned int got = _lread(IntermediateFile, WorkBuffer, static_cast<unsigned int>(block_size));
+    if (got == kFileCountError) return Fail(TransformStep::ReadIntermediate);
+    ReadCount = static_cast<int32_t>(got);
+    MirrorPass();
+    if (Failed()) return;
+    run.restored += ReadCount;
+  } while (!AtEnd(IntermediateFile, TransformStep::ReadIntermediate));
+  if (Failed()) return;
+  // The intermediate file changed under the run.
+  if (run.restored != run.copied) return Fail(TransformStep::ReadIntermediate, EIO);
+
+  CloseQuietly(IntermediateFile);  // only read since its sync: nothing of it can be lost
+  if (SyncFile(OutputFile) != 0) return Fail(TransformStep::SyncOutput);
+  const HFILE output = OutputFile;
+  OutputFile = HFILE_ERROR;
+  if (_lclose(output) != 0) return Fail(TransformStep::SyncOutput);
+}
+
+// Closes what is open, wipes the key and the buffer, and removes the
+// intermediate file unless it holds the only complete copy of the user's data.
+TransformResult Finish(const char* name) {
+  CloseQuietly(SourceFile);
+  CloseQuietly(IntermediateFile);
+  CloseQuietly(OutputFile);
+  if (WorkBuffer != nullptr) {
+    explicit_bzero(WorkBuffer, run.buffer_size);
+    std::free(WorkBuffer);
+    WorkBuffer = nullptr;
+  }
+  WipeKeyState();
+  KeyLength = 0;
+  ReadCount = 0;
+
+  TransformResult result;
+  if (run.intermediate_made) {
+    bool keep = run.keep_intermediate || (Failed() && run.output_touched);
+    if (!keep && !RemoveFile(name)) {
+      Fail(TransformStep::RemoveIntermediate);
+      keep = true;
+    }
+    if (keep) {
+      if (!FullName(name, result.kept_intermediate, sizeof result.kept_intermediate)) {
+        std::snprintf(result.kept_intermediate, sizeof result.kept_intermediate, "%s", name);
+      }
+    }
+  }
+  result.failed_step = run.failed_step;
+  result.error = run.error;
+  result.output_touched = run.output_touched;
+  return result;
+}
+
+}  // namespace
+
+void KeystreamPass() {
+  int32_t position = 0;  // the keystream position: set once per run, never reset
+  DeriveSeed();
+  do {
+    const unsigned int got = _lread(SourceFile, WorkBuffer, kKeystreamBlock);
+    if (got == kFileCountError) return Fail(TransformStep::ReadSource);
+    const int32_t count = static_cast<int32_t>(got);
+    // Only the first block finds the position below its count.
+    while (position < count) {
+      WorkBuffer[position] ^= KeystreamByte(NextKeystreamValue());
+      ++position;
+    }
+    if (_lwrite(IntermediateFile, WorkBuffer, got) != got) return Fail(TransformStep::WriteIntermediate);
+    run.copied += count;
+  } while (!AtEnd(SourceFile, TransformStep::ReadSource));
+}
+
+void MirrorPass() {
+  const int32_t length = KeyLength;
+  const int32_t count = ReadCount;
+  const unsigned char* const block = WorkBuffer;
+  // mirror[r] = KeyBuffer[r] XOR KeyBuffer[length - 1 - r]: the mirrored
+  // position counts from the full key length, in a short last group too.
+  unsigned char mirror[20];
+  for (int32_t r = 0; r < length; ++r) mirror[r] = KeyBuffer[r] ^ KeyBuffer[length - 1 - r];
+  unsigned char group[20];
+  if (count > 0) run.output_touched = true;
+  // The group position restarts at 0 with every block.
+  for (int32_t start = 0; start < count; start += length) {
+    const int32_t size = std::min(length, count - start);
+    for (int32_t r = 0; r < size; ++r) group[r] = block[start + r] ^ mirror[r];
+    if (_lwrite(OutputFile, group, static_cast<unsigned int>(size)) != static_cast<unsigned int>(size)) {
+      Fail(TransformStep::WriteOutput);
+      break;
+    }
+  }
+  explicit_bzero(mirror, sizeof mirror);
+  explicit_bzero(group, sizeof group);
+}
+
+TransformResult TransformFile(const char* path) {
+  run = Run{};
+  char path_copy[260] = {};
+  char name[260] = {};
+  std::memcpy(name, kIntermediateName, sizeof kIntermediateName);
+  Transform(path, path_copy, name);
+  return Finish(name);
+}

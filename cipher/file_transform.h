@@ -1,0 +1,67 @@
+#pragma once
+// The two-stage file transform. Stage 1 copies the user's file into an
+// intermediate file and XORs the keystream into its first 4096 bytes; stage 2
+// copies the intermediate file back over the user's file and XORs every byte
+// with two key bytes from mirrored positions. Both stages are pure XOR with
+// values that depend only on the key and the byte's position, so running the
+// transform twice with the same key restores the file.
+#include <cstdint>
+
+#include "platform/kernel/file_calls.h"
+
+// The length of the key text in KeyBuffer, 1 to 19, while a run lasts.
+extern int16_t KeyLength;
+// The buffer both stages read into, while a run lasts.
+extern unsigned char* WorkBuffer;
+// The user's file read by stage 1, the intermediate file, and the user's file
+// again, written by stage 2; HFILE_ERROR while not open.
+extern HFILE SourceFile, IntermediateFile, OutputFile;
+// The bytes delivered by the last stage-2 read.
+extern int32_t ReadCount;
+
+// Stage 1: copies SourceFile to IntermediateFile in 4096-byte blocks, with
+// the keystream XORed into the first block.
+void KeystreamPass();
+// Stage 2 for one block: writes the ReadCount bytes at the start of
+// WorkBuffer to OutputFile, one write per group of KeyLength bytes, each byte
+// XORed with the key bytes at its group position and at the mirrored one.
+void MirrorPass();
+
+enum class TransformStep : uint8_t {
+  None,
+  Allocate,            // no memory for the buffer
+  CheckFile,           // not a regular file (a directory, a FIFO, a device), a name too long, no key
+  OpenSource,          // the file cannot be opened for reading and writing (read-only, for instance)
+  CreateIntermediate,  // no intermediate file can be made in the current directory
+  ReadSource,
+  WriteIntermediate,   // a full disk, for instance
+  OpenOutput,
+  ReadIntermediate,
+  WriteOutput,
+  SyncOutput,          // the rewritten file could not be made durable
+  RemoveIntermediate,  // the file is transformed, but the intermediate file is still there
+};
+
+struct TransformResult {
+  TransformStep failed_step = TransformStep::None;  // None: the file was transformed completely
+  int error = 0;                                     // errno of the failure, 0 if none applies
+  bool output_touched = false;                       // the user's file was (partly) rewritten
+  char kept_intermediate[260] = {};                  // code page 1252 name of the kept stage-1 copy, empty when none was kept
+  bool ok() const { return failed_step == TransformStep::None; }
+};
+
+// Transforms the file in place with the key in KeyBuffer; path is code page
+// 1252, at most 259 characters. The intermediate file is made exclusively in
+// the current directory ("temp.dat", or another unused name when that is
+// taken), readable by the owner only.
+//
+// A failure before the user's file is rewritten leaves it unchanged and
+// removes the intermediate file. A failure while it is rewritten keeps the
+// intermediate file, which then holds the complete stage-1 copy (made durable
+// before the first byte of the user's file is rewritten), and names it.
+// On success the user's file is durable before the intermediate file is
+// deleted. The file keeps its length, permissions, owner and identity.
+//
+// When the run is over, whether it succeeded or not, the key is wiped from
+// KeyBuffer, SeedSum, the generator state and the buffer.
+TransformResult TransformFile(const char* path);

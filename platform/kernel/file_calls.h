@@ -1,0 +1,153 @@
+#pragma once
+// The kernel's plain file calls over POSIX. Names arrive in code page 1252 and
+// are converted to the file system's UTF-8 here. Offsets are 64-bit, so files
+// over 4 GiB work.
+//
+// Each handle has one 64 KiB buffer: reads are served from it (read-ahead) and
+// writes collect in it (write-behind), as the old platform's own buffers did,
+// so that a caller may write a few bytes per call without a system call each.
+// The buffer is written out when it is full, before a read, on _llseek,
+// SyncFile and _lclose. A failed write-out is reported by the call that made
+// it and by every later call on the handle, _lclose included: no error is lost.
+// Failing calls set errno.
+#include <cstdint>
+#include <cstring>
+
+using HFILE = int;
+inline constexpr HFILE HFILE_ERROR = -1;
+// The count that _lread and _lwrite give on failure: HFILE_ERROR as an
+// unsigned count, as on 32-bit Windows. It cannot be mistaken for a count of
+// 65535 bytes, as it could be on 16-bit Windows.
+inline constexpr unsigned int kFileCountError = static_cast<unsigned int>(HFILE_ERROR);
+
+// Access modes of _lopen; sharing flags (0x10 and up) are accepted and ignored.
+inline constexpr int OF_READ = 0x0000;
+inline constexpr int OF_WRITE = 0x0001;
+inline constexpr int OF_READWRITE = 0x0002;
+
+// Attribute of _lcreat: 0 normal (owner may read and write), 1 read-only.
+inline constexpr int kCreateNormal = 0;
+inline constexpr int kCreateReadOnly = 1;
+
+// Origins of _llseek.
+inline constexpr int kSeekFromStart = 0;
+inline constexpr int kSeekFromCurrent = 1;
+inline constexpr int kSeekFromEnd = 2;
+
+// Opens an existing regular file. Anything else (a directory, a FIFO, a
+// device) is refused without waiting on it: EISDIR for a directory, EINVAL for
+// the others.
+HFILE _lopen(const char* cp1252_path, int mode);
+
+// Creates a new, empty regular file, open for reading and writing, readable and
+// writable by the owner only (mode 0600; 0400 for kCreateReadOnly). Unlike the
+// old call it never opens, follows, truncates or replaces an existing name, a
+// symbolic link included: that fails with EEXIST.
+HFILE _lcreat(const char* cp1252_path, int attribute);
+
+// Reads up to count bytes; fewer only at the end of the file. Gives the number
+// of bytes read, or kFileCountError.
+unsigned int _lread(HFILE file, void* buffer, unsigned int count);
+
+// Writes count bytes at the handle's position, possibly only into its buffer.
+// Gives count, or kFileCountError. A count of 0 writes nothing.
+inline unsigned int _lwrite(HFILE file, const void* data, unsigned int count);
+
+// Moves the position; gives the new position, or HFILE_ERROR.
+int64_t _llseek(HFILE file, int64_t offset, int origin);
+
+// Writes out the buffer and closes the handle, which is released even when
+// this fails. Gives 0, or HFILE_ERROR for any failure of this or an earlier
+// write-out on the handle.
+HFILE _lclose(HFILE file);
+
+// The end-of-file test: 1 when the position is at or past the file's length,
+// 0 when it is not, HFILE_ERROR when the test itself failed.
+int FileAtEnd(HFILE file);
+
+// Writes out the buffer and makes the file's contents durable (fsync); for a
+// file made by _lcreat, its name in its directory as well. 0 or HFILE_ERROR.
+int SyncFile(HFILE file);
+
+// What a name refers to, following symbolic links; nothing is opened.
+enum class NameKind : uint8_t { Missing, RegularFile, Directory, Other };
+NameKind KindOfName(const char* cp1252_path);
+
+// The existence test of a name: reads its attributes and opens nothing. A
+// directory or a read-only file exists too.
+bool NameExists(const char* cp1252_path);
+
+// Deletes a file by name; false (with errno) when that fails.
+bool RemoveFile(const char* cp1252_path);
+
+// The full name, in code page 1252, of a name taken relative to the current
+// directory (an absolute name stays as it is); false when the result does not
+// fit `size` bytes with its terminating zero or has a character that code page
+// 1252 cannot hold.
+bool FullName(const char* cp1252_name, char* full, size_t size);
+
+namespace kernel_files::detail {
+
+inline constexpr int kMaxOpenFiles = 16;
+
+// The free room in an open handle's buffer while the handle is writing and has
+// had no error; empty (next == end) otherwise. Kept here so that a small write
+// into it costs no call: see _lwrite.
+struct WriteRoom {
+  unsigned char* next;
+  unsigned char* end;
+};
+extern WriteRoom write_rooms[kMaxOpenFiles];
+
+// Every write that does not fit the room: also sets the handle up for writing,
+// writes the buffer out and reports errors.
+unsigned int WriteThroughBuffer(HFILE file, const void* data, unsigned int count);
+
+// Copies 1 to 32 bytes with a few word moves (overlapping when count is not a
+// power of two); cheaper than a call for the short writes of small groups.
+inline void CopyShort(unsigned char* to, const unsigned char* from, unsigned int count) {
+  if (count >= 8) {
+    if (count > 16) {
+      uint64_t a, b, c, d;
+      std::memcpy(&a, from, 8);
+      std::memcpy(&b, from + 8, 8);
+      std::memcpy(&c, from + count - 16, 8);
+      std::memcpy(&d, from + count - 8, 8);
+      std::memcpy(to, &a, 8);
+      std::memcpy(to + 8, &b, 8);
+      std::memcpy(to + count - 16, &c, 8);
+      std::memcpy(to + count - 8, &d, 8);
+    } else {
+      uint64_t a, b;
+      std::memcpy(&a, from, 8);
+      std::memcpy(&b, from + count - 8, 8);
+      std::memcpy(to, &a, 8);
+      std::memcpy(to + count - 8, &b, 8);
+    }
+  } else if (count >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + count - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + count - 4, &b, 4);
+  } else if (count > 0) {
+    to[0] = from[0];
+    to[count / 2] = from[count / 2];
+    to[count - 1] = from[count - 1];
+  }
+}
+
+}  // namespace kernel_files::detail
+
+inline unsigned int _lwrite(HFILE file, const void* data, unsigned int count) {
+  using namespace kernel_files::detail;
+  if (static_cast<unsigned int>(file) < kMaxOpenFiles && count <= 32) {
+    WriteRoom& room = write_rooms[file];
+    if (count <= static_cast<uintptr_t>(room.end - room.next)) {
+      CopyShort(room.next, static_cast<const unsigned char*>(data), count);
+      room.next += count;
+      return count;
+    }
+  }
+  return WriteThroughBuffer(file, data, count);
+}
