@@ -1,0 +1,49 @@
+#include "program_run.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <grp.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+ProgramRun::ProgramRun(const std::string& program, const std::string& display, const std::string& directory) {
+  pid_ = fork();
+  if (pid_ != 0) return;
+  if (chdir(directory.c_str()) != 0) _exit(126);
+  if (geteuid() == 0) {
+    if (setgroups(0, nullptr) != 0 || setresgid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) != 0 ||
+        setresuid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) != 0)
+      _exit(126);
+  }
+  setenv("DISPLAY", display.c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
+  execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+ProgramRun::~ProgramRun() {
+  if (!Running()) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+}
+
+bool ProgramRun::Running() {
+  if (pid_ <= 0 || status_ != -1) return false;
+  int raw = 0;
+  pid_t done = waitpid(pid_, &raw, WNOHANG);
+  if (done == 0) return true;
+  status_ = (done == pid_ && WIFEXITED(raw)) ? WEXITSTATUS(raw) : 128 + (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+  return false;
+}
+
+int ProgramRun::Wait(int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (Running()) {
+    if (std::chrono::steady_clock::now() >= deadline) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return status_;
+}

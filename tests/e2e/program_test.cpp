@@ -1,0 +1,290 @@
+// The program as its users meet it: started in a real window on an X server,
+// driven with the keyboard and the desktop's close button, on files made here.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <thread>
+
+#include "cipher_model.h"
+#include "program_run.h"
+#include "x_display.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kMainTitle = "VelmarDialog";
+
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> RandomBytes(size_t size, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::vector<uint8_t> bytes(size);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(gen());
+  return bytes;
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { display_ = new XDisplay(); }
+  static void TearDownTestSuite() {
+    delete display_;
+    display_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(display_->ok());
+    char pattern[] = "/tmp/velmar-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    // The program runs as an ordinary user when the tests are root.
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown(dir_.c_str(), ProgramRun::kUnprivilegedId, ProgramRun::kUnprivilegedId), 0);
+    }
+    original_ = RandomBytes(10000, 7);
+    WriteBytes(dir_ / "data.bin", original_);
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown((dir_ / "data.bin").c_str(), ProgramRun::kUnprivilegedId, ProgramRun::kUnprivilegedId), 0);
+    }
+  }
+
+  void TearDown() override {
+    run_.reset();
+    fs::remove_all(dir_);
+  }
+
+  // Starts the program and waits for its main dialog to take the keyboard.
+  void Start(const std::string& program = VELMAR_PROGRAM) {
+    run_ = std::make_unique<ProgramRun>(program, display_->name(), dir_.string());
+  }
+  std::string WaitForMain() {
+    std::string window = display_->WaitForWindow(kMainTitle);
+    if (!window.empty()) display_->Focus(window);
+    return window;
+  }
+  void Type(const std::string& utf8) { ASSERT_TRUE(display_->Xdotool("type --delay 15 -- '" + utf8 + "'")); }
+  void Keys(const std::string& keys) { ASSERT_TRUE(display_->Xdotool("key --delay 30 " + keys)); }
+  // Waits for a window and gives it the keyboard, as a user looking at it would.
+  bool Appears(const std::string& title) {
+    std::string window = display_->WaitForWindow(title);
+    return !window.empty() && display_->Focus(window);
+  }
+  void ExpectEndedWith(int status) {
+    EXPECT_EQ(run_->Wait(), status);
+    EXPECT_FALSE(display_->WindowExists(kMainTitle));
+  }
+  void ExpectNoIntermediateFile() {
+    for (const auto& entry : fs::directory_iterator(dir_))
+      EXPECT_EQ(entry.path().filename(), "data.bin") << "left behind: " << entry.path();
+  }
+
+  // One whole run: name and key typed, then Enter.
+  void TransformWith(const std::string& key_utf8, const std::string& mode_keys = "") {
+    Start();
+    ASSERT_FALSE(WaitForMain().empty());
+    Type("data.bin");
+    Keys("Tab");
+    Type(key_utf8);
+    if (!mode_keys.empty()) Keys(mode_keys);
+    Keys("Return");
+    ExpectEndedWith(0);
+    ExpectNoIntermediateFile();
+  }
+
+  static XDisplay* display_;
+  fs::path dir_;
+  std::vector<uint8_t> original_;
+  std::unique_ptr<ProgramRun> run_;
+};
+
+XDisplay* ProgramTest::display_ = nullptr;
+
+TEST_F(ProgramTest, EnterTransformsTheFileAndASecondRunRestoresIt) {
+  TransformWith("Geheim7");
+  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), ModelTransform(original_, "Geheim7"));
+  TransformWith("Geheim7");
+  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_);
+}
+
+TEST_F(ProgramTest, CryptAndDeCryptGiveTheSameFile) {
+  // From the key field, Tab passes the three buttons and lands on the checked
+  // radio button; Down checks "DeCrypt". Enter then presses "&Ok".
+  TransformWith("Schalter", "Tab Tab Tab Tab Down");
+  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), ModelTransform(original_, "Schalter"));
+}
+
+TEST_F(ProgramTest, TypedKeysBecomeCodePage1252Bytes) {
+  struct Case {
+    const char* typed;  // UTF-8, as the keyboard delivers it
+    std::string cp1252;
+  };
+  const Case cases[] = {
+      {"Grüße€1", "Gr\xFC\xDF" "e\x80" "1"},
+      // Only the first 19 characters of a longer key count.
+      {"abcdefghijklmnopqrstuvwxy", "abcdefghijklmnopqrs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    WriteBytes(dir_ / "data.bin", original_);
+    TransformWith(c.typed);
+    EXPECT_EQ(ReadBytes(dir_ / "data.bin"), ModelTransform(original_, c.cp1252));
+  }
+}
+
+TEST_F(ProgramTest, AMissingNameOpensTheFileDialogAndTheChosenFileIsTransformedOnTheNextOk) {
+  Start();
+  ASSERT_FALSE(WaitForMain().empty());
+  Type("fehlt.txt");
+  Keys("Tab");
+  Type("abc");
+  Keys("Return");
+  ASSERT_TRUE(Appears("Datei Öffnen"));
+  // The name field has the focus with the pattern selected.
+  Type("data.bin");
+  Keys("Return");
+  ASSERT_FALSE(display_->WindowExists("Datei Öffnen"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(run_->Running());
+  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_) << "choosing a file transforms nothing";
+  ASSERT_FALSE(WaitForMain().empty());
+  Keys("Return");
+  ExpectEndedWith(0);
+  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), ModelTransform(original_, "abc"));
+}
+
+TEST_F(ProgramTest, CancellingTheFileDialogKeepsBothFields) {
+  Start();
+  ASSERT_FALSE(WaitForMain().empty());
+  Type("data.bi");
+  Keys("Tab");
+  Type("xyz");
+  Keys("shift+Tab Return");
+  ASSERT_TRUE(Appears("Datei Öffnen"));
+  Keys("Escape");
+  ASSERT_FALSE(WaitForMain().empty());
+  // Completing the kept name and pressing Enter uses the kept key.
+  Keys("End");
+  Type("n");
+  Keys("Return");
+  ExpectEndedWith(0);
+  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), ModelTransform(original_, "xyz"));
+}
+
+TEST_F(ProgramTest, AnEmptyKeyWithAMissingNameOpensTheFileDialogNotTheKeyError) {
+  Start();
+  ASSERT_FALSE(WaitForMain().empty());
+  Keys("Return");
+  ASSERT_TRUE(Appears("Datei Öffnen"));
+  EXPECT_FALSE(display_->WindowExists("FehlerMeldung"));
+  Keys("Escape");
+  ASSERT_FALSE(WaitForMain().empty());
+  Keys("Escape");
+  ExpectEndedWith(0);
+}
+
+TEST_F(ProgramTest, AnEmptyKeyShowsTheKeyErrorAndTheDialogStays) {
+  Start();
+  ASSERT_FALSE(WaitForMain().empty());
+  Type("data.bin");
+  Keys("Return");
+  ASSERT_TRUE(Appears("FehlerMeldung"));
+  std::string box = display_->WaitForWindow("FehlerMeldung");
+  display_->Screenshot(box, VELMAR_ARTEFACT_DIR "/e2e-key-error.png");
+  Keys("Return");
+  ASSERT_FALSE(WaitForMain().empty());
+  EXPECT_TRUE(run_->Running());
+  Keys("Escape");
+  ExpectEndedWith(0);
+  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_);
+}
+
+TEST_F(ProgramTest, HelpShowsTheInformationDialog) {
+  Start();
+  std::string main = WaitForMain();
+  ASSERT_FALSE(main.empty());
+  display_->Screenshot(main, VELMAR_ARTEFACT_DIR "/e2e-main.png");
+  Keys("alt+h");
+  ASSERT_TRUE(Appears("Information"));
+  display_->Screenshot(display_->WaitForWindow("Information"), VELMAR_ARTEFACT_DIR "/e2e-information.png");
+  Keys("Return");
+  ASSERT_FALSE(WaitForMain().empty());
+  EXPECT_FALSE(display_->WindowExists("Information"));
+  Keys("alt+a");
+  ExpectEndedWith(0);
+}
+
+TEST_F(ProgramTest, EveryWayOfClosingEndsWithStatusZeroAndTouchesNothing) {
+  enum class Way { Escape, CancelButton, CloseButton };
+  for (Way way : {Way::Escape, Way::CancelButton, Way::CloseButton}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    Start();
+    std::string main = WaitForMain();
+    ASSERT_FALSE(main.empty());
+    Type("data.bin");
+    switch (way) {
+      case Way::Escape: Keys("Escape"); break;
+      case Way::CancelButton: Keys("alt+a"); break;
+      case Way::CloseButton: ASSERT_TRUE(display_->RequestClose(main)); break;
+    }
+    ExpectEndedWith(0);
+    EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_);
+  }
+}
+
+TEST_F(ProgramTest, AReadOnlyFileShowsTheFailureAndTheProgramStaysUsable) {
+  // Owned by root when the tests are root, so the program, running as an
+  // ordinary user, cannot write it either.
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown((dir_ / "data.bin").c_str(), 0, 0), 0);
+  }
+  ASSERT_EQ(chmod((dir_ / "data.bin").c_str(), 0444), 0);
+  Start();
+  ASSERT_FALSE(WaitForMain().empty());
+  Type("data.bin");
+  Keys("Tab");
+  Type("abc");
+  Keys("Return");
+  ASSERT_TRUE(Appears("FehlerMeldung"));
+  display_->Screenshot(display_->WaitForWindow("FehlerMeldung"), VELMAR_ARTEFACT_DIR "/e2e-failure.png");
+  Keys("Return");
+  ASSERT_FALSE(WaitForMain().empty());
+  EXPECT_TRUE(run_->Running());
+  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_);
+  ExpectNoIntermediateFile();
+  Keys("Escape");
+  ExpectEndedWith(0);
+}
+
+TEST_F(ProgramTest, WithoutTheCustomControlsTheLibraryReportsAndTheStatusIsNotZero) {
+  // A copy of the program without the library beside it.
+  fs::path lonely = dir_ / "velmar";
+  fs::copy_file(VELMAR_PROGRAM, lonely);
+  Start(lonely.string());
+  ASSERT_TRUE(Appears("MyApp"));
+  display_->Screenshot(display_->WaitForWindow("MyApp"), VELMAR_ARTEFACT_DIR "/e2e-library-error.png");
+  EXPECT_FALSE(display_->WindowExists(kMainTitle));
+  // Whatever the answer, the program cannot go on without its main dialog.
+  for (int i = 0; i < 3 && run_->Running(); ++i) {
+    if (display_->WaitForWindow("MyApp", 1000).empty()) break;
+    Keys("Return");
+  }
+  int status = run_->Wait();
+  EXPECT_NE(status, 0);
+  EXPECT_NE(status, -1) << "still running";
+}
+
+}  // namespace
