@@ -11,7 +11,7 @@
 #include <random>
 #include <thread>
 
-#include "cipher_model.h"
+#include "tests/cipher/seed_oracle.h"
 #include "program_run.h"
 #include "x_display.h"
 
@@ -115,7 +115,7 @@ XDisplay* ProgramTest::display_ = nullptr;
 
 TEST_F(ProgramTest, EnterTransformsTheFileAndASecondRunRestoresIt) {
   TransformWith("Geheim7");
-  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), ModelTransform(original_, "Geheim7"));
+  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), oracle::TransformedBytes(original_, "Geheim7"));
   TransformWith("Geheim7");
   EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_);
 }
@@ -124,7 +124,7 @@ TEST_F(ProgramTest, CryptAndDeCryptGiveTheSameFile) {
   // From the key field, Tab passes the three buttons and lands on the checked
   // radio button; Down checks "DeCrypt". Enter then presses "&Ok".
   TransformWith("Schalter", "Tab Tab Tab Tab Down");
-  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), ModelTransform(original_, "Schalter"));
+  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), oracle::TransformedBytes(original_, "Schalter"));
 }
 
 TEST_F(ProgramTest, TypedKeysBecomeCodePage1252Bytes) {
@@ -141,7 +141,7 @@ TEST_F(ProgramTest, TypedKeysBecomeCodePage1252Bytes) {
     SCOPED_TRACE(c.typed);
     WriteBytes(dir_ / "data.bin", original_);
     TransformWith(c.typed);
-    EXPECT_EQ(ReadBytes(dir_ / "data.bin"), ModelTransform(original_, c.cp1252));
+    EXPECT_EQ(ReadBytes(dir_ / "data.bin"), oracle::TransformedBytes(original_, c.cp1252));
   }
 }
 
@@ -163,7 +163,7 @@ TEST_F(ProgramTest, AMissingNameOpensTheFileDialogAndTheChosenFileIsTransformedO
   ASSERT_FALSE(WaitForMain().empty());
   Keys("Return");
   ExpectEndedWith(0);
-  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), ModelTransform(original_, "abc"));
+  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), oracle::TransformedBytes(original_, "abc"));
 }
 
 TEST_F(ProgramTest, CancellingTheFileDialogKeepsBothFields) {
@@ -181,7 +181,7 @@ TEST_F(ProgramTest, CancellingTheFileDialogKeepsBothFields) {
   Type("n");
   Keys("Return");
   ExpectEndedWith(0);
-  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), ModelTransform(original_, "xyz"));
+  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), oracle::TransformedBytes(original_, "xyz"));
 }
 
 TEST_F(ProgramTest, AnEmptyKeyWithAMissingNameOpensTheFileDialogNotTheKeyError) {
