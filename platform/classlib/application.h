@@ -24,15 +24,16 @@ class TApplication {
   // Called whenever the message loop finds no message waiting.
   virtual void IdleAction();
 
-  // Creates an object's window: TRUE on success; otherwise reports the
-  // failure in the error box and leaves a negative status in the object.
+  // Creates an object's window and gives the object back; otherwise reports
+  // the failure in the error box, frees the object and gives nullptr.
   TWindowsObject* MakeWindow(TWindowsObject* object);
   // The modal dialog runner: checks the object, runs it with the main window
   // as owner, frees it and returns its end code (IDCANCEL or a negative code
   // after reporting a dialog that cannot be run).
   virtual int ExecDialog(TWindowsObject* dialog);
   // The library's error box: a Yes/No message box captioned with Name that
-  // shows the code and asks whether to go on. Returns whether the user chose to go on.
+  // shows the code and asks whether to go on. Returns whether the user chose
+  // to go on; "No" posts the quit message with the code as the status.
   virtual bool Error(int error_code);
 
   LPCSTR Name;

@@ -39,10 +39,15 @@ class TDialog : public TWindowsObject {
  private:
   static BOOL DialogProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   BOOL HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  // The window that owns this dialog: its parent's, else the main window.
+  HWND OwnerWindow() const;
 
   int resource_id_;
   HINSTANCE module_;
   bool is_modal_ = false;
+  // Whether the window came into being, which tells a dialog that could not
+  // be created from one that ended with a negative code of its own.
+  bool window_created_ = false;
 };
 
 template <class D>

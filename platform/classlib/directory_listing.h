@@ -1,0 +1,22 @@
+#pragma once
+// The directories the file-selection dialog browses. Names and paths are code
+// page 1252; a name that code page 1252 cannot hold is left out, since the
+// dialog could neither show it nor hand it back. Hidden names (a leading '.')
+// are left out of both lists unless the pattern asks for them.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct DirectoryListing {
+  std::vector<std::string> files;        // regular files that match the pattern
+  std::vector<std::string> directories;  // every subdirectory, whatever the pattern
+  bool has_parent = false;               // false at the root
+};
+
+// Makes `path` the process's current directory and lists it. When it cannot
+// be opened, listed or entered, nothing changes and the result is empty.
+std::optional<DirectoryListing> EnterDirectory(std::string_view path, std::string_view pattern);
+
+// The current directory for display; what the code page cannot hold shows as '?'.
+std::string CurrentDirectoryText();

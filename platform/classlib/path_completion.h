@@ -1,0 +1,16 @@
+#pragma once
+// What a name typed into the file-selection dialog stands for. Names and
+// paths are code page 1252, with '/' between directories.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+bool IsDirectoryPath(std::string_view path);
+
+// `name`, relative to the current directory or absolute, completed to a full
+// path: its directory part resolved, its last part kept as typed, case and
+// all. Nothing when it cannot stand for a file: its directory part is missing,
+// it holds control characters, its last part is too long for the file
+// system, or the full path is longer than `max_length`.
+std::optional<std::string> CompleteFilePath(std::string_view name, size_t max_length);
