@@ -166,11 +166,7 @@ TransformResult Finish(const char* name) {
   CloseQuietly(SourceFile);
   CloseQuietly(IntermediateFile);
   CloseQuietly(OutputFile);
-  if (WorkBuffer != nullptr) {
-    explicit_bzero(WorkBuffer, run.buffer_size);
-    std::free(WorkBuffer);
-    WorkBuffer = nullptr;
-  }
+  if (WorkBuffer != nullptr) explicit_bzero(WorkBuffer, run.buffer_size);
   WipeKeyState();
   KeyLength = 0;
   ReadCount = 0;
@@ -182,12 +178,12 @@ TransformResult Finish(const char* name) {
       Fail(TransformStep::RemoveIntermediate);
       keep = true;
     }
-    if (keep) {
-      if (!FullName(name, result.kept_intermediate, sizeof result.kept_intermediate)) {
-        std::snprintf(result.kept_intermediate, sizeof result.kept_intermediate, "%s", name);
-      }
+    if (keep && !FullName(name, result.kept_intermediate, sizeof result.kept_intermediate)) {
+      std::snprintf(result.kept_intermediate, sizeof result.kept_intermediate, "%s", name);
     }
   }
+  std::free(WorkBuffer);
+  WorkBuffer = nullptr;
   result.failed_step = run.failed_step;
   result.error = run.error;
   result.output_touched = run.output_touched;

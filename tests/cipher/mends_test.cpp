@@ -1,0 +1,520 @@
+// Failures of a transform, each made for real where the machine allows it: the
+// user's file survives every one, the intermediate file is removed or kept as
+// the failure demands, and the caller learns what failed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cipher/file_transform.h"
+#include "cipher/keystream.h"
+#include "platform/kernel/file_faults.h"
+#include "tests/cipher/seed_oracle.h"
+#include "tests/cipher/test_support.h"
+
+namespace {
+
+using cipher_test::IdentityOf;
+using cipher_test::PatternBytes;
+using cipher_test::ReadBytes;
+using cipher_test::RunInChild;
+using cipher_test::ScratchDir;
+using cipher_test::Send;
+using cipher_test::SetKey;
+using cipher_test::WriteBytes;
+namespace faults = kernel_files::faults;
+using Strings = std::vector<std::string>;
+
+constexpr char kKey[] = "Schl\xFC" "ssel";
+
+class Mends : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plain_ = PatternBytes(300000, 21);  // several stage-2 blocks and write-behind buffers
+    WriteBytes("data.bin", plain_);
+    SetKey(kKey);
+  }
+  void TearDown() override { faults::Clear(); }
+
+  // The user's file is as it was, and nothing else is left in the directory.
+  void ExpectUntouched(const TransformResult& result, const Strings& entries = {"data.bin"}) {
+    EXPECT_FALSE(result.ok());
+    EXPECT_FALSE(result.output_touched);
+    EXPECT_STREQ(result.kept_intermediate, "");
+    EXPECT_EQ(ReadBytes("data.bin"), plain_);
+    EXPECT_EQ(dir_.Entries(), entries);
+  }
+
+  // The stage-1 copy: the keystream on the first 4096 bytes.
+  std::vector<uint8_t> StageOneCopy() const {
+    std::vector<uint8_t> copy = plain_;
+    const std::vector<uint8_t> keystream = oracle::Keystream(oracle::SeedBits(kKey), 4096);
+    for (size_t p = 0; p < 4096; ++p) copy[p] ^= keystream[p];
+    return copy;
+  }
+
+  // The failure kept the intermediate file, complete and private, and named it.
+  void ExpectKeptCopy(const TransformResult& result) {
+    EXPECT_FALSE(result.ok());
+    EXPECT_TRUE(result.output_touched);
+    EXPECT_EQ(std::string(result.kept_intermediate), dir_.Name("temp.dat"));
+    EXPECT_EQ(ReadBytes("temp.dat"), StageOneCopy());
+    EXPECT_EQ(IdentityOf("temp.dat").mode & 0777, 0600u);
+  }
+
+  ScratchDir dir_;
+  std::vector<uint8_t> plain_;
+};
+
+// ---- Stops before the user's file is rewritten ----
+
+TEST_F(Mends, ReadOnlyFileByItsPermissions) {
+  if (geteuid() == 0) GTEST_SKIP() << "root ignores permission bits; ImmutableFile and ReadOnlyFileSystem cover this";
+  chmod("data.bin", 0444);
+  const TransformResult result = TransformFile("data.bin");
+  EXPECT_EQ(result.failed_step, TransformStep::OpenSource);
+  EXPECT_EQ(result.error, EACCES);
+  ExpectUntouched(result);
+}
+
+// Sets or clears the immutable attribute (chattr +i); false where the file
+// system or the process cannot.
+bool SetImmutable(const std::string& name, bool on) {
+  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  close(fd);
+  return done;
+}
+
+struct Immutable {
+  explicit Immutable(std::string name) : name(std::move(name)), set(SetImmutable(this->name, true)) {}
+  ~Immutable() {
+    if (set) SetImmutable(name, false);
+  }
+  std::string name;
+  bool set;
+};
+
+TEST_F(Mends, ImmutableFile) {
+  const Immutable immutable(dir_.Name("data.bin"));
+  if (!immutable.set) GTEST_SKIP() << "this file system or process cannot set the immutable attribute";
+  const TransformResult result = TransformFile("data.bin");
+  EXPECT_EQ(result.failed_step, TransformStep::OpenSource);
+  EXPECT_EQ(result.error, EPERM);
+  ExpectUntouched(result);
+}
+
+struct ChildReport {
+  bool could = false;  // the child could make the fault
+  TransformResult result;
+  bool unchanged = false;
+  bool directory_empty = false;
+};
+
+ChildReport Report(const std::optional<std::string>& bytes) {
+  ChildReport report;
+  if (bytes && bytes->size() == sizeof report) std::memcpy(&report, bytes->data(), sizeof report);
+  return report;
+}
+
+TEST_F(Mends, ReadOnlyFileSystem) {
+  std::filesystem::create_directory("ro");
+  const std::string name = dir_.Name("ro/data.bin");
+  const ChildReport report = Report(RunInChild([&] {
+    ChildReport r;
+    if (!cipher_test::EnterPrivateMounts() || mount("velmar", "ro", "tmpfs", 0, "size=1m") != 0) return Send(&r, sizeof r);
+    WriteBytes(name, plain_);
+    if (mount("velmar", "ro", nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return Send(&r, sizeof r);
+    r.could = true;
+    SetKey(kKey);
+    r.result = TransformFile(name.c_str());
+    r.unchanged = ReadBytes(name) == plain_;
+    Send(&r, sizeof r);
+  }));
+  if (!report.could) GTEST_SKIP() << "no private mount namespace here";
+  EXPECT_EQ(report.result.failed_step, TransformStep::OpenSource);
+  EXPECT_EQ(report.result.error, EROFS);
+  EXPECT_TRUE(report.unchanged);
+  EXPECT_EQ(dir_.Entries(), Strings({"data.bin", "ro"}));
+}
+
+TEST_F(Mends, FullDisk) {
+  // The current directory is a file system of 64 KiB: stage 1 fills it.
+  std::filesystem::create_directory("small");
+  const std::string name = dir_.Name("data.bin");
+  const ChildReport report = Report(RunInChild([&] {
+    ChildReport r;
+    if (!cipher_test::EnterPrivateMounts() || mount("velmar", "small", "tmpfs", 0, "size=64k") != 0) {
+      return Send(&r, sizeof r);
+    }
+    r.could = chdir("small") == 0;
+    SetKey(kKey);
+    r.result = TransformFile(name.c_str());
+    r.unchanged = ReadBytes(name) == plain_;
+    r.directory_empty = std::filesystem::is_empty(".");
+    Send(&r, sizeof r);
+  }));
+  if (!report.could) GTEST_SKIP() << "no private mount namespace here";
+  EXPECT_EQ(report.result.failed_step, TransformStep::WriteIntermediate);
+  EXPECT_EQ(report.result.error, ENOSPC);
+  EXPECT_FALSE(report.result.output_touched);
+  EXPECT_STREQ(report.result.kept_intermediate, "");
+  EXPECT_TRUE(report.unchanged);
+  EXPECT_TRUE(report.directory_empty);
+}
+
+TEST_F(Mends, NoMemoryForTheBuffer) {
+  const ChildReport report = Report(RunInChild([&] {
+    ChildReport r;
+    // Room for a little more than the process has, then all of it taken.
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    const rlimit limit{static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE)) + (4 << 20),
+                       static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE)) + (4 << 20)};
+    if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) return Send(&r, sizeof r);
+    void* held = nullptr;
+    while (void* block = std::malloc(256)) {
+      *static_cast<void**>(block) = held;
+      held = block;
+    }
+    r.could = true;
+    r.result = TransformFile("data.bin");
+    Send(&r, sizeof r);
+  }));
+  ASSERT_TRUE(report.could);
+  EXPECT_EQ(report.result.failed_step, TransformStep::Allocate);
+  EXPECT_EQ(report.result.error, ENOMEM);
+  ExpectUntouched(report.result);
+}
+
+TEST_F(Mends, InjectedWriteFailureInStageOne) {
+  faults::Inject({.call = faults::Call::Write, .file = "temp.dat", .passes = 2, .error = EIO});
+  const TransformResult result = TransformFile("data.bin");
+  EXPECT_EQ(result.failed_step, TransformStep::WriteIntermediate);
+  EXPECT_EQ(result.error, EIO);
+  ExpectUntouched(result);
+}
+
+TEST_F(Mends, FailedSyncOfTheIntermediateFile) {
+  faults::Inject({.call = faults::Call::Sync, .file = "temp.dat", .error = EIO});
+  const TransformResult result = TransformFile("data.bin");
+  EXPECT_EQ(result.failed_step, TransformStep::WriteIntermediate);
+  ExpectUntouched(result);
+}
+
+TEST_F(Mends, InjectedReadFailureOfTheUsersFile) {
+  faults::Inject({.call = faults::Call::Read, .file = "data.bin", .passes = 2, .error = EIO});
+  const TransformResult result = TransformFile("data.bin");
+  EXPECT_EQ(result.failed_step, TransformStep::ReadSource);
+  EXPECT_EQ(result.error, EIO);
+  ExpectUntouched(result);
+}
+
+TEST_F(Mends, IntermediateFileCannotBeCreated) {
+  faults::Inject({.call = faults::Call::Create, .file = "temp.dat", .error = EACCES});
+  const TransformResult result = TransformFile("data.bin");
+  EXPECT_EQ(result.failed_step, TransformStep::CreateIntermediate);
+  EXPECT_EQ(result.error, EACCES);
+  ExpectUntouched(result);
+}
+
+TEST_F(Mends, CurrentDirectoryThatTakesNoNewNames) {
+  // The user's file lies elsewhere; the current directory cannot take the intermediate file.
+  std::filesystem::create_directory("locked");
+  const Immutable immutable(dir_.Name("locked"));
+  if (geteuid() != 0) {
+    chmod("locked", 0555);
+  } else if (!immutable.set) {
+    GTEST_SKIP() << "root ignores permission bits, and the immutable attribute cannot be set here";
+  }
+  std::filesystem::current_path("locked");
+  const TransformResult result = TransformFile(dir_.Name("data.bin").c_str());
+  std::filesystem::current_path(dir_.path());
+  if (geteuid() != 0) chmod("locked", 0755);
+  EXPECT_EQ(result.failed_step, TransformStep::CreateIntermediate);
+  EXPECT_TRUE(result.error == EACCES || result.error == EPERM) << result.error;
+  ExpectUntouched(result, {"data.bin", "locked"});
+}
+
+TEST_F(Mends, OutputCannotBeOpened) {
+  // The first open is the source's, the second the output's.
+  faults::Inject({.call = faults::Call::Open, .file = "data.bin", .passes = 1, .error = EACCES});
+  const TransformResult result = TransformFile("data.bin");
+  EXPECT_EQ(result.failed_step, TransformStep::OpenOutput);
+  EXPECT_EQ(result.error, EACCES);
+  ExpectUntouched(result);
+}
+
+TEST_F(Mends, FirstReadOfTheIntermediateFileFails) {
+  faults::Inject({.call = faults::Call::Read, .file = "temp.dat", .error = EIO});
+  const TransformResult result = TransformFile("data.bin");
+  EXPECT_EQ(result.failed_step, TransformStep::ReadIntermediate);
+  ExpectUntouched(result);
+}
+
+TEST_F(Mends, EmptyKeyIsRefused) {
+  SetKey("");
+  const TransformResult result = TransformFile("data.bin");
+  EXPECT_EQ(result.failed_step, TransformStep::CheckFile);
+  EXPECT_EQ(result.error, EINVAL);
+  ExpectUntouched(result);
+}
+
+// ---- Failures while the user's file is rewritten keep the stage-1 copy ----
+
+TEST_F(Mends, InjectedWriteFailureInStageTwo) {
+  faults::Inject({.call = faults::Call::Write, .file = "data.bin", .passes = 2, .error = EIO});
+  const TransformResult result = TransformFile("data.bin");
+  EXPECT_EQ(result.failed_step, TransformStep::WriteOutput);
+  EXPECT_EQ(result.error, EIO);
+  ExpectKeptCopy(result);
+  EXPECT_EQ(dir_.Entries(), Strings({"data.bin", "temp.dat"}));
+  // The kept copy restores the file: the user runs the transform on it with the key.
+  std::filesystem::rename("temp.dat", "copy.bin");
+  faults::Clear();
+  SetKey(kKey);
+  ASSERT_TRUE(TransformFile("copy.bin").ok());
+  EXPECT_EQ(ReadBytes("copy.bin"), oracle::TransformedBytes(StageOneCopy(), kKey));
+}
+
+TEST_F(Mends, FailedSyncOfTheOutput) {
+  faults::Inject({.call = faults::Call::Sync, .file = "data.bin", .error = EIO});
+  const TransformResult result = TransformFile("data.bin");
+  EXPECT_EQ(result.failed_step, TransformStep::SyncOutput);
+  EXPECT_EQ(result.error, EIO);
+  ExpectKeptCopy(result);
+}
+
+TEST_F(Mends, FailedCloseOfTheOutput) {
+  faults::Inject({.call = faults::Call::Close, .file = "data.bin", .passes = 1, .error = EIO});
+  const TransformResult result = TransformFile("data.bin");
+  EXPECT_EQ(result.failed_step, TransformStep::SyncOutput);
+  ExpectKeptCopy(result);
+}
+
+TEST_F(Mends, LaterReadOfTheIntermediateFileFails) {
+  faults::Inject({.call = faults::Call::Read, .file = "temp.dat", .passes = 2, .error = EIO});
+  const TransformResult result = TransformFile("data.bin");
+  EXPECT_EQ(result.failed_step, TransformStep::ReadIntermediate);
+  ExpectKeptCopy(result);
+}
+
+TEST_F(Mends, IntermediateFileShrinkingUnderTheRunIsNoticed) {
+  bool cut = false;
+  faults::Observe([&](faults::Call call, const std::string& name) {
+    if (call == faults::Call::Read && name == "temp.dat" && !cut) cut = truncate("temp.dat", 100000) == 0;
+  });
+  const TransformResult result = TransformFile("data.bin");
+  EXPECT_TRUE(cut);
+  EXPECT_EQ(result.failed_step, TransformStep::ReadIntermediate);
+  EXPECT_EQ(result.error, EIO);
+  EXPECT_TRUE(result.output_touched);
+  EXPECT_EQ(std::string(result.kept_intermediate), dir_.Name("temp.dat"));
+}
+
+TEST_F(Mends, IntermediateFileCannotBeRemoved) {
+  faults::Inject({.call = faults::Call::Remove, .file = "temp.dat", .error = EBUSY});
+  const TransformResult result = TransformFile("data.bin");
+  EXPECT_EQ(result.failed_step, TransformStep::RemoveIntermediate);
+  EXPECT_EQ(result.error, EBUSY);
+  EXPECT_TRUE(result.output_touched);
+  EXPECT_EQ(std::string(result.kept_intermediate), dir_.Name("temp.dat"));
+  EXPECT_EQ(ReadBytes("data.bin"), oracle::TransformedBytes(plain_, kKey));  // the transform itself is complete
+}
+
+TEST_F(Mends, UsersFileGoneBeforeStageTwoIsMadeAnew) {
+  bool gone = false;
+  faults::Observe([&](faults::Call call, const std::string& name) {
+    if (call == faults::Call::Close && name == "data.bin" && !gone) gone = unlink("data.bin") == 0;  // the source's
+  });
+  const TransformResult result = TransformFile("data.bin");
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(ReadBytes("data.bin"), oracle::TransformedBytes(plain_, kKey));
+  EXPECT_EQ(dir_.Entries(), Strings({"data.bin"}));
+}
+
+TEST_F(Mends, UsersFileGoneAndNotCreatableKeepsTheOnlyCopy) {
+  faults::Observe([&](faults::Call call, const std::string& name) {
+    if (call == faults::Call::Close && name == "data.bin") unlink("data.bin");
+  });
+  faults::Inject({.call = faults::Call::Create, .file = "data.bin", .error = EACCES});
+  const TransformResult result = TransformFile("data.bin");
+  EXPECT_EQ(result.failed_step, TransformStep::OpenOutput);
+  EXPECT_EQ(std::string(result.kept_intermediate), dir_.Name("temp.dat"));
+  EXPECT_EQ(ReadBytes("temp.dat"), StageOneCopy());
+}
+
+// ---- The intermediate file never touches an existing name ----
+
+TEST_F(Mends, TempDatIsASymbolicLinkToAnotherFile) {
+  WriteBytes("victim.bin", {1, 2, 3});
+  std::filesystem::create_symlink("victim.bin", "temp.dat");
+  Strings created;
+  faults::Observe([&](faults::Call call, const std::string& name) {
+    if (call == faults::Call::Create) created.push_back(name);
+  });
+  const TransformResult result = TransformFile("data.bin");
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(created, Strings({"temp.dat", "temp1.dat"}));
+  EXPECT_EQ(ReadBytes("victim.bin"), std::vector<uint8_t>({1, 2, 3}));
+  EXPECT_TRUE(std::filesystem::is_symlink("temp.dat"));
+  EXPECT_EQ(std::filesystem::read_symlink("temp.dat"), "victim.bin");
+  EXPECT_EQ(ReadBytes("data.bin"), oracle::TransformedBytes(plain_, kKey));
+  EXPECT_EQ(dir_.Entries(), Strings({"data.bin", "temp.dat", "victim.bin"}));
+}
+
+TEST_F(Mends, TempDatIsADanglingSymbolicLink) {
+  std::filesystem::create_symlink("nowhere.bin", "temp.dat");
+  ASSERT_TRUE(TransformFile("data.bin").ok());
+  EXPECT_FALSE(std::filesystem::exists("nowhere.bin"));
+  EXPECT_EQ(dir_.Entries(), Strings({"data.bin", "temp.dat"}));
+  EXPECT_EQ(ReadBytes("data.bin"), oracle::TransformedBytes(plain_, kKey));
+}
+
+TEST_F(Mends, TempDatAndTemp1DatAreTaken) {
+  WriteBytes("temp.dat", {4, 4});
+  WriteBytes("temp1.dat", {5});
+  ASSERT_TRUE(TransformFile("data.bin").ok());
+  EXPECT_EQ(ReadBytes("temp.dat"), std::vector<uint8_t>({4, 4}));
+  EXPECT_EQ(ReadBytes("temp1.dat"), std::vector<uint8_t>({5}));
+  EXPECT_EQ(ReadBytes("data.bin"), oracle::TransformedBytes(plain_, kKey));
+  EXPECT_EQ(dir_.Entries(), Strings({"data.bin", "temp.dat", "temp1.dat"}));
+}
+
+TEST_F(Mends, TheUsersFileIsTempDat) {
+  std::filesystem::rename("data.bin", "temp.dat");
+  ASSERT_TRUE(TransformFile("temp.dat").ok());
+  EXPECT_EQ(ReadBytes("temp.dat"), oracle::TransformedBytes(plain_, kKey));
+  EXPECT_EQ(dir_.Entries(), Strings({"temp.dat"}));
+}
+
+// ---- Only regular files ----
+
+TEST_F(Mends, DirectoryIsRefused) {
+  std::filesystem::create_directory("folder");
+  const TransformResult result = TransformFile("folder");
+  EXPECT_EQ(result.failed_step, TransformStep::CheckFile);
+  EXPECT_EQ(result.error, EISDIR);
+  ExpectUntouched(result, {"data.bin", "folder"});
+}
+
+TEST_F(Mends, FifoIsRefusedWithoutHanging) {
+  alarm(20);  // a hang ends the test, not the suite's time
+  ASSERT_EQ(mkfifo("pipe", 0600), 0);
+  const TransformResult result = TransformFile("pipe");
+  alarm(0);
+  EXPECT_EQ(result.failed_step, TransformStep::CheckFile);
+  EXPECT_EQ(result.error, EINVAL);
+  ExpectUntouched(result, {"data.bin", "pipe"});
+}
+
+TEST_F(Mends, FifoSwappedInAfterTheCheckIsRefusedWithoutHanging) {
+  faults::Observe([&](faults::Call call, const std::string& name) {
+    if (call == faults::Call::Open && name == "data.bin") {
+      std::filesystem::rename("data.bin", "saved.bin");
+      mkfifo("data.bin", 0600);
+    }
+  });
+  alarm(20);
+  const TransformResult result = TransformFile("data.bin");
+  alarm(0);
+  EXPECT_EQ(result.failed_step, TransformStep::OpenSource);
+  EXPECT_EQ(result.error, EINVAL);
+  EXPECT_EQ(ReadBytes("saved.bin"), plain_);
+  EXPECT_EQ(dir_.Entries(), Strings({"data.bin", "saved.bin"}));
+}
+
+TEST_F(Mends, DeviceIsRefused) {
+  const TransformResult result = TransformFile("/dev/null");
+  EXPECT_EQ(result.failed_step, TransformStep::CheckFile);
+  ExpectUntouched(result);
+}
+
+TEST_F(Mends, MissingFileIsReported) {
+  const TransformResult result = TransformFile("missing.bin");
+  EXPECT_EQ(result.failed_step, TransformStep::CheckFile);
+  EXPECT_EQ(result.error, ENOENT);
+  ExpectUntouched(result);
+}
+
+// ---- The file stays the same file, durable before the copy goes ----
+
+TEST_F(Mends, FileKeepsLengthPermissionsOwnerAndIdentity) {
+  chmod("data.bin", 0640);
+  std::filesystem::create_hard_link("data.bin", "link.bin");
+  const auto before = IdentityOf("data.bin");
+  ASSERT_TRUE(TransformFile("data.bin").ok());
+  EXPECT_EQ(IdentityOf("data.bin"), before);
+  EXPECT_EQ(IdentityOf("data.bin").mode & 07777, 0640u);
+  EXPECT_EQ(ReadBytes("link.bin"), oracle::TransformedBytes(plain_, kKey));  // rewritten in place
+}
+
+TEST_F(Mends, CopyAndOutputAreDurableBeforeTheCopyIsDeleted) {
+  std::vector<std::pair<faults::Call, std::string>> calls;
+  faults::Observe([&](faults::Call call, const std::string& name) { calls.emplace_back(call, name); });
+  ASSERT_TRUE(TransformFile("data.bin").ok());
+  auto first = [&](faults::Call call, const std::string& name) {
+    return std::find(calls.begin(), calls.end(), std::make_pair(call, name)) - calls.begin();
+  };
+  const auto end = static_cast<ptrdiff_t>(calls.size());
+  ASSERT_LT(first(faults::Call::Remove, "temp.dat"), end);
+  EXPECT_LT(first(faults::Call::Sync, "temp.dat"), first(faults::Call::Write, "data.bin"));
+  EXPECT_LT(first(faults::Call::Sync, "."), first(faults::Call::Write, "data.bin"));  // the copy's name too
+  EXPECT_LT(first(faults::Call::Sync, "data.bin"), first(faults::Call::Remove, "temp.dat"));
+  EXPECT_EQ(calls.back(), std::make_pair(faults::Call::Remove, std::string("temp.dat")));
+}
+
+// ---- The key is wiped when the run is over ----
+
+bool KeyStateIsWiped() {
+  for (unsigned char byte : KeyBuffer) {
+    if (byte != 0) return false;
+  }
+  return oracle::BitsOfFloat(SeedSum) == 0 && GeneratorState == 0 && KeyLength == 0;
+}
+
+TEST_F(Mends, KeyIsWipedAfterASuccessfulRun) {
+  bool wiped_at_removal = false;
+  faults::Observe([&](faults::Call call, const std::string&) {
+    if (call != faults::Call::Remove) return;
+    // The buffer is still allocated here; it is freed last.
+    wiped_at_removal = KeyStateIsWiped() && WorkBuffer != nullptr &&
+                       std::all_of(WorkBuffer, WorkBuffer + 4096, [](unsigned char b) { return b == 0; });
+  });
+  ASSERT_TRUE(TransformFile("data.bin").ok());
+  EXPECT_TRUE(wiped_at_removal);
+  EXPECT_TRUE(KeyStateIsWiped());
+  EXPECT_EQ(WorkBuffer, nullptr);
+}
+
+TEST_F(Mends, KeyIsWipedAfterAFailedRun) {
+  faults::Inject({.call = faults::Call::Write, .file = "data.bin", .error = EIO});
+  EXPECT_FALSE(TransformFile("data.bin").ok());
+  EXPECT_TRUE(KeyStateIsWiped());
+  EXPECT_EQ(WorkBuffer, nullptr);
+  SetKey(kKey);
+  EXPECT_FALSE(TransformFile("folder-that-is-missing").ok());
+  EXPECT_TRUE(KeyStateIsWiped());
+}
+
+}  // namespace
