@@ -1,0 +1,12 @@
+#pragma once
+// Finding an installed face through fontconfig.
+#include <cairo.h>
+
+namespace paint_device {
+
+// The closest face to `family` (a list such as "DejaVu Sans,sans-serif" is
+// fine) that holds every character of code page 1252, or failing that the
+// closest face at all; nullptr only when fontconfig knows no font.
+cairo_font_face_t* MatchFace(const char* family);
+
+}  // namespace paint_device

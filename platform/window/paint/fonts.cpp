@@ -1,0 +1,174 @@
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/kernel/code_page.h"
+#include "platform/window/paint/device.h"
+#include "platform/window/paint/font.h"
+#include "platform/window/paint/font_match.h"
+
+namespace paint_device {
+
+namespace {
+
+// The old platform's system font laid dialogs out on base units of 8 x 16
+// pixels; the templates' dialog units only look as designed near that.
+constexpr SIZE kSystemBaseUnits{8, 16};
+constexpr int kScreenDpi = 96;
+
+struct FontRegistry {
+  std::vector<std::unique_ptr<HFONT__>> fonts;  // never freed: a handle stays valid for the run
+  std::map<std::pair<std::string, int>, HFONT> by_request;
+  HFONT system = nullptr;
+};
+
+FontRegistry& Registry() {
+  static FontRegistry registry;
+  return registry;
+}
+
+cairo_scaled_font_t* MeasuringFont(cairo_font_face_t* face, int pixel_size) {
+  cairo_matrix_t size;
+  cairo_matrix_t identity;
+  cairo_matrix_init_scale(&size, pixel_size, pixel_size);
+  cairo_matrix_init_identity(&identity);
+  return cairo_scaled_font_create(face, &size, &identity, TextOptions());
+}
+
+std::unique_ptr<HFONT__> Measure(cairo_font_face_t* face, int pixel_size) {
+  auto font = std::make_unique<HFONT__>();
+  font->face = cairo_font_face_reference(face);
+  font->pixel_size = pixel_size;
+  cairo_scaled_font_t* scaled = MeasuringFont(face, pixel_size);
+
+  cairo_font_extents_t extents;
+  cairo_scaled_font_extents(scaled, &extents);
+  TEXTMETRIC& tm = font->metrics;
+  tm.tmAscent = static_cast<int>(std::lround(extents.ascent));
+  tm.tmDescent = static_cast<int>(std::lround(extents.descent));
+  tm.tmHeight = tm.tmAscent + tm.tmDescent;
+  tm.tmExternalLeading = std::max(0, static_cast<int>(std::lround(extents.height)) - tm.tmHeight);
+
+  // Control characters draw nothing and take no room.
+  for (int byte = 0x20; byte <= 0xFF; ++byte) {
+    char c = static_cast<char>(byte);
+    std::string utf8 = codepage::ToUtf8(std::string_view(&c, 1));
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, utf8.data(), static_cast<int>(utf8.size()), &glyphs, &count,
+                                         nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS ||
+        count < 1) {
+      continue;
+    }
+    cairo_text_extents_t glyph_extents;
+    cairo_scaled_font_glyph_extents(scaled, glyphs, 1, &glyph_extents);
+    font->glyph[byte] = glyphs[0].index;
+    font->advance[byte] = static_cast<int>(std::lround(glyph_extents.x_advance));
+    cairo_glyph_free(glyphs);
+    tm.tmMaxCharWidth = std::max(tm.tmMaxCharWidth, font->advance[byte]);
+  }
+  tm.tmAveCharWidth = font->advance['x'];
+  cairo_scaled_font_destroy(scaled);
+
+  int letters = 0;
+  for (char c = 'A'; c <= 'Z'; ++c) letters += font->advance[static_cast<unsigned char>(c)];
+  for (char c = 'a'; c <= 'z'; ++c) letters += font->advance[static_cast<unsigned char>(c)];
+  font->base_units = SIZE{(letters / 26 + 1) / 2, tm.tmHeight};
+  return font;
+}
+
+HFONT Keep(std::unique_ptr<HFONT__> font) {
+  HFONT handle = font.get();
+  Registry().fonts.push_back(std::move(font));
+  return handle;
+}
+
+// How far base units are from the designed ones, each axis relative to its size.
+double Misfit(SIZE base) {
+  return std::abs(base.cx - kSystemBaseUnits.cx) / double(kSystemBaseUnits.cx) +
+         std::abs(base.cy - kSystemBaseUnits.cy) / double(kSystemBaseUnits.cy);
+}
+
+// cairo's own face still finds something on a machine whose fontconfig has
+// no font cache to sort.
+cairo_font_face_t* FaceForFamily(const char* family) {
+  if (cairo_font_face_t* face = MatchFace(family)) return face;
+  return cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+}
+
+HFONT CreateSystemFont() {
+  cairo_font_face_t* face = FaceForFamily("DejaVu Sans,sans-serif");
+  std::unique_ptr<HFONT__> best;
+  for (int pixel_size = 10; pixel_size <= 18; ++pixel_size) {
+    auto candidate = Measure(face, pixel_size);
+    if (!best || Misfit(candidate->base_units) < Misfit(best->base_units)) best = std::move(candidate);
+  }
+  cairo_font_face_destroy(face);
+  return Keep(std::move(best));
+}
+
+// Faces the old dialogs name that no Linux desktop has; their nearest kin.
+std::string FamilyRequest(const std::string& face) {
+  static const char* const kSansAliases[] = {"helv", "ms sans serif", "ms shell dlg", "system"};
+  std::string lower;
+  for (char c : face) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* alias : kSansAliases)
+    if (lower == alias) return "DejaVu Sans,sans-serif";
+  return face + ",DejaVu Sans,sans-serif";
+}
+
+}  // namespace
+
+const cairo_font_options_t* TextOptions() {
+  static cairo_font_options_t* options = [] {
+    cairo_font_options_t* o = cairo_font_options_create();
+    cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_SLIGHT);
+    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_ON);
+    return o;
+  }();
+  return options;
+}
+
+const HFONT__& FontOf(HFONT font) {
+  FontRegistry& registry = Registry();
+  for (const auto& kept : registry.fonts)
+    if (kept.get() == font) return *kept;
+  return *GetSystemFont();
+}
+
+}  // namespace paint_device
+
+HFONT GetSystemFont() {
+  auto& registry = paint_device::Registry();
+  if (registry.system == nullptr) registry.system = paint_device::CreateSystemFont();
+  return registry.system;
+}
+
+HFONT CreateDialogFont(LPCSTR face, int points) {
+  if (face == nullptr || *face == '\0' || points <= 0) return GetSystemFont();
+  int pixel_size = (points * paint_device::kScreenDpi + 36) / 72;
+  auto& registry = paint_device::Registry();
+  auto key = std::make_pair(std::string(face), pixel_size);
+  if (auto found = registry.by_request.find(key); found != registry.by_request.end()) return found->second;
+  cairo_font_face_t* matched = paint_device::FaceForFamily(paint_device::FamilyRequest(face).c_str());
+  HFONT font = paint_device::Keep(paint_device::Measure(matched, pixel_size));
+  cairo_font_face_destroy(matched);
+  registry.by_request.emplace(key, font);
+  return font;
+}
+
+SIZE GetFontBaseUnits(HFONT font) { return paint_device::FontOf(font).base_units; }
+
+BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* tm) {
+  HDC__* context = paint_device::Resolve(hdc);
+  if (context == nullptr || tm == nullptr) return FALSE;
+  *tm = paint_device::FontOf(context->font).metrics;
+  return TRUE;
+}
