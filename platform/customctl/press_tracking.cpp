@@ -34,8 +34,8 @@ Press TrackPress(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
   LONG state = State(button);
   switch (message) {
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
       SetFocus(button);
+      if (!IsWindow(button)) return Press::Handled;  // taking the focus may end the dialog
       SetCapture(button);
       SetState(button, state | kPressed | kMouseDown);
       return Press::Handled;
@@ -75,6 +75,12 @@ bool IsPressed(HWND button) { return (State(button) & kPressed) != 0; }
 void SetPressed(HWND button, bool pressed) {
   LONG state = State(button);
   SetState(button, pressed ? state | kPressed : state & ~kPressed);
+}
+
+void Click(HWND button) {
+  if (!IsWindowEnabled(button)) return;
+  SendMessage(button, WM_LBUTTONDOWN, 0, 0);
+  SendMessage(button, WM_LBUTTONUP, 0, 0);
 }
 
 void NotifyClicked(HWND button) {

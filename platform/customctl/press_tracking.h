@@ -18,5 +18,7 @@ Press TrackPress(HWND button, UINT message, WPARAM wParam, LPARAM lParam);
 bool IsPressed(HWND button);
 // BM_SETSTATE: shows the button pressed or released, without acting.
 void SetPressed(HWND button, bool pressed);
+// BM_CLICK: a press and a release on the button, as the mouse gives them.
+void Click(HWND button);
 // BN_CLICKED to the parent. The button may be gone when it returns.
 void NotifyClicked(HWND button);

@@ -70,7 +70,7 @@ LRESULT BorButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
       SetPressed(button, wParam != 0);
       return 0;
     case BM_CLICK:
-      NotifyClicked(button);
+      Click(button);
       return 0;
     case WM_ENABLE:
       InvalidateRect(button, nullptr, FALSE);

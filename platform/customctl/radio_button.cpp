@@ -27,18 +27,27 @@ void SetChecked(HWND radio, bool checked) {
 
 bool IsRadio(HWND hwnd) { return (SendMessage(hwnd, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) != 0; }
 
-// Walks the group's ring once, as the dialog manager sees it.
+HWND Next(HWND hwnd) { return GetWindow(hwnd, GW_HWNDNEXT); }
+bool StartsGroup(HWND hwnd) { return (GetWindowLong(hwnd, GWL_STYLE) & WS_GROUP) != 0; }
+
+// Clears every other radio button of the group, hidden and disabled ones
+// too: the group runs from the control with WS_GROUP at or before this one
+// up to the next control with WS_GROUP.
 void CheckWithinGroup(HWND radio) {
-  HWND dialog = GetParent(radio);
-  for (HWND other = GetNextDlgGroupItem(dialog, radio, FALSE); other != nullptr && other != radio;
-       other = GetNextDlgGroupItem(dialog, other, FALSE))
-    if (IsRadio(other)) SendMessage(other, BM_SETCHECK, BST_UNCHECKED, 0);
+  HWND first = radio;
+  while (!StartsGroup(first)) {
+    HWND previous = GetWindow(first, GW_HWNDPREV);
+    if (previous == nullptr) break;
+    first = previous;
+  }
+  for (HWND other = first; other != nullptr && (other == first || !StartsGroup(other)); other = Next(other))
+    if (other != radio && IsRadio(other)) SendMessage(other, BM_SETCHECK, BST_UNCHECKED, 0);
   SetChecked(radio, true);
 }
 
 void Act(HWND radio) {
   CheckWithinGroup(radio);
-  NotifyClicked(radio);
+  if (IsWindow(radio)) NotifyClicked(radio);
 }
 
 std::string TextOf(HWND hwnd) {
@@ -85,7 +94,7 @@ LRESULT BorRadioProc(HWND radio, UINT message, WPARAM wParam, LPARAM lParam) {
       SetPressed(radio, wParam != 0);
       return 0;
     case BM_CLICK:
-      Act(radio);
+      Click(radio);
       return 0;
     case WM_ENABLE:
       InvalidateRect(radio, nullptr, FALSE);
