@@ -1,5 +1,5 @@
 #pragma once
-// A font underneath its handle: a fontconfig-chosen face at a whole pixel size,
+// A font underneath its handle: a fontconfig-chosen face at a pixel size,
 // with the advance of every code page 1252 character measured once. Widths
 // come from hinted metrics at the logical size, so text lays out the same at
 // every scale and a measured width is exactly where drawing ends.
@@ -11,7 +11,7 @@
 
 struct HFONT__ {
   cairo_font_face_t* face = nullptr;
-  int pixel_size = 0;
+  double pixel_size = 0;  // half pixels are allowed: they bring the base units home
   TEXTMETRIC metrics;
   SIZE base_units;
   std::array<unsigned long, 256> glyph{};  // glyph index of each code page 1252 byte

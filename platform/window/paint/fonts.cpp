@@ -33,28 +33,54 @@ FontRegistry& Registry() {
   return registry;
 }
 
-cairo_scaled_font_t* MeasuringFont(cairo_font_face_t* face, int pixel_size) {
+cairo_scaled_font_t* ScaledFont(cairo_font_face_t* face, double pixel_size, const cairo_font_options_t* options) {
   cairo_matrix_t size;
   cairo_matrix_t identity;
   cairo_matrix_init_scale(&size, pixel_size, pixel_size);
   cairo_matrix_init_identity(&identity);
-  return cairo_scaled_font_create(face, &size, &identity, TextOptions());
+  return cairo_scaled_font_create(face, &size, &identity, options);
 }
 
-std::unique_ptr<HFONT__> Measure(cairo_font_face_t* face, int pixel_size) {
+// The old platform's average width: the 52 letters, halved with rounding.
+int BaseWidth(cairo_scaled_font_t* scaled) {
+  cairo_text_extents_t letters;
+  cairo_scaled_font_text_extents(scaled, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", &letters);
+  int width = static_cast<int>(std::lround(letters.x_advance));
+  return (width / 26 + 1) / 2;
+}
+
+// Ascent and descent from the outlines' design, rounded to the nearest pixel:
+// hinted extents round both up and leave every line a pixel too tall.
+void MeasureHeight(cairo_font_face_t* face, double pixel_size, TEXTMETRIC* tm) {
+  cairo_font_options_t* options = cairo_font_options_copy(TextOptions());
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_scaled_font_t* design = ScaledFont(face, pixel_size, options);
+  cairo_font_extents_t extents;
+  cairo_scaled_font_extents(design, &extents);
+  tm->tmAscent = static_cast<int>(std::lround(extents.ascent));
+  tm->tmDescent = static_cast<int>(std::lround(extents.descent));
+  tm->tmHeight = tm->tmAscent + tm->tmDescent;
+  tm->tmExternalLeading = std::max(0, static_cast<int>(std::lround(extents.height)) - tm->tmHeight);
+  cairo_scaled_font_destroy(design);
+  cairo_font_options_destroy(options);
+}
+
+SIZE BaseUnitsAt(cairo_font_face_t* face, double pixel_size) {
+  TEXTMETRIC tm;
+  MeasureHeight(face, pixel_size, &tm);
+  cairo_scaled_font_t* scaled = ScaledFont(face, pixel_size, TextOptions());
+  SIZE base{BaseWidth(scaled), tm.tmHeight};
+  cairo_scaled_font_destroy(scaled);
+  return base;
+}
+
+std::unique_ptr<HFONT__> Measure(cairo_font_face_t* face, double pixel_size) {
   auto font = std::make_unique<HFONT__>();
   font->face = cairo_font_face_reference(face);
   font->pixel_size = pixel_size;
-  cairo_scaled_font_t* scaled = MeasuringFont(face, pixel_size);
-
-  cairo_font_extents_t extents;
-  cairo_scaled_font_extents(scaled, &extents);
   TEXTMETRIC& tm = font->metrics;
-  tm.tmAscent = static_cast<int>(std::lround(extents.ascent));
-  tm.tmDescent = static_cast<int>(std::lround(extents.descent));
-  tm.tmHeight = tm.tmAscent + tm.tmDescent;
-  tm.tmExternalLeading = std::max(0, static_cast<int>(std::lround(extents.height)) - tm.tmHeight);
-
+  MeasureHeight(face, pixel_size, &tm);
+  cairo_scaled_font_t* scaled = ScaledFont(face, pixel_size, TextOptions());
   // Control characters draw nothing and take no room.
   for (int byte = 0x20; byte <= 0xFF; ++byte) {
     char c = static_cast<char>(byte);
@@ -62,24 +88,21 @@ std::unique_ptr<HFONT__> Measure(cairo_font_face_t* face, int pixel_size) {
     cairo_glyph_t* glyphs = nullptr;
     int count = 0;
     if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, utf8.data(), static_cast<int>(utf8.size()), &glyphs, &count,
-                                         nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS ||
-        count < 1) {
+                                         nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS) {
       continue;
     }
-    cairo_text_extents_t glyph_extents;
-    cairo_scaled_font_glyph_extents(scaled, glyphs, 1, &glyph_extents);
-    font->glyph[byte] = glyphs[0].index;
-    font->advance[byte] = static_cast<int>(std::lround(glyph_extents.x_advance));
+    if (count >= 1) {
+      cairo_text_extents_t glyph_extents;
+      cairo_scaled_font_glyph_extents(scaled, glyphs, 1, &glyph_extents);
+      font->glyph[byte] = glyphs[0].index;
+      font->advance[byte] = static_cast<int>(std::lround(glyph_extents.x_advance));
+      tm.tmMaxCharWidth = std::max(tm.tmMaxCharWidth, font->advance[byte]);
+    }
     cairo_glyph_free(glyphs);
-    tm.tmMaxCharWidth = std::max(tm.tmMaxCharWidth, font->advance[byte]);
   }
   tm.tmAveCharWidth = font->advance['x'];
+  font->base_units = SIZE{BaseWidth(scaled), tm.tmHeight};
   cairo_scaled_font_destroy(scaled);
-
-  int letters = 0;
-  for (char c = 'A'; c <= 'Z'; ++c) letters += font->advance[static_cast<unsigned char>(c)];
-  for (char c = 'a'; c <= 'z'; ++c) letters += font->advance[static_cast<unsigned char>(c)];
-  font->base_units = SIZE{(letters / 26 + 1) / 2, tm.tmHeight};
   return font;
 }
 
@@ -104,13 +127,18 @@ cairo_font_face_t* FaceForFamily(const char* family) {
 
 HFONT CreateSystemFont() {
   cairo_font_face_t* face = FaceForFamily("DejaVu Sans,sans-serif");
-  std::unique_ptr<HFONT__> best;
-  for (int pixel_size = 10; pixel_size <= 18; ++pixel_size) {
-    auto candidate = Measure(face, pixel_size);
-    if (!best || Misfit(candidate->base_units) < Misfit(best->base_units)) best = std::move(candidate);
+  double best_size = 0;
+  double best_misfit = 0;
+  for (double pixel_size = 10; pixel_size <= 18; pixel_size += 0.5) {
+    double misfit = Misfit(BaseUnitsAt(face, pixel_size));
+    if (best_size == 0 || misfit < best_misfit) {
+      best_size = pixel_size;
+      best_misfit = misfit;
+    }
   }
+  HFONT font = Keep(Measure(face, best_size));
   cairo_font_face_destroy(face);
-  return Keep(std::move(best));
+  return font;
 }
 
 // Faces the old dialogs name that no Linux desktop has; their nearest kin.
