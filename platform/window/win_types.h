@@ -43,6 +43,7 @@ using DLGPROC = BOOL (*)(HWND, UINT, WPARAM, LPARAM);
 constexpr WORD LOWORD(uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
 constexpr WORD HIWORD(uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
 constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) { return static_cast<LPARAM>(static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16)); }
+constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi) { return static_cast<WPARAM>(static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16)); }
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) { return static_cast<COLORREF>(r | (g << 8) | (b << 16)); }
 constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
 constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
@@ -88,6 +89,9 @@ struct WNDCLASS {
   LPCSTR lpszClassName = nullptr;
 };
 
+// ---- Class styles
+constexpr UINT CS_DBLCLKS = 0x0008;  // a second click in quick succession arrives as WM_LBUTTONDBLCLK
+
 // ---- Window styles
 constexpr DWORD WS_OVERLAPPED = 0x00000000;
 constexpr DWORD WS_POPUP = 0x80000000;
@@ -113,6 +117,7 @@ constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 constexpr DWORD SS_LEFT = 0x0000;
 constexpr DWORD SS_CENTER = 0x0001;
 constexpr DWORD SS_ICON = 0x0003;
+constexpr DWORD SS_NOPREFIX = 0x0080;  // "&" is shown, not taken as a mnemonic
 constexpr DWORD BS_PUSHBUTTON = 0x0000;
 constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
 constexpr DWORD BS_GROUPBOX = 0x0007;
@@ -163,6 +168,9 @@ constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr UINT WM_DROPFILES = 0x0233;
+// WM_DROPFILES is sent to the top-level window a file was dropped on: wParam
+// MAKEWPARAM(x, y), the drop point in its client area; lParam the full path as
+// an LPCSTR in code page 1252, valid only during the call.
 constexpr UINT WM_CUT = 0x0300;
 constexpr UINT WM_COPY = 0x0301;
 constexpr UINT WM_PASTE = 0x0302;
@@ -170,6 +178,15 @@ constexpr UINT WM_CLEAR = 0x0303;
 constexpr UINT WM_USER = 0x0400;
 
 constexpr WPARAM SC_CLOSE = 0xF060;
+
+// WM_ACTIVATE: LOWORD(wParam); lParam is the window losing or gaining activation.
+constexpr WORD WA_INACTIVE = 0;
+constexpr WORD WA_ACTIVE = 1;
+constexpr WORD WA_CLICKACTIVE = 2;
+// WM_SETCURSOR: LOWORD(lParam), where in the window the pointer is.
+constexpr WORD HTCLIENT = 1;
+// WM_MOUSEWHEEL: HIWORD(wParam) is the signed distance, this much a notch.
+constexpr int WHEEL_DELTA = 120;
 
 // Modifier state carried in lParam bit 29 of key messages, as on the old platform.
 constexpr LPARAM KF_ALTDOWN_LPARAM = 1 << 29;
@@ -199,6 +216,7 @@ constexpr WORD EN_MAXTEXT = 0x0501;
 
 // ---- List box messages and notifications
 constexpr UINT LB_ADDSTRING = 0x0180;
+constexpr UINT LB_INSERTSTRING = 0x0181;  // wParam index, -1 the end; never sorted
 constexpr UINT LB_DELETESTRING = 0x0182;
 constexpr UINT LB_RESETCONTENT = 0x0184;
 constexpr UINT LB_SETCURSEL = 0x0186;

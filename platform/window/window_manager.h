@@ -78,6 +78,9 @@ BOOL TranslateMessage(const MSG* msg);   // key messages to character messages
 LRESULT DispatchMessage(const MSG* msg);
 void PostQuitMessage(int exit_code);
 DWORD GetMessageTime();
+// The state of VK_SHIFT, VK_CONTROL or VK_MENU as of the input message last
+// taken from the queue: negative (the high bit set) while the key is down.
+short GetKeyState(int vk);
 
 // ---- Accelerators: the resources hold no tables, but the calls work.
 HACCEL LoadAccelerators(HINSTANCE instance, LPCSTR name);
@@ -90,10 +93,13 @@ HWND CreateDialog(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC 
 HWND CreateDialogParam(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc, LPARAM init_param);
 // Runs the dialog modally with its own message loop; the owner's top-level
 // window is disabled meanwhile. Returns the EndDialog result, or -1 when the
-// dialog cannot be created.
+// dialog cannot be created. A dialog that ends without EndDialog (destroyed,
+// or a WM_QUIT arrived, which is posted again for the outer loop) gives IDCANCEL.
 int DialogBox(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc);
 int DialogBoxParam(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc, LPARAM init_param);
 BOOL EndDialog(HWND dialog, int result);
+// Calls the dialog procedure first, then the defaults. A dialog procedure that
+// itself calls DefDlgProc for the message it is handling gets the defaults.
 LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL IsDialogMessage(HWND dialog, MSG* msg);
 HWND GetDlgItem(HWND dialog, int id);

@@ -1,0 +1,42 @@
+#include "platform/window/controls/control_support.h"
+
+#include "platform/window/paint.h"
+#include "platform/window/paint_device.h"
+#include "platform/window/window_manager.h"
+
+namespace wm {
+
+intptr_t StateSlotOf(HWND hwnd) { return GetWindowPtr(hwnd, kStateSlot); }
+
+void AttachState(HWND hwnd, void* state) { SetWindowPtr(hwnd, kStateSlot, reinterpret_cast<intptr_t>(state)); }
+
+void Notify(HWND control, WORD code) {
+  SendMessage(GetParent(control), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(control)), code),
+              reinterpret_cast<LPARAM>(control));
+}
+
+DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
+
+bool HasStyle(HWND hwnd, DWORD bits) { return (StyleOf(hwnd) & bits) == bits; }
+
+TextMeasure::TextMeasure(HWND hwnd) {
+  auto font = reinterpret_cast<HFONT>(SendMessage(hwnd, WM_GETFONT, 0, 0));
+  hdc_ = paint_device::CreateMeasuringContext(font != nullptr ? font : GetSystemFont());
+}
+
+TextMeasure::~TextMeasure() { paint_device::DestroyContext(hdc_); }
+
+int TextMeasure::Width(std::string_view text) const {
+  if (text.empty()) return 0;
+  SIZE size;
+  GetTextExtentPoint(hdc_, text.data(), static_cast<int>(text.size()), &size);
+  return size.cx;
+}
+
+int TextMeasure::Height() const {
+  TEXTMETRIC tm;
+  GetTextMetrics(hdc_, &tm);
+  return tm.tmHeight;
+}
+
+}  // namespace wm

@@ -1,0 +1,323 @@
+// The one-line edit field: its text, selection, keys, mouse and clipboard.
+#include <string>
+
+#include "platform/window/controls/control_procs.h"
+#include "platform/window/controls/control_support.h"
+#include "platform/window/controls/edit/edit_layout.h"
+#include "platform/window/controls/edit/edit_paint.h"
+#include "platform/window/paint.h"
+#include "platform/window/core/text_copy.h"
+#include "platform/window/window_manager.h"
+
+namespace wm {
+namespace {
+
+// EM_LIMITTEXT with 0: as much as a one-line field can hold.
+constexpr size_t kLargestLimit = 0x7FFFFFFE;
+
+void Changed(HWND hwnd, EditState& state) {
+  EditScrollToCaret(hwnd, state);
+  InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+void MoveCaret(HWND hwnd, EditState& state, size_t caret, bool extend) {
+  state.caret = caret;
+  if (!extend) state.anchor = caret;
+  Changed(hwnd, state);
+}
+
+void Select(HWND hwnd, EditState& state, size_t anchor, size_t caret) {
+  state.anchor = std::min(anchor, state.text.size());
+  state.caret = std::min(caret, state.text.size());
+  Changed(hwnd, state);
+}
+
+enum class Source {
+  Program,  // WM_SETTEXT-like: takes any length
+  Limited,  // EM_REPLACESEL: held to the limit
+  User,     // typing and pasting: held to the limit, and a cut beeps
+};
+
+// Replaces the selection. Held to the limit (and, in a field that does not
+// scroll, to its width), a cut is answered with EN_MAXTEXT.
+void ReplaceSelection(HWND hwnd, EditState& state, std::string insert, Source source) {
+  size_t start = state.SelectionStart();
+  size_t removed = state.SelectionEnd() - start;
+  size_t kept = state.text.size() - removed;
+  bool cut = false;
+  if (source != Source::Program) {
+    size_t room = state.limit > kept ? state.limit - kept : 0;
+    if (insert.size() > room) {
+      insert.resize(room);
+      cut = true;
+    }
+    if (!HasStyle(hwnd, ES_AUTOHSCROLL)) {
+      std::string result = state.text;
+      result.replace(start, removed, insert);
+      while (!insert.empty() && !EditTextFits(hwnd, result)) {
+        insert.pop_back();
+        result = state.text;
+        result.replace(start, removed, insert);
+        cut = true;
+      }
+    }
+  }
+  bool changes = removed > 0 || !insert.empty();
+  state.text.replace(start, removed, insert);
+  state.anchor = state.caret = start + insert.size();
+  Changed(hwnd, state);
+  if (cut) {
+    Notify(hwnd, EN_MAXTEXT);
+    if (source == Source::User) MessageBeep(0);
+  }
+  if (changes && IsWindow(hwnd)) Notify(hwnd, EN_CHANGE);
+}
+
+void Copy(const EditState& state) {
+  if (!state.HasSelection()) return;
+  SetClipboardText(state.text.substr(state.SelectionStart(), state.SelectionEnd() - state.SelectionStart()).c_str());
+}
+
+// One line only: a pasted text ends at its first line break, and other
+// control characters are left out.
+void Paste(HWND hwnd, EditState& state) {
+  bool lossy = false;
+  std::string pasted = GetClipboardText(&lossy);
+  std::string line;
+  for (char ch : pasted) {
+    if (ch == '\r' || ch == '\n') break;
+    if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) line += ch;
+  }
+  if (lossy) MessageBeep(0);
+  if (!line.empty()) ReplaceSelection(hwnd, state, std::move(line), Source::User);
+}
+
+void Cut(HWND hwnd, EditState& state) {
+  if (!state.HasSelection()) return;
+  Copy(state);
+  ReplaceSelection(hwnd, state, "", Source::Program);
+}
+
+void DeleteForward(HWND hwnd, EditState& state) {
+  if (!state.HasSelection() && state.caret < state.text.size()) state.anchor = state.caret + 1;
+  if (state.HasSelection()) ReplaceSelection(hwnd, state, "", Source::Program);
+}
+
+void DeleteBackward(HWND hwnd, EditState& state) {
+  if (!state.HasSelection() && state.caret > 0) state.anchor = state.caret - 1;
+  if (state.HasSelection()) ReplaceSelection(hwnd, state, "", Source::Program);
+}
+
+void KeyDown(HWND hwnd, EditState& state, WPARAM vk) {
+  bool shift = GetKeyState(VK_SHIFT) < 0;
+  bool ctrl = GetKeyState(VK_CONTROL) < 0;
+  size_t length = state.text.size();
+  switch (vk) {
+    case VK_LEFT:
+    case VK_UP:
+      MoveCaret(hwnd, state, state.caret > 0 ? state.caret - 1 : 0, shift);
+      return;
+    case VK_RIGHT:
+    case VK_DOWN:
+      MoveCaret(hwnd, state, std::min(state.caret + 1, length), shift);
+      return;
+    case VK_HOME:
+      MoveCaret(hwnd, state, 0, shift);
+      return;
+    case VK_END:
+      MoveCaret(hwnd, state, length, shift);
+      return;
+    case VK_DELETE:
+      if (shift) Cut(hwnd, state);
+      else DeleteForward(hwnd, state);
+      return;
+    case VK_INSERT:
+      if (ctrl) Copy(state);
+      else if (shift) Paste(hwnd, state);
+      return;
+    default:
+      break;
+  }
+  if (!ctrl) return;
+  switch (vk) {
+    case 'A':
+      Select(hwnd, state, 0, length);
+      return;
+    case 'C':
+      Copy(state);
+      return;
+    case 'X':
+      Cut(hwnd, state);
+      return;
+    case 'V':
+      Paste(hwnd, state);
+      return;
+    default:
+      return;
+  }
+}
+
+void Char(HWND hwnd, EditState& state, WPARAM wParam) {
+  auto ch = static_cast<unsigned char>(wParam);
+  if (ch == '\b') {
+    DeleteBackward(hwnd, state);
+    return;
+  }
+  if (ch < 0x20 || ch == 0x7F) return;
+  ReplaceSelection(hwnd, state, std::string(1, static_cast<char>(ch)), Source::User);
+}
+
+int XOf(LPARAM lParam) { return static_cast<short>(LOWORD(static_cast<uintptr_t>(lParam))); }
+
+void MouseDown(HWND hwnd, EditState& state, LPARAM lParam, WPARAM keys) {
+  if (GetFocus() != hwnd) SetFocus(hwnd);
+  if (!IsWindow(hwnd)) return;
+  MoveCaret(hwnd, state, EditIndexAtX(hwnd, state, XOf(lParam)), (keys & MK_SHIFT) != 0);
+  state.mouse_selecting = true;
+  SetCapture(hwnd);
+}
+
+void MouseMove(HWND hwnd, EditState& state, LPARAM lParam) {
+  if (!state.mouse_selecting) return;
+  MoveCaret(hwnd, state, EditIndexAtX(hwnd, state, XOf(lParam)), true);
+}
+
+void MouseUp(HWND hwnd, EditState& state) {
+  if (!state.mouse_selecting) return;
+  state.mouse_selecting = false;
+  if (GetCapture() == hwnd) ReleaseCapture();
+}
+
+LRESULT GetSelection(const EditState& state, WPARAM wParam, LPARAM lParam) {
+  auto start = static_cast<DWORD>(state.SelectionStart());
+  auto end = static_cast<DWORD>(state.SelectionEnd());
+  if (wParam != 0) *reinterpret_cast<DWORD*>(wParam) = start;
+  if (lParam != 0) *reinterpret_cast<DWORD*>(lParam) = end;
+  return MAKELPARAM(static_cast<WORD>(std::min<DWORD>(start, 0xFFFF)), static_cast<WORD>(std::min<DWORD>(end, 0xFFFF)));
+}
+
+// wParam the start, lParam the end; a start of -1 only removes the selection
+// and an end of -1 is the end of the text.
+void SetSelection(HWND hwnd, EditState& state, WPARAM wParam, LPARAM lParam) {
+  auto start = static_cast<intptr_t>(wParam);
+  if (start == -1) {
+    Select(hwnd, state, state.caret, state.caret);
+    return;
+  }
+  size_t length = state.text.size();
+  size_t from = start < 0 ? 0 : static_cast<size_t>(start);
+  size_t to = lParam < 0 ? length : static_cast<size_t>(lParam);
+  Select(hwnd, state, from, to);
+}
+
+LRESULT SetText(HWND hwnd, EditState& state, LPARAM lParam) {
+  state.text = lParam != 0 ? reinterpret_cast<LPCSTR>(lParam) : "";
+  state.anchor = state.caret = 0;
+  state.scroll_x = 0;
+  Changed(hwnd, state);
+  Notify(hwnd, EN_CHANGE);
+  return TRUE;
+}
+
+void Paint(HWND hwnd, const EditState& state) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  if (hdc == nullptr) return;
+  PaintEdit(hwnd, hdc, state);
+  EndPaint(hwnd, &ps);
+}
+
+}  // namespace
+
+LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CREATE) {
+    auto* state = new EditState;
+    state->text = [&] {
+      std::string text(static_cast<size_t>(DefWindowProc(hwnd, WM_GETTEXTLENGTH, 0, 0)) + 1, '\0');
+      text.resize(static_cast<size_t>(DefWindowProc(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+      return text;
+    }();
+    AttachState(hwnd, state);
+    return 0;
+  }
+  EditState* state = StateOf<EditState>(hwnd);
+  if (state == nullptr) return DefWindowProc(hwnd, message, wParam, lParam);
+  switch (message) {
+    case WM_NCDESTROY:
+      AttachState(hwnd, nullptr);
+      delete state;
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_HASSETSEL | DLGC_WANTCHARS | DLGC_WANTARROWS;
+    case WM_SETTEXT:
+      return SetText(hwnd, *state, lParam);
+    case WM_GETTEXT:
+      return CopyTextOut(state->text, wParam, lParam);
+    case WM_GETTEXTLENGTH:
+      return static_cast<LRESULT>(state->text.size());
+    case WM_SETFOCUS:
+      state->focused = true;
+      InvalidateRect(hwnd, nullptr, FALSE);
+      Notify(hwnd, EN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      state->focused = false;
+      MouseUp(hwnd, *state);
+      InvalidateRect(hwnd, nullptr, FALSE);
+      Notify(hwnd, EN_KILLFOCUS);
+      return 0;
+    case WM_KEYDOWN:
+      KeyDown(hwnd, *state, wParam);
+      return 0;
+    case WM_CHAR:
+      Char(hwnd, *state, wParam);
+      return 0;
+    case WM_LBUTTONDOWN:
+      MouseDown(hwnd, *state, lParam, wParam);
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      Select(hwnd, *state, 0, state->text.size());
+      return 0;
+    case WM_MOUSEMOVE:
+      MouseMove(hwnd, *state, lParam);
+      return 0;
+    case WM_LBUTTONUP:
+      MouseUp(hwnd, *state);
+      return 0;
+    case WM_CUT:
+      Cut(hwnd, *state);
+      return 0;
+    case WM_COPY:
+      Copy(*state);
+      return 0;
+    case WM_PASTE:
+      Paste(hwnd, *state);
+      return 0;
+    case WM_CLEAR:
+      if (state->HasSelection()) ReplaceSelection(hwnd, *state, "", Source::Program);
+      return 0;
+    case EM_GETSEL:
+      return GetSelection(*state, wParam, lParam);
+    case EM_SETSEL:
+      SetSelection(hwnd, *state, wParam, lParam);
+      return 0;
+    case EM_REPLACESEL:
+      ReplaceSelection(hwnd, *state, lParam != 0 ? reinterpret_cast<LPCSTR>(lParam) : "", Source::Limited);
+      return 0;
+    case EM_LIMITTEXT:
+      state->limit = wParam != 0 ? static_cast<size_t>(wParam) : kLargestLimit;
+      return 0;
+    case WM_SIZE:
+      Changed(hwnd, *state);
+      return 0;
+    case WM_PAINT:
+      Paint(hwnd, *state);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;  // painted whole with the text
+    default:
+      return DefWindowProc(hwnd, message, wParam, lParam);
+  }
+}
+
+}  // namespace wm

@@ -1,0 +1,73 @@
+#include "platform/window/controls/edit/edit_layout.h"
+
+#include <string_view>
+
+#include "platform/window/controls/control_support.h"
+#include "platform/window/window_manager.h"
+
+namespace wm {
+namespace {
+
+constexpr int kBorder = 2;  // the sunken edge of WS_BORDER
+constexpr int kMargin = 2;
+
+}  // namespace
+
+RECT EditTextArea(HWND hwnd) {
+  RECT area;
+  GetClientRect(hwnd, &area);
+  int inset = (HasStyle(hwnd, WS_BORDER) ? kBorder : 0) + kMargin;
+  area.left += inset;
+  area.right -= inset;
+  if (area.right < area.left) area.right = area.left;
+  if (HasStyle(hwnd, WS_BORDER)) {
+    area.top += kBorder;
+    area.bottom -= kBorder;
+  }
+  return area;
+}
+
+int EditXOfIndex(HWND hwnd, const EditState& state, size_t index) {
+  TextMeasure measure(hwnd);
+  return EditTextArea(hwnd).left - state.scroll_x + measure.Width(std::string_view(state.text).substr(0, index));
+}
+
+size_t EditIndexAtX(HWND hwnd, const EditState& state, int x) {
+  TextMeasure measure(hwnd);
+  int target = x - EditTextArea(hwnd).left + state.scroll_x;
+  std::string_view text = state.text;
+  // Prefix widths grow with the prefix, so the boundary is found by halving.
+  size_t low = 0, high = text.size();
+  while (low < high) {
+    size_t middle = (low + high + 1) / 2;
+    if (measure.Width(text.substr(0, middle)) <= target) low = middle;
+    else high = middle - 1;
+  }
+  if (low < text.size()) {
+    int left = measure.Width(text.substr(0, low));
+    int right = measure.Width(text.substr(0, low + 1));
+    if (target - left > right - target) ++low;
+  }
+  return low;
+}
+
+void EditScrollToCaret(HWND hwnd, EditState& state) {
+  TextMeasure measure(hwnd);
+  RECT area = EditTextArea(hwnd);
+  int width = area.right - area.left;
+  int caret = measure.Width(std::string_view(state.text).substr(0, state.caret));
+  if (caret - state.scroll_x > width - 1) {
+    // A quarter of the field more, so that typing does not scroll at every key.
+    state.scroll_x = caret - width + 1 + width / 4;
+  }
+  if (caret < state.scroll_x) state.scroll_x = std::max(0, caret - width / 4);
+  int total = measure.Width(state.text);
+  if (state.scroll_x > 0 && total - state.scroll_x < width - 1) state.scroll_x = std::max(0, total - width + 1);
+}
+
+bool EditTextFits(HWND hwnd, const std::string& text) {
+  RECT area = EditTextArea(hwnd);
+  return TextMeasure(hwnd).Width(text) < area.right - area.left;
+}
+
+}  // namespace wm

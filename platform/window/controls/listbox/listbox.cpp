@@ -1,0 +1,338 @@
+// The list box: items (sorted or in the order given), one selection, keys,
+// mouse, wheel and its own scroll bar.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/window/controls/control_procs.h"
+#include "platform/window/controls/control_support.h"
+#include "platform/window/controls/listbox/listbox_layout.h"
+#include "platform/window/controls/listbox/listbox_paint.h"
+#include "platform/window/core/code_page_case.h"
+#include "platform/window/paint.h"
+#include "platform/window/window_manager.h"
+
+namespace wm {
+namespace {
+
+constexpr int kWheelRows = 3;
+
+int Count(const ListBoxState& state) { return static_cast<int>(state.items.size()); }
+
+bool ValidIndex(const ListBoxState& state, WPARAM index) {
+  return static_cast<intptr_t>(index) >= 0 && static_cast<intptr_t>(index) < Count(state);
+}
+
+void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, FALSE); }
+
+void SetTop(HWND hwnd, ListBoxState& state, int top) {
+  top = std::clamp(top, 0, LastTop(LayOutListBox(hwnd, state), state));
+  if (top == state.top) return;
+  state.top = top;
+  Redraw(hwnd);
+}
+
+void ShowItem(HWND hwnd, ListBoxState& state, int index) {
+  if (index < 0) return;
+  ListBoxLayout layout = LayOutListBox(hwnd, state);
+  if (index < state.top) SetTop(hwnd, state, index);
+  else if (index >= state.top + layout.visible_rows) SetTop(hwnd, state, index - layout.visible_rows + 1);
+}
+
+void Select(HWND hwnd, ListBoxState& state, int index, bool notify) {
+  ShowItem(hwnd, state, index);
+  if (index == state.selection) return;
+  state.selection = index;
+  Redraw(hwnd);
+  if (notify && HasStyle(hwnd, LBS_NOTIFY)) Notify(hwnd, LBN_SELCHANGE);
+}
+
+// Sorted lists compare without regard to case, as the old platform did; an
+// equal item goes after those already there.
+int Insert(HWND hwnd, ListBoxState& state, LPCSTR text, intptr_t at, bool sorted) {
+  std::string item = text != nullptr ? text : "";
+  int index = Count(state);
+  if (sorted) {
+    auto it = std::upper_bound(state.items.begin(), state.items.end(), item, [](const std::string& a, const std::string& b) {
+      return CompareIgnoringCase(a, b) < 0;
+    });
+    index = static_cast<int>(it - state.items.begin());
+  } else if (at >= 0) {
+    if (at > Count(state)) return static_cast<int>(LB_ERR);
+    index = static_cast<int>(at);
+  }
+  state.items.insert(state.items.begin() + index, std::move(item));
+  if (state.selection >= index) ++state.selection;
+  Redraw(hwnd);
+  return index;
+}
+
+int Delete(HWND hwnd, ListBoxState& state, WPARAM index) {
+  if (!ValidIndex(state, index)) return static_cast<int>(LB_ERR);
+  int at = static_cast<int>(index);
+  state.items.erase(state.items.begin() + at);
+  if (state.selection == at) state.selection = -1;
+  else if (state.selection > at) --state.selection;
+  SetTop(hwnd, state, state.top);
+  Redraw(hwnd);
+  return Count(state);
+}
+
+// The next item after the selection whose first letter is `typed`, round
+// the end and back.
+void JumpToLetter(HWND hwnd, ListBoxState& state, unsigned char typed) {
+  int count = Count(state);
+  for (int step = 1; step <= count; ++step) {
+    int index = (std::max(state.selection, -1) + step + count) % count;
+    const std::string& item = state.items[static_cast<size_t>(index)];
+    if (!item.empty() && FoldCase(static_cast<unsigned char>(item[0])) == FoldCase(typed)) {
+      Select(hwnd, state, index, true);
+      return;
+    }
+  }
+}
+
+void KeyDown(HWND hwnd, ListBoxState& state, WPARAM vk) {
+  int count = Count(state);
+  if (count == 0) return;
+  int page = std::max(1, LayOutListBox(hwnd, state).visible_rows - 1);
+  int current = state.selection;
+  int target = current;
+  switch (vk) {
+    case VK_UP:
+      target = current < 0 ? 0 : current - 1;
+      break;
+    case VK_DOWN:
+      target = current < 0 ? 0 : current + 1;
+      break;
+    case VK_PRIOR:
+      target = current - page;
+      break;
+    case VK_NEXT:
+      target = current + page;
+      break;
+    case VK_HOME:
+      target = 0;
+      break;
+    case VK_END:
+      target = count - 1;
+      break;
+    default:
+      return;
+  }
+  Select(hwnd, state, std::clamp(target, 0, count - 1), true);
+}
+
+void Scroll(HWND hwnd, ListBoxState& state, WORD code, int position) {
+  int page = std::max(1, LayOutListBox(hwnd, state).visible_rows - 1);
+  switch (code) {
+    case SB_LINEUP:
+      SetTop(hwnd, state, state.top - 1);
+      return;
+    case SB_LINEDOWN:
+      SetTop(hwnd, state, state.top + 1);
+      return;
+    case SB_PAGEUP:
+      SetTop(hwnd, state, state.top - page);
+      return;
+    case SB_PAGEDOWN:
+      SetTop(hwnd, state, state.top + page);
+      return;
+    case SB_THUMBTRACK:
+      SetTop(hwnd, state, position);
+      return;
+    default:
+      return;
+  }
+}
+
+POINT PointOf(LPARAM lParam) {
+  return POINT{static_cast<short>(LOWORD(static_cast<uintptr_t>(lParam))),
+               static_cast<short>(HIWORD(static_cast<uintptr_t>(lParam)))};
+}
+
+bool Inside(const RECT& rect, POINT pt) {
+  return pt.x >= rect.left && pt.x < rect.right && pt.y >= rect.top && pt.y < rect.bottom;
+}
+
+// A press on the scroll bar; whether it was on it.
+bool PressScrollBar(HWND hwnd, ListBoxState& state, POINT pt) {
+  ListBoxLayout layout = LayOutListBox(hwnd, state);
+  if (!layout.has_scroll_bar || pt.x < layout.track.left) return false;
+  if (Inside(layout.up_arrow, pt)) Scroll(hwnd, state, SB_LINEUP, 0);
+  else if (Inside(layout.down_arrow, pt)) Scroll(hwnd, state, SB_LINEDOWN, 0);
+  else if (pt.y < layout.thumb.top) Scroll(hwnd, state, SB_PAGEUP, 0);
+  else if (pt.y >= layout.thumb.bottom) Scroll(hwnd, state, SB_PAGEDOWN, 0);
+  else {
+    state.dragging_thumb = true;
+    state.thumb_grab = pt.y - layout.thumb.top;
+    SetCapture(hwnd);
+  }
+  return true;
+}
+
+void DragThumb(HWND hwnd, ListBoxState& state, POINT pt) {
+  ListBoxLayout layout = LayOutListBox(hwnd, state);
+  int travel = (layout.track.bottom - layout.track.top) - (layout.thumb.bottom - layout.thumb.top);
+  if (travel <= 0) return;
+  int offset = pt.y - state.thumb_grab - layout.track.top;
+  int last_top = LastTop(layout, state);
+  Scroll(hwnd, state, SB_THUMBTRACK, (offset * last_top + travel / 2) / travel);
+}
+
+void MouseDown(HWND hwnd, ListBoxState& state, LPARAM lParam, bool double_click) {
+  SetFocus(hwnd);
+  if (!IsWindow(hwnd)) return;
+  POINT pt = PointOf(lParam);
+  if (PressScrollBar(hwnd, state, pt)) return;
+  int index = ItemAtY(LayOutListBox(hwnd, state), state, pt.y);
+  if (index < 0) return;
+  Select(hwnd, state, index, true);
+  if (double_click) {
+    if (HasStyle(hwnd, LBS_NOTIFY)) Notify(hwnd, LBN_DBLCLK);
+    return;
+  }
+  state.mouse_selecting = true;
+  SetCapture(hwnd);
+}
+
+void MouseMove(HWND hwnd, ListBoxState& state, LPARAM lParam) {
+  POINT pt = PointOf(lParam);
+  if (state.dragging_thumb) {
+    DragThumb(hwnd, state, pt);
+    return;
+  }
+  if (!state.mouse_selecting || state.items.empty()) return;
+  ListBoxLayout layout = LayOutListBox(hwnd, state);
+  // Dragging past an edge scrolls a row at a time.
+  int index = pt.y < layout.rows.top ? state.top - 1
+              : pt.y >= layout.rows.top + layout.visible_rows * layout.row_height
+                  ? state.top + layout.visible_rows
+                  : state.top + (pt.y - layout.rows.top) / layout.row_height;
+  Select(hwnd, state, std::clamp(index, 0, Count(state) - 1), true);
+}
+
+void MouseUp(HWND hwnd, ListBoxState& state) {
+  bool held = state.mouse_selecting || state.dragging_thumb;
+  state.mouse_selecting = false;
+  state.dragging_thumb = false;
+  if (held && GetCapture() == hwnd) ReleaseCapture();
+}
+
+void Wheel(HWND hwnd, ListBoxState& state, WPARAM wParam) {
+  int delta = static_cast<short>(HIWORD(wParam));
+  SetTop(hwnd, state, state.top - delta * kWheelRows / WHEEL_DELTA);
+}
+
+LRESULT CopyItem(const ListBoxState& state, WPARAM index, LPARAM buffer) {
+  if (!ValidIndex(state, index) || buffer == 0) return LB_ERR;
+  const std::string& item = state.items[index];
+  std::memcpy(reinterpret_cast<char*>(buffer), item.c_str(), item.size() + 1);
+  return static_cast<LRESULT>(item.size());
+}
+
+void Paint(HWND hwnd, const ListBoxState& state) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  if (hdc == nullptr) return;
+  PaintListBox(hwnd, hdc, state);
+  EndPaint(hwnd, &ps);
+}
+
+LRESULT Focus(HWND hwnd, ListBoxState& state, bool focused) {
+  state.focused = focused;
+  if (!focused) MouseUp(hwnd, state);
+  Redraw(hwnd);
+  Notify(hwnd, focused ? LBN_SETFOCUS : LBN_KILLFOCUS);
+  return 0;
+}
+
+}  // namespace
+
+LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CREATE) {
+    AttachState(hwnd, new ListBoxState);
+    return 0;
+  }
+  ListBoxState* state = StateOf<ListBoxState>(hwnd);
+  if (state == nullptr) return DefWindowProc(hwnd, message, wParam, lParam);
+  switch (message) {
+    case WM_NCDESTROY:
+      AttachState(hwnd, nullptr);
+      delete state;
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETFOCUS:
+      return Focus(hwnd, *state, true);
+    case WM_KILLFOCUS:
+      return Focus(hwnd, *state, false);
+    case WM_KEYDOWN:
+      KeyDown(hwnd, *state, wParam);
+      return 0;
+    case WM_CHAR:
+      if (wParam >= 0x20 && !state->items.empty()) JumpToLetter(hwnd, *state, static_cast<unsigned char>(wParam));
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      MouseDown(hwnd, *state, lParam, message == WM_LBUTTONDBLCLK);
+      return 0;
+    case WM_MOUSEMOVE:
+      MouseMove(hwnd, *state, lParam);
+      return 0;
+    case WM_LBUTTONUP:
+      MouseUp(hwnd, *state);
+      return 0;
+    case WM_MOUSEWHEEL:
+      Wheel(hwnd, *state, wParam);
+      return 0;
+    case WM_VSCROLL:
+      Scroll(hwnd, *state, LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
+      return 0;
+    case WM_SIZE:
+      SetTop(hwnd, *state, state->top);
+      return 0;
+    case LB_ADDSTRING:
+      return Insert(hwnd, *state, reinterpret_cast<LPCSTR>(lParam), -1, HasStyle(hwnd, LBS_SORT));
+    case LB_INSERTSTRING:
+      return Insert(hwnd, *state, reinterpret_cast<LPCSTR>(lParam), static_cast<intptr_t>(wParam), false);
+    case LB_DELETESTRING:
+      return Delete(hwnd, *state, wParam);
+    case LB_RESETCONTENT:
+      state->items.clear();
+      state->selection = -1;
+      state->top = 0;
+      Redraw(hwnd);
+      return 0;
+    case LB_SETCURSEL:
+      if (static_cast<intptr_t>(wParam) == -1) {
+        Select(hwnd, *state, -1, false);
+        return LB_ERR;
+      }
+      if (!ValidIndex(*state, wParam)) return LB_ERR;
+      Select(hwnd, *state, static_cast<int>(wParam), false);
+      return state->selection;
+    case LB_GETCURSEL:
+      return state->selection;
+    case LB_GETTEXT:
+      return CopyItem(*state, wParam, lParam);
+    case LB_GETTEXTLEN:
+      return ValidIndex(*state, wParam) ? static_cast<LRESULT>(state->items[wParam].size()) : LB_ERR;
+    case LB_GETCOUNT:
+      return Count(*state);
+    case LB_GETTOPINDEX:
+      return state->top;
+    case LB_SETTOPINDEX:
+      if (!ValidIndex(*state, wParam)) return LB_ERR;
+      SetTop(hwnd, *state, static_cast<int>(wParam));
+      return 0;
+    case WM_PAINT:
+      Paint(hwnd, *state);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;  // painted whole with the rows
+    default:
+      return DefWindowProc(hwnd, message, wParam, lParam);
+  }
+}
+
+}  // namespace wm

@@ -1,0 +1,27 @@
+#include "platform/window/controls/static/static_paint.h"
+
+#include <string>
+
+#include "platform/window/controls/control_support.h"
+#include "platform/window/paint.h"
+#include "platform/window/window_manager.h"
+
+namespace wm {
+
+void PaintStatic(HWND hwnd, HDC hdc, HICON icon) {
+  DWORD style = StyleOf(hwnd);
+  if ((style & 0x000F) == SS_ICON) {
+    if (icon != nullptr) DrawIcon(hdc, 0, 0, icon);
+    return;
+  }
+  std::string text(static_cast<size_t>(GetWindowTextLength(hwnd)) + 1, '\0');
+  text.resize(static_cast<size_t>(GetWindowText(hwnd, text.data(), static_cast<int>(text.size()))));
+  RECT client;
+  GetClientRect(hwnd, &client);
+  UINT format = DT_WORDBREAK | ((style & 0x000F) == SS_CENTER ? DT_CENTER : DT_LEFT);
+  if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
+  SetTextColor(hdc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+  DrawText(hdc, text.c_str(), static_cast<int>(text.size()), &client, format);
+}
+
+}  // namespace wm

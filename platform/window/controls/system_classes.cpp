@@ -1,0 +1,39 @@
+#include "platform/window/controls/control_procs.h"
+#include "platform/window/controls/control_support.h"
+#include "platform/window/core/classes.h"
+#include "platform/window/paint.h"
+#include "platform/window/window_manager.h"
+
+namespace wm {
+namespace {
+
+void Register(LPCSTR name, WNDPROC proc, UINT style, LPCSTR cursor, COLORREF background, int extra) {
+  WNDCLASS wc;
+  wc.style = style;
+  wc.lpfnWndProc = proc;
+  wc.cbWndExtra = extra;
+  wc.hCursor = LoadCursor(nullptr, cursor);
+  wc.background = background;
+  wc.lpszClassName = name;
+  RegisterClass(&wc);
+}
+
+LRESULT DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefDlgProc(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+// Controls stand on the dialog's face and erase with its colour; edits and
+// lists paint their own wells.
+void RegisterSystemClasses() {
+  COLORREF face = GetSysColor(COLOR_BTNFACE);
+  constexpr COLORREF kOwnBackground = 0xFFFFFFFF;
+  Register(kDialogClassName, DialogWindowProc, 0, IDC_ARROW, face, 0);
+  Register("EDIT", EditProc, CS_DBLCLKS, IDC_IBEAM, kOwnBackground, kStateBytes);
+  Register("STATIC", StaticProc, 0, IDC_ARROW, face, kStateBytes);
+  Register("BUTTON", ButtonProc, 0, IDC_ARROW, face, kStateBytes);
+  Register("LISTBOX", ListBoxProc, CS_DBLCLKS, IDC_ARROW, kOwnBackground, kStateBytes);
+}
+
+}  // namespace wm

@@ -1,0 +1,101 @@
+#include "platform/window/core/focus_internal.h"
+#include "platform/window/core/registry.h"
+#include "platform/window/core/window_tree.h"
+#include "platform/window/dialog/dialog_internal.h"
+#include "platform/window/window_manager.h"
+
+namespace wm {
+namespace {
+
+bool Enabled(const Window& window) { return (window.style & WS_DISABLED) == 0; }
+
+void ShowActivationOnScreen(HWND hwnd) {
+  Window* window = Find(hwnd);
+  Desktop& desktop = TheDesktop();
+  if (window != nullptr && window->native != 0 && (window->style & WS_VISIBLE) && desktop.screen != nullptr)
+    desktop.screen->Activate(window->native);
+}
+
+// Moves the activation; `next` may be nullptr.
+void ChangeActivation(HWND next) {
+  Desktop& desktop = TheDesktop();
+  HWND previous = desktop.active;
+  if (previous == next) return;
+  desktop.active = next;
+  if (Find(previous) != nullptr) SendMessage(previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(next));
+  // The keyboard leaves with the activation.
+  if (desktop.focus != nullptr && TopLevelOf(desktop.focus) != next) SetFocus(nullptr);
+  if (next == nullptr || desktop.active != next) return;
+  RaiseTopLevel(next);
+  SendMessage(next, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous));
+  if (desktop.active == next) ShowActivationOnScreen(next);
+}
+
+}  // namespace
+
+bool CanBeActive(HWND hwnd) {
+  Window* window = Find(hwnd);
+  return window != nullptr && IsTopLevel(*window) && !window->destroying && Enabled(*window) &&
+         (window->style & WS_VISIBLE);
+}
+
+void ActivateAnother(HWND leaving) {
+  Window* window = Find(leaving);
+  HWND next = nullptr;
+  if (window != nullptr && CanBeActive(window->owner)) {
+    next = window->owner;
+  } else {
+    const auto& stack = TopLevelStack();
+    for (auto it = stack.rbegin(); it != stack.rend() && next == nullptr; ++it)
+      if (*it != leaving && CanBeActive(*it)) next = *it;
+  }
+  ChangeActivation(next);
+}
+
+}  // namespace wm
+
+HWND SetActiveWindow(HWND hwnd) {
+  using namespace wm;
+  HWND previous = TheDesktop().active;
+  HWND top = TopLevelOf(hwnd);
+  Window* window = Find(top);
+  if (window == nullptr || window->destroying || (window->style & WS_DISABLED)) return nullptr;
+  if (top == previous) {
+    ShowActivationOnScreen(top);
+    return previous;
+  }
+  ChangeActivation(top);
+  return previous;
+}
+
+HWND GetActiveWindow() { return wm::TheDesktop().active; }
+
+HWND SetFocus(HWND hwnd) {
+  using namespace wm;
+  Desktop& desktop = TheDesktop();
+  HWND previous = desktop.focus;
+  if (hwnd == nullptr) {
+    desktop.focus = nullptr;
+    if (Find(previous) != nullptr) SendMessage(previous, WM_KILLFOCUS, 0, 0);
+    return previous;
+  }
+  Window* window = Find(hwnd);
+  if (window == nullptr || window->destroying || !IsWindowEnabled(hwnd)) return nullptr;
+  HWND top = TopLevelOf(hwnd);
+  if (!IsWindowEnabled(top)) return nullptr;
+  if (top != desktop.active) {
+    SetActiveWindow(top);
+    if (desktop.active != top || Find(hwnd) == nullptr) return nullptr;
+  }
+  previous = desktop.focus;
+  if (previous == hwnd) return previous;
+  desktop.focus = hwnd;
+  if (Find(previous) != nullptr) SendMessage(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+  if (desktop.focus == hwnd) {
+    SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+    FocusMovedInDialog(hwnd);
+  }
+  return previous;
+}
+
+HWND GetFocus() { return wm::TheDesktop().focus; }

@@ -1,0 +1,117 @@
+#include <algorithm>
+
+#include "platform/window/core/focus_internal.h"
+#include "platform/window/core/registry.h"
+#include "platform/window/core/window_tree.h"
+#include "platform/window/paint.h"
+#include "platform/window/paint_device.h"
+#include "platform/window/update/invalidation.h"
+#include "platform/window/window_manager.h"
+
+namespace {
+
+bool Activates(int show_command) {
+  return show_command != SW_SHOWNOACTIVATE && show_command != SW_SHOWNA && show_command != SW_SHOWMINNOACTIVE &&
+         show_command != SW_MINIMIZE;
+}
+
+// A child that can no longer take the keyboard hands it to its parent, where
+// a dialog passes it on to a control that can.
+void MoveFocusOut(HWND hwnd, bool including_descendants) {
+  wm::Desktop& desktop = wm::TheDesktop();
+  bool inside = including_descendants ? wm::IsWithin(hwnd, desktop.focus) : desktop.focus == hwnd;
+  if (!inside) return;
+  wm::Window* window = wm::Find(hwnd);
+  SetFocus(window != nullptr && !wm::IsTopLevel(*window) ? window->parent : nullptr);
+}
+
+}  // namespace
+
+BOOL ShowWindow(HWND hwnd, int show_command) {
+  using namespace wm;
+  Window* window = Find(hwnd);
+  if (window == nullptr) return FALSE;
+  bool was_visible = (window->style & WS_VISIBLE) != 0;
+  bool show = show_command != SW_HIDE;
+  bool top_level = IsTopLevel(*window);
+  if (show == was_visible) {
+    if (show && top_level && Activates(show_command)) SetActiveWindow(hwnd);
+    return was_visible;
+  }
+  SendMessage(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+  window = Find(hwnd);
+  if (window == nullptr || window->destroying) return was_visible;
+  Desktop& desktop = TheDesktop();
+  if (show) {
+    window->style |= WS_VISIBLE;
+    if (top_level) {
+      desktop.screen->ShowWindow(window->native, true);
+      RaiseTopLevel(hwnd);
+    }
+    InvalidateRect(hwnd, nullptr, TRUE);
+    if (top_level && Activates(show_command))
+      SetActiveWindow(hwnd);
+    else if (top_level && desktop.active == hwnd)
+      desktop.screen->Activate(window->native);
+  } else {
+    if (!top_level) InvalidateParentArea(hwnd);
+    window->style &= ~WS_VISIBLE;
+    if (top_level) desktop.screen->ShowWindow(window->native, false);
+    if (top_level && desktop.active == hwnd) ActivateAnother(hwnd);
+    if (!top_level) MoveFocusOut(hwnd, true);
+  }
+  return was_visible;
+}
+
+BOOL IsWindowVisible(HWND hwnd) { return wm::IsShownAndAlive(hwnd) ? TRUE : FALSE; }
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+  using namespace wm;
+  Window* window = Find(hwnd);
+  if (window == nullptr) return FALSE;
+  bool was_disabled = (window->style & WS_DISABLED) != 0;
+  if ((enable != FALSE) != was_disabled) return was_disabled;
+  if (enable) {
+    window->style &= ~WS_DISABLED;
+  } else {
+    window->style |= WS_DISABLED;
+    MoveFocusOut(hwnd, false);
+    if (IsWithin(hwnd, TheDesktop().capture)) ReleaseCapture();
+  }
+  SendMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return was_disabled;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+  wm::Window* window = wm::Find(hwnd);
+  return window != nullptr && (window->style & WS_DISABLED) == 0;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
+  using namespace wm;
+  Window* window = Find(hwnd);
+  if (window == nullptr) return FALSE;
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  RECT old_rect = window->rect;
+  RECT new_rect{x, y, x + width, y + height};
+  bool moved = old_rect.left != x || old_rect.top != y;
+  bool resized = old_rect.right - old_rect.left != width || old_rect.bottom - old_rect.top != height;
+  if (!moved && !resized) return TRUE;
+  bool top_level = IsTopLevel(*window);
+  if (repaint && !top_level) InvalidateParentArea(hwnd);
+  window->rect = new_rect;
+  if (top_level) {
+    Desktop& desktop = TheDesktop();
+    desktop.screen->MoveWindow(window->native, x, y, width, height);
+    if (resized) paint_device::ResizeSurface(window->surface, std::max(width, 1), std::max(height, 1));
+  }
+  if (moved) SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+  if (resized && Find(hwnd) != nullptr)
+    SendMessage(hwnd, WM_SIZE, 0, MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
+  if (Find(hwnd) == nullptr) return TRUE;
+  // A resized surface holds undefined pixels until painted.
+  if (repaint || (top_level && resized)) InvalidateRect(hwnd, nullptr, TRUE);
+  return TRUE;
+}

@@ -1,0 +1,16 @@
+#include "platform/window/core/text_copy.h"
+
+#include <algorithm>
+
+namespace wm {
+
+LRESULT CopyTextOut(std::string_view text, WPARAM capacity, LPARAM buffer) {
+  char* out = reinterpret_cast<char*>(buffer);
+  if (out == nullptr || capacity == 0) return 0;
+  size_t count = std::min(text.size(), static_cast<size_t>(capacity) - 1);
+  text.copy(out, count);
+  out[count] = '\0';
+  return static_cast<LRESULT>(count);
+}
+
+}  // namespace wm

@@ -1,0 +1,150 @@
+#include <algorithm>
+
+#include "platform/window/core/classes.h"
+#include "platform/window/core/create_window.h"
+#include "platform/window/core/registry.h"
+#include "platform/window/dialog/dialog_internal.h"
+#include "platform/window/dialog/dialog_units.h"
+#include "platform/window/paint.h"
+#include "platform/window/resources.h"
+#include "platform/window/window_manager.h"
+
+namespace wm {
+namespace {
+
+// Keeps a dialog on the screen, its top-left corner first.
+RECT InsideWorkArea(RECT rect) {
+  int x = 0, y = 0, width = 0, height = 0;
+  TheDesktop().screen->WorkArea(&x, &y, &width, &height);
+  int w = rect.right - rect.left;
+  int h = rect.bottom - rect.top;
+  int left = std::max(std::min(rect.left, x + width - w), x);
+  int top = std::max(std::min(rect.top, y + height - h), y);
+  return RECT{left, top, left + w, top + h};
+}
+
+// The old platform lets the last of several default buttons win, which in a
+// dialog with "&Ok" and "&Abbruch" both marked would let Enter cancel; here
+// IDOK wins when it is among them, else the first.
+int ChooseDefaultId(const DialogTemplate& tmpl) {
+  int first = 0;
+  for (const DialogItemTemplate& item : tmpl.items) {
+    if ((item.style & BS_TYPEMASK) != BS_DEFPUSHBUTTON) continue;
+    if (item.id == IDOK) return IDOK;
+    if (first == 0) first = item.id;
+  }
+  return first != 0 ? first : IDOK;
+}
+
+HWND CreateFromTemplate(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc, LPARAM init_param,
+                        bool modal) {
+  const DialogTemplate* tmpl = FindDialogTemplate(instance, template_name);
+  if (tmpl == nullptr || TheDesktop().screen == nullptr) return nullptr;
+  bool own_font = (tmpl->style & DS_SETFONT) && tmpl->font_face != nullptr;
+  HFONT font = own_font ? CreateDialogFont(tmpl->font_face, tmpl->font_points) : GetSystemFont();
+  SIZE base = GetFontBaseUnits(font);
+
+  RECT pixels = DialogUnitsToPixels(RECT{tmpl->x, tmpl->y, tmpl->cx, tmpl->cy}, base);
+  POINT origin;
+  if (!(tmpl->style & DS_ABSALIGN) && Find(owner) != nullptr) ClientToScreen(owner, &origin);
+  RECT rect = InsideWorkArea(RECT{origin.x + pixels.left, origin.y + pixels.top, origin.x + pixels.left + pixels.right,
+                                  origin.y + pixels.top + pixels.bottom});
+
+  HWND dialog = CreateDialogFrame(
+      DialogFrame{tmpl->class_name, tmpl->caption, tmpl->style, rect, owner, instance, proc, font, base, modal});
+  if (dialog == nullptr) return nullptr;
+
+  int default_id = ChooseDefaultId(*tmpl);
+  for (const DialogItemTemplate& item : tmpl->items) {
+    RECT item_pixels = DialogUnitsToPixels(RECT{item.x, item.y, item.cx, item.cy}, base);
+    RECT item_rect{item_pixels.left, item_pixels.top, item_pixels.left + item_pixels.right,
+                   item_pixels.top + item_pixels.bottom};
+    HWND control = CreateDialogControl(dialog, item.class_name, item.text, item.id, item_rect, item.style);
+    if (control == nullptr) {
+      DestroyWindow(dialog);
+      return nullptr;
+    }
+    if (item.id != default_id && (DialogCode(control) & DLGC_DEFPUSHBUTTON))
+      SendMessage(control, BM_SETSTYLE, BS_PUSHBUTTON, FALSE);
+  }
+  DialogState* state = DialogOf(dialog);
+  if (state == nullptr) return nullptr;
+  state->default_id = default_id;
+  HWND default_button = GetDlgItem(dialog, default_id);
+  if (IsPushButton(default_button)) ShowDefaultLook(dialog, default_button);
+
+  if (!InitializeDialog(dialog, init_param)) return nullptr;
+  if (tmpl->style & WS_VISIBLE) ShowWindow(dialog, SW_SHOWNORMAL);
+  return IsWindow(dialog) ? dialog : nullptr;
+}
+
+}  // namespace
+
+DialogState* DialogOf(HWND hwnd) {
+  Window* window = Find(hwnd);
+  return window != nullptr ? window->dialog.get() : nullptr;
+}
+
+HWND CreateDialogFrame(const DialogFrame& frame) {
+  LPCSTR class_name = frame.class_name != nullptr ? frame.class_name : kDialogClassName;
+  if (FindClass(class_name) == nullptr) return nullptr;
+  auto state = std::make_unique<DialogState>();
+  state->proc = frame.proc;
+  state->font = frame.font;
+  state->base_units = frame.base_units;
+  state->modal = frame.modal;
+  DWORD style = frame.style & ~(WS_VISIBLE | WS_CHILD);
+  const RECT& r = frame.rect;
+  HWND dialog = CreateWindowWithState(
+      CreateSpec{class_name, frame.caption, style, r.left, r.top, r.right - r.left, r.bottom - r.top, frame.owner, 0,
+                 frame.instance, nullptr},
+      std::move(state));
+  if (dialog != nullptr) SendMessage(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(frame.font), FALSE);
+  return IsWindow(dialog) ? dialog : nullptr;
+}
+
+HWND CreateDialogControl(HWND dialog, LPCSTR class_name, LPCSTR text, int id, const RECT& rect, DWORD style) {
+  Window* window = Find(dialog);
+  if (window == nullptr || window->dialog == nullptr) return nullptr;
+  HFONT font = window->dialog->font;
+  HWND control = CreateWindow(class_name, text, style | WS_CHILD, rect.left, rect.top, rect.right - rect.left,
+                              rect.bottom - rect.top, dialog, id, window->instance, nullptr);
+  if (control != nullptr) SendMessage(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  return control;
+}
+
+bool InitializeDialog(HWND dialog, LPARAM init_param) {
+  HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE);
+  LRESULT wants_default_focus = SendMessage(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), init_param);
+  if (!IsWindow(dialog)) return false;
+  if (wants_default_focus) {
+    // The procedure may have changed the tab order.
+    first = GetNextDlgTabItem(dialog, nullptr, FALSE);
+    if (first != nullptr) SendMessage(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
+  }
+  return IsWindow(dialog);
+}
+
+}  // namespace wm
+
+HWND CreateDialog(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc) {
+  return CreateDialogParam(instance, template_name, owner, proc, 0);
+}
+
+HWND CreateDialogParam(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc, LPARAM init_param) {
+  return wm::CreateFromTemplate(instance, template_name, owner, proc, init_param, false);
+}
+
+int DialogBox(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc) {
+  return DialogBoxParam(instance, template_name, owner, proc, 0);
+}
+
+int DialogBoxParam(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc, LPARAM init_param) {
+  HWND disabled_owner = wm::DisableOwnerForModal(owner);
+  HWND dialog = wm::CreateFromTemplate(instance, template_name, owner, proc, init_param, true);
+  if (dialog == nullptr) {
+    if (disabled_owner != nullptr) EnableWindow(disabled_owner, TRUE);
+    return -1;
+  }
+  return wm::RunModalDialog(dialog, disabled_owner);
+}

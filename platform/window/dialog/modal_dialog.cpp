@@ -1,0 +1,54 @@
+#include "platform/window/core/registry.h"
+#include "platform/window/dialog/dialog_internal.h"
+#include "platform/window/window_manager.h"
+
+namespace wm {
+
+HWND DisableOwnerForModal(HWND owner) {
+  HWND top = TopLevelOf(owner);
+  if (top == nullptr || !IsWindowEnabled(top)) return nullptr;
+  EnableWindow(top, FALSE);
+  return top;
+}
+
+int RunModalDialog(HWND dialog, HWND disabled_owner) {
+  DialogState* state = DialogOf(dialog);
+  state->disabled_owner = disabled_owner;
+  if (!state->ended && !IsWindowVisible(dialog)) ShowWindow(dialog, SW_SHOWNORMAL);
+  MSG msg;
+  while ((state = DialogOf(dialog)) != nullptr && !state->ended) {
+    if (!GetMessage(&msg, nullptr, 0, 0)) {
+      // The outer loop must see the quit request too.
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    if (!IsDialogMessage(dialog, &msg)) {
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+  }
+  state = DialogOf(dialog);
+  int result = (state != nullptr && state->ended) ? state->result : IDCANCEL;
+  if (disabled_owner != nullptr && !IsWindowEnabled(disabled_owner)) {
+    EnableWindow(disabled_owner, TRUE);
+    if (GetActiveWindow() == dialog || GetActiveWindow() == nullptr) SetActiveWindow(disabled_owner);
+  }
+  DestroyWindow(dialog);
+  return result;
+}
+
+}  // namespace wm
+
+// Only marks the end; the modal loop ends when the current message is done.
+// The owner is enabled first, so that it takes the activation back.
+BOOL EndDialog(HWND dialog, int result) {
+  wm::DialogState* state = wm::DialogOf(dialog);
+  if (state == nullptr) return FALSE;
+  state->ended = true;
+  state->result = result;
+  HWND owner = state->disabled_owner;
+  state->disabled_owner = nullptr;
+  if (owner != nullptr) EnableWindow(owner, TRUE);
+  ShowWindow(dialog, SW_HIDE);
+  return TRUE;
+}

@@ -1,0 +1,239 @@
+#include "platform/window/queue/input.h"
+
+#include <deque>
+#include <vector>
+
+#include "platform/window/core/registry.h"
+#include "platform/window/core/window_tree.h"
+#include "platform/window/window_manager.h"
+
+namespace wm {
+namespace {
+
+using screen::InputEvent;
+using Kind = InputEvent::Kind;
+
+struct InputState {
+  std::deque<InputEvent> events;
+  size_t text_offset = 0;  // characters of the front Text event already taken
+  std::deque<MSG> ready;   // the messages of the event taken last
+  screen::Modifiers mods;
+  bool left_button = false;
+  POINT pointer;  // screen coordinates
+};
+
+InputState& State() {
+  static InputState state;
+  return state;
+}
+
+void Emit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD time) {
+  State().ready.push_back(MSG{hwnd, message, wParam, lParam, time, State().pointer});
+}
+
+// Keys go to the focus; with no focus, to the active window itself.
+HWND KeyboardTarget() {
+  Desktop& desktop = TheDesktop();
+  HWND target = desktop.focus != nullptr ? desktop.focus : desktop.active;
+  return IsWindowEnabled(TopLevelOf(target)) ? target : nullptr;
+}
+
+// The window that stands in for a top-level window the user reached while it
+// was disabled: the enabled window it owns, which is running modally.
+HWND EnabledOwnedWindow(HWND top) {
+  const auto& stack = TopLevelStack();
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+    Window* window = Find(*it);
+    if (window != nullptr && window->owner == top && (window->style & WS_VISIBLE)) {
+      if (!(window->style & WS_DISABLED)) return *it;
+      if (HWND deeper = EnabledOwnedWindow(*it)) return deeper;
+    }
+  }
+  return nullptr;
+}
+
+void RefuseDisabled(HWND top) {
+  MessageBeep(0);
+  if (HWND modal = EnabledOwnedWindow(top)) SetActiveWindow(modal);
+}
+
+WPARAM MouseKeys() {
+  const InputState& state = State();
+  WPARAM keys = state.left_button ? MK_LBUTTON : 0;
+  if (state.mods.shift) keys |= MK_SHIFT;
+  if (state.mods.ctrl) keys |= MK_CONTROL;
+  return keys;
+}
+
+void ConvertKey(const InputEvent& event) {
+  HWND target = KeyboardTarget();
+  if (target == nullptr) return;
+  bool down = event.kind == Kind::KeyDown;
+  bool alt = event.mods.alt;
+  UINT message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+  LPARAM lParam = 1;
+  if (alt) lParam |= KF_ALTDOWN_LPARAM;
+  if (!down) lParam |= static_cast<LPARAM>(3) << 30;
+  Emit(target, message, event.vk, lParam, event.time_ms);
+}
+
+void ConvertMouse(const InputEvent& event, HWND top) {
+  Window* top_window = Find(top);
+  InputState& state = State();
+  state.pointer = POINT{top_window->rect.left + event.x, top_window->rect.top + event.y};
+  if (event.kind == Kind::MouseDown && event.button == 1) state.left_button = true;
+  if (event.kind == Kind::MouseUp && event.button == 1) state.left_button = false;
+
+  Desktop& desktop = TheDesktop();
+  HWND target = desktop.capture;
+  if (target == nullptr) {
+    if (!IsWindowEnabled(top)) {
+      if (event.kind == Kind::MouseDown) RefuseDisabled(top);
+      return;
+    }
+    target = DescendantAt(top, POINT{event.x, event.y});
+  }
+  if (target == nullptr || !IsWindowEnabled(target)) return;
+  POINT pt = state.pointer;
+  ScreenToClient(target, &pt);
+  LPARAM where = MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y));
+
+  switch (event.kind) {
+    case Kind::MouseMove:
+      if (desktop.capture == nullptr)
+        SendMessage(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+      Emit(target, WM_MOUSEMOVE, MouseKeys(), where, event.time_ms);
+      return;
+    case Kind::MouseDown: {
+      if (event.button != 1) return;
+      if (desktop.active != top) SetActiveWindow(top);
+      Window* window = Find(target);
+      bool double_click = event.clicks >= 2 && window != nullptr && (window->window_class->info.style & CS_DBLCLKS);
+      Emit(target, double_click ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MouseKeys(), where, event.time_ms);
+      return;
+    }
+    case Kind::MouseUp:
+      if (event.button == 1) Emit(target, WM_LBUTTONUP, MouseKeys(), where, event.time_ms);
+      return;
+    case Kind::MouseWheel: {
+      WORD delta = static_cast<WORD>(event.wheel * WHEEL_DELTA);
+      LPARAM screen_pt = MAKELPARAM(static_cast<WORD>(state.pointer.x), static_cast<WORD>(state.pointer.y));
+      Emit(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(MouseKeys()), delta), screen_pt, event.time_ms);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void ConvertFocusGained(HWND top) {
+  if (IsWindowEnabled(top)) {
+    SetActiveWindow(top);
+  } else if (HWND modal = EnabledOwnedWindow(top)) {
+    SetActiveWindow(modal);
+  }
+}
+
+void ConvertEvent(const InputEvent& event) {
+  HWND top = TopLevelOfNative(event.window);
+  if (top == nullptr) return;
+  State().mods = event.mods;
+  switch (event.kind) {
+    case Kind::KeyDown:
+    case Kind::KeyUp:
+      ConvertKey(event);
+      return;
+    case Kind::UnmappableText:
+      MessageBeep(0);
+      return;
+    case Kind::MouseDown:
+    case Kind::MouseUp:
+    case Kind::MouseMove:
+    case Kind::MouseWheel:
+      ConvertMouse(event, top);
+      return;
+    case Kind::CloseRequest:
+      if (IsWindowEnabled(top)) Emit(top, WM_SYSCOMMAND, SC_CLOSE, 0, event.time_ms);
+      return;
+    case Kind::FocusGained:
+      ConvertFocusGained(top);
+      return;
+    case Kind::FocusLost:
+    case Kind::Text:
+      return;
+    case Kind::Exposed:
+      if (Window* window = Find(top)) window->surface_dirty = true;
+      return;
+    case Kind::FileDropped:
+      if (IsWindowEnabled(top))
+        SendMessage(top, WM_DROPFILES, MAKEWPARAM(static_cast<WORD>(event.x), static_cast<WORD>(event.y)),
+                    reinterpret_cast<LPARAM>(event.text.c_str()));
+      return;
+  }
+}
+
+// Text is taken a character at a time, each going to the focus of its moment.
+void ConvertNextCharacter() {
+  InputState& state = State();
+  const InputEvent& event = state.events.front();
+  unsigned char ch = static_cast<unsigned char>(event.text[state.text_offset]);
+  screen::NativeId window = event.window;
+  uint32_t time = event.time_ms;
+  if (++state.text_offset >= event.text.size()) {
+    state.events.pop_front();
+    state.text_offset = 0;
+  }
+  if (TopLevelOfNative(window) == nullptr) return;
+  if (HWND target = KeyboardTarget()) Emit(target, WM_CHAR, ch, 1, time);
+}
+
+void ConvertUntilReady() {
+  InputState& state = State();
+  while (state.ready.empty() && !state.events.empty()) {
+    if (state.events.front().kind == Kind::Text && !state.events.front().text.empty()) {
+      ConvertNextCharacter();
+      continue;
+    }
+    InputEvent event = std::move(state.events.front());
+    state.events.pop_front();
+    ConvertEvent(event);
+  }
+}
+
+}  // namespace
+
+bool ReceiveScreenInput(int timeout_ms) {
+  screen::Screen* screen = TheDesktop().screen;
+  if (screen == nullptr) return false;
+  std::vector<InputEvent> arrived;
+  bool any = screen->WaitForInput(timeout_ms, arrived);
+  for (InputEvent& event : arrived) State().events.push_back(std::move(event));
+  return any && !arrived.empty();
+}
+
+bool HasPendingInput() { return !State().ready.empty() || !State().events.empty(); }
+
+bool TakeInput(MSG* out, const Filter& filter, bool remove) {
+  ConvertUntilReady();
+  auto& ready = State().ready;
+  for (auto it = ready.begin(); it != ready.end(); ++it) {
+    if (!filter.Matches(*it)) continue;
+    *out = *it;
+    if (remove) ready.erase(it);
+    return true;
+  }
+  return false;
+}
+
+void ClearInput() { State() = InputState{}; }
+
+short KeyState(int vk) {
+  const screen::Modifiers& mods = State().mods;
+  bool down = (vk == VK_SHIFT && mods.shift) || (vk == VK_CONTROL && mods.ctrl) || (vk == VK_MENU && mods.alt) ||
+              (vk == 0x01 && State().left_button);
+  return down ? static_cast<short>(0x8000) : 0;
+}
+
+}  // namespace wm
+
+short GetKeyState(int vk) { return wm::KeyState(vk); }

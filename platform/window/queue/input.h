@@ -1,0 +1,16 @@
+#pragma once
+// The screen's input turned into messages. Each event becomes its messages
+// only when it is next to be taken, so that a key goes to the window that has
+// the focus after everything before it has been handled.
+#include "platform/window/queue/message_queue.h"
+
+namespace wm {
+
+// Collects what the screen has within `timeout_ms`; whether anything came.
+bool ReceiveScreenInput(int timeout_ms);
+bool HasPendingInput();
+bool TakeInput(MSG* out, const Filter& filter, bool remove);
+void ClearInput();
+short KeyState(int vk);
+
+}  // namespace wm

@@ -1,0 +1,20 @@
+#pragma once
+// The application's one queue: messages posted to it, the quit request, and
+// the input that the screen delivered but no one has taken yet.
+#include "platform/window/win_types.h"
+
+namespace wm {
+
+struct Filter {
+  HWND hwnd;  // nullptr: any window
+  UINT min, max;  // both 0: any message
+  bool Matches(const MSG& msg) const;
+};
+
+bool TakePosted(MSG* out, const Filter& filter, bool remove);
+bool TakeQuit(MSG* out, const Filter& filter, bool remove);
+void ClearQueue();
+DWORD CurrentTime();  // milliseconds, the clock of message times
+void SetMessageTime(DWORD time);
+
+}  // namespace wm
