@@ -1,0 +1,315 @@
+#include "platform/screen/sdl/sdl_screen.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "platform/kernel/code_page.h"
+#include "platform/screen/sdl/key_map.h"
+
+namespace screen {
+
+namespace {
+
+constexpr int kDesignDpi = 96;
+
+bool DriverIs(const char* name) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && std::strcmp(driver, name) == 0;
+}
+
+// Whole multiples only: a fractional scale would blur every one-pixel edge.
+int DisplayScale() {
+  float dpi = 0;
+  if (SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr) != 0 || dpi <= 0) return 1;
+  return std::max(1, static_cast<int>(std::floor(dpi / kDesignDpi)));
+}
+
+}  // namespace
+
+SdlScreen::SdlScreen() {
+  scale_ = DisplayScale();
+  desktop_scale_ = DriverIs("wayland") ? 1 : scale_;
+  cursors_[static_cast<int>(Cursor::Arrow)] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+  cursors_[static_cast<int>(Cursor::Wait)] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
+  cursors_[static_cast<int>(Cursor::IBeam)] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
+}
+
+SdlScreen::~SdlScreen() {
+  for (auto& [id, window] : windows_) SDL_DestroyWindow(window);
+  for (SDL_Cursor* cursor : cursors_)
+    if (cursor != nullptr) SDL_FreeCursor(cursor);
+  SDL_Quit();
+}
+
+SDL_Window* SdlScreen::WindowOf(NativeId window) const {
+  auto found = windows_.find(window);
+  return found != windows_.end() ? found->second : nullptr;
+}
+
+NativeId SdlScreen::CreateWindow(const WindowSpec& spec) {
+  Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+  SDL_Window* owner = WindowOf(spec.owner);
+  if (owner != nullptr) flags |= SDL_WINDOW_SKIP_TASKBAR;
+  SDL_Window* window = SDL_CreateWindow(codepage::ToUtf8(spec.title).c_str(), spec.x * desktop_scale_,
+                                        spec.y * desktop_scale_, std::max(spec.width, 1) * desktop_scale_,
+                                        std::max(spec.height, 1) * desktop_scale_, flags);
+  if (window == nullptr) return 0;
+  // Without a window manager nothing keeps an owned window above its owner;
+  // with one, this makes it transient for the owner.
+  if (owner != nullptr) SDL_SetWindowModalFor(window, owner);
+  NativeId id = SDL_GetWindowID(window);
+  windows_[id] = window;
+  return id;
+}
+
+void SdlScreen::DestroyWindow(NativeId window) {
+  auto found = windows_.find(window);
+  if (found == windows_.end()) return;
+  SDL_DestroyWindow(found->second);
+  windows_.erase(found);
+}
+
+void SdlScreen::ShowWindow(NativeId window, bool shown) {
+  if (SDL_Window* w = WindowOf(window)) shown ? SDL_ShowWindow(w) : SDL_HideWindow(w);
+}
+
+void SdlScreen::MoveWindow(NativeId window, int x, int y, int width, int height) {
+  SDL_Window* w = WindowOf(window);
+  if (w == nullptr) return;
+  SDL_SetWindowPosition(w, x * desktop_scale_, y * desktop_scale_);
+  SDL_SetWindowSize(w, std::max(width, 1) * desktop_scale_, std::max(height, 1) * desktop_scale_);
+}
+
+void SdlScreen::SetTitle(NativeId window, std::string_view title) {
+  if (SDL_Window* w = WindowOf(window)) SDL_SetWindowTitle(w, codepage::ToUtf8(title).c_str());
+}
+
+void SdlScreen::Activate(NativeId window) {
+  SDL_Window* w = WindowOf(window);
+  if (w == nullptr) return;
+  SDL_RaiseWindow(w);
+  // Without a window manager nobody gives the focus back to an owner whose
+  // owned window has closed.
+  SDL_SetWindowInputFocus(w);
+}
+
+void SdlScreen::Present(NativeId window, const Frame& frame) {
+  SDL_Window* w = WindowOf(window);
+  if (w == nullptr || frame.pixels == nullptr) return;
+  SDL_Surface* target = SDL_GetWindowSurface(w);
+  if (target == nullptr) return;
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(frame.pixels), frame.width,
+                                                           frame.height, 32, frame.stride, SDL_PIXELFORMAT_ARGB8888);
+  if (source == nullptr) return;
+  // The frame is opaque paint; blending would mix in the window's old pixels.
+  SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+  if (target->w == frame.width && target->h == frame.height) {
+    SDL_BlitSurface(source, nullptr, target, nullptr);
+  } else {
+    // A compositor that scales by more than the display reports: nearest
+    // neighbour keeps the edges sharp at whole multiples.
+    SDL_BlitScaled(source, nullptr, target, nullptr);
+  }
+  SDL_FreeSurface(source);
+  SDL_UpdateWindowSurface(w);
+}
+
+void SdlScreen::WorkArea(int* x, int* y, int* width, int* height) const {
+  SDL_Rect usable{0, 0, 1024, 768};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  if (x != nullptr) *x = usable.x / desktop_scale_;
+  if (y != nullptr) *y = usable.y / desktop_scale_;
+  if (width != nullptr) *width = usable.w / desktop_scale_;
+  if (height != nullptr) *height = usable.h / desktop_scale_;
+}
+
+void SdlScreen::SetCursor(Cursor cursor) {
+  if (SDL_Cursor* c = cursors_[static_cast<int>(cursor)]) SDL_SetCursor(c);
+}
+
+void SdlScreen::SetCapture(NativeId window) { SDL_CaptureMouse(window != 0 ? SDL_TRUE : SDL_FALSE); }
+
+void SdlScreen::Beep() {
+  // The desktop has no bell of its own through SDL; a terminal does.
+  if (isatty(STDERR_FILENO)) {
+    ssize_t written = write(STDERR_FILENO, "\a", 1);
+    static_cast<void>(written);
+  }
+}
+
+void SdlScreen::SetClipboardText(std::string_view utf8) { SDL_SetClipboardText(std::string(utf8).c_str()); }
+
+std::optional<std::string> SdlScreen::ClipboardText() {
+  if (!SDL_HasClipboardText()) return std::nullopt;
+  char* text = SDL_GetClipboardText();
+  if (text == nullptr) return std::nullopt;
+  std::string copy(text);
+  SDL_free(text);
+  return copy;
+}
+
+bool SdlScreen::WaitForInput(int timeout_ms, std::vector<InputEvent>& out) {
+  size_t before = out.size();
+  Uint32 start = SDL_GetTicks();
+  SDL_Event event;
+  // Blocks on the display connection: an idle dialog costs no processor time.
+  // Events that mean nothing here (a window moved) do not end the wait.
+  while (out.size() == before) {
+    int got = 0;
+    if (timeout_ms < 0) {
+      got = SDL_WaitEvent(&event);
+    } else {
+      Uint32 elapsed = SDL_GetTicks() - start;
+      got = elapsed >= static_cast<Uint32>(timeout_ms)
+                ? SDL_PollEvent(&event)
+                : SDL_WaitEventTimeout(&event, static_cast<int>(static_cast<Uint32>(timeout_ms) - elapsed));
+    }
+    if (!got) break;
+    Translate(event, out);
+  }
+  while (SDL_PollEvent(&event)) Translate(event, out);
+  return out.size() > before;
+}
+
+void SdlScreen::Translate(const SDL_Event& event, std::vector<InputEvent>& out) {
+  switch (event.type) {
+    case SDL_WINDOWEVENT:
+      TranslateWindowEvent(event.window, out);
+      return;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      TranslateKey(event.key, out);
+      return;
+    case SDL_TEXTINPUT:
+      TranslateText(event.text, out);
+      return;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEWHEEL:
+      TranslateMouse(event, out);
+      return;
+    case SDL_DROPFILE:
+      TranslateDrop(event.drop, out);
+      return;
+    default:
+      return;
+  }
+}
+
+void SdlScreen::TranslateWindowEvent(const SDL_WindowEvent& event, std::vector<InputEvent>& out) {
+  InputEvent input;
+  input.window = event.windowID;
+  input.time_ms = event.timestamp;
+  switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE: input.kind = InputEvent::Kind::CloseRequest; break;
+    case SDL_WINDOWEVENT_EXPOSED: input.kind = InputEvent::Kind::Exposed; break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: input.kind = InputEvent::Kind::FocusGained; break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: input.kind = InputEvent::Kind::FocusLost; break;
+    default: return;
+  }
+  out.push_back(std::move(input));
+}
+
+void SdlScreen::TranslateKey(const SDL_KeyboardEvent& event, std::vector<InputEvent>& out) {
+  bool down = event.type == SDL_KEYDOWN;
+  if (down) drop_shortcut_text_ = KeyTextIsShortcut(event.keysym.mod);
+  unsigned vk = VirtualKeyOf(event.keysym.sym);
+  if (vk == 0) return;
+  InputEvent input;
+  input.kind = down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
+  input.window = event.windowID;
+  input.vk = vk;
+  input.mods = ModifiersOf(event.keysym.mod);
+  input.time_ms = event.timestamp;
+  out.push_back(std::move(input));
+}
+
+void SdlScreen::TranslateText(const SDL_TextInputEvent& event, std::vector<InputEvent>& out) {
+  // Alt+O or Ctrl+C arrive as the key and then once more as the letter typed;
+  // the letter would land in the edit field beside the shortcut it triggered.
+  if (drop_shortcut_text_) {
+    drop_shortcut_text_ = false;
+    return;
+  }
+  InputEvent input;
+  input.window = event.windowID;
+  input.time_ms = event.timestamp;
+  input.mods = ModifiersOf(static_cast<Uint16>(SDL_GetModState()));
+  if (std::optional<std::string> text = codepage::FromUtf8(event.text)) {
+    input.kind = InputEvent::Kind::Text;
+    input.text = std::move(*text);
+  } else {
+    input.kind = InputEvent::Kind::UnmappableText;
+  }
+  out.push_back(std::move(input));
+}
+
+void SdlScreen::TranslateMouse(const SDL_Event& event, std::vector<InputEvent>& out) {
+  InputEvent input;
+  input.time_ms = event.common.timestamp;
+  input.mods = ModifiersOf(static_cast<Uint16>(SDL_GetModState()));
+  switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const SDL_MouseButtonEvent& button = event.button;
+      switch (button.button) {
+        case SDL_BUTTON_LEFT: input.button = 1; break;
+        case SDL_BUTTON_MIDDLE: input.button = 2; break;
+        case SDL_BUTTON_RIGHT: input.button = 3; break;
+        default: return;
+      }
+      input.kind = event.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::MouseDown : InputEvent::Kind::MouseUp;
+      input.window = button.windowID;
+      input.clicks = button.clicks;
+      input.x = button.x / desktop_scale_;
+      input.y = button.y / desktop_scale_;
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      input.kind = InputEvent::Kind::MouseMove;
+      input.window = event.motion.windowID;
+      input.x = event.motion.x / desktop_scale_;
+      input.y = event.motion.y / desktop_scale_;
+      break;
+    case SDL_MOUSEWHEEL: {
+      input.kind = InputEvent::Kind::MouseWheel;
+      input.window = event.wheel.windowID;
+      input.wheel = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+      if (input.wheel == 0) return;
+      int x = 0, y = 0;
+      SDL_GetMouseState(&x, &y);
+      input.x = x / desktop_scale_;
+      input.y = y / desktop_scale_;
+      break;
+    }
+    default:
+      return;
+  }
+  if (WindowOf(input.window) == nullptr) return;
+  out.push_back(std::move(input));
+}
+
+void SdlScreen::TranslateDrop(const SDL_DropEvent& event, std::vector<InputEvent>& out) {
+  std::optional<std::string> path = event.file != nullptr ? codepage::FromUtf8(event.file) : std::nullopt;
+  SDL_free(event.file);
+  // A path the program cannot hold in its code page could not be opened by it either.
+  if (!path || WindowOf(event.windowID) == nullptr) return;
+  InputEvent input;
+  input.kind = InputEvent::Kind::FileDropped;
+  input.window = event.windowID;
+  input.time_ms = event.timestamp;
+  input.text = std::move(*path);
+  int x = 0, y = 0, left = 0, top = 0;
+  SDL_GetGlobalMouseState(&x, &y);
+  SDL_GetWindowPosition(WindowOf(event.windowID), &left, &top);
+  input.x = (x - left) / desktop_scale_;
+  input.y = (y - top) / desktop_scale_;
+  out.push_back(std::move(input));
+}
+
+}  // namespace screen

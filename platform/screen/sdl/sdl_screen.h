@@ -1,0 +1,60 @@
+#pragma once
+// The screen on a real desktop: one SDL window per top-level window, painted
+// by blitting the window manager's frames into SDL's software window surface.
+#include <SDL.h>
+
+#include <array>
+#include <map>
+
+#include "platform/screen/screen.h"
+
+namespace screen {
+
+class SdlScreen : public Screen {
+ public:
+  // SDL's video subsystem must be up, on a real desktop driver.
+  SdlScreen();
+  ~SdlScreen() override;
+  SdlScreen(const SdlScreen&) = delete;
+  SdlScreen& operator=(const SdlScreen&) = delete;
+
+  NativeId CreateWindow(const WindowSpec& spec) override;
+  void DestroyWindow(NativeId window) override;
+  void ShowWindow(NativeId window, bool shown) override;
+  void MoveWindow(NativeId window, int x, int y, int width, int height) override;
+  void SetTitle(NativeId window, std::string_view title) override;
+  void Activate(NativeId window) override;
+  void Present(NativeId window, const Frame& frame) override;
+
+  int ScaleFactor() const override { return scale_; }
+  void WorkArea(int* x, int* y, int* width, int* height) const override;
+
+  void SetCursor(Cursor cursor) override;
+  void SetCapture(NativeId window) override;
+  void Beep() override;
+
+  void SetClipboardText(std::string_view utf8) override;
+  std::optional<std::string> ClipboardText() override;
+
+  bool WaitForInput(int timeout_ms, std::vector<InputEvent>& out) override;
+
+ private:
+  SDL_Window* WindowOf(NativeId window) const;
+  // Appends what the SDL event means to the window manager, if anything.
+  void Translate(const SDL_Event& event, std::vector<InputEvent>& out);
+  void TranslateWindowEvent(const SDL_WindowEvent& event, std::vector<InputEvent>& out);
+  void TranslateKey(const SDL_KeyboardEvent& event, std::vector<InputEvent>& out);
+  void TranslateText(const SDL_TextInputEvent& event, std::vector<InputEvent>& out);
+  void TranslateMouse(const SDL_Event& event, std::vector<InputEvent>& out);
+  void TranslateDrop(const SDL_DropEvent& event, std::vector<InputEvent>& out);
+
+  std::map<NativeId, SDL_Window*> windows_;
+  std::array<SDL_Cursor*, 3> cursors_{};
+  int scale_ = 1;
+  // Desktop coordinates per logical pixel: the scale on X11, where SDL counts
+  // device pixels; 1 where the compositor scales (Wayland).
+  int desktop_scale_ = 1;
+  bool drop_shortcut_text_ = false;
+};
+
+}  // namespace screen
