@@ -20,6 +20,10 @@ namespace {
 constexpr unsigned int kKeystreamBlock = 4096;  // the stage-1 block
 constexpr int32_t kLargestRead = 65535;         // the largest byte count of one read
 constexpr char kIntermediateName[] = "temp.dat";
+// Stage 2 works on groups of up to 19 bytes as three 8-byte words, so the
+// buffer has that much slack past its end.
+constexpr int kGroupWords = 3;
+constexpr size_t kGroupSlack = kGroupWords * 8;
 // Further names tried, "temp1.dat" and on, when "temp.dat" is taken.
 constexpr int kMoreIntermediateNames = 9999;
 
@@ -76,7 +80,7 @@ int32_t Prepare(const char* path, char* path_copy) {
     return 0;
   }
   const int32_t block_size = kLargestRead / KeyLength;
-  run.buffer_size = std::max<size_t>(block_size, kKeystreamBlock);
+  run.buffer_size = std::max<size_t>(block_size, kKeystreamBlock) + kGroupSlack;
   WorkBuffer = static_cast<unsigned char*>(std::malloc(run.buffer_size));
   if (WorkBuffer == nullptr) {
     Fail(TransformStep::Allocate, ENOMEM);
@@ -213,21 +217,38 @@ void MirrorPass() {
   const int32_t length = KeyLength;
   const int32_t count = ReadCount;
   const unsigned char* const block = WorkBuffer;
+  const HFILE output = OutputFile;
   // mirror[r] = KeyBuffer[r] XOR KeyBuffer[length - 1 - r]: the mirrored
   // position counts from the full key length, in a short last group too.
-  unsigned char mirror[20];
+  unsigned char mirror[kGroupWords * 8] = {};
   for (int32_t r = 0; r < length; ++r) mirror[r] = KeyBuffer[r] ^ KeyBuffer[length - 1 - r];
-  unsigned char group[20];
+  uint64_t m0, m1, m2;
+  static_assert(kGroupWords == 3);
+  std::memcpy(&m0, mirror, 8);
+  std::memcpy(&m1, mirror + 8, 8);
+  std::memcpy(&m2, mirror + 16, 8);
+  // The group buffer, XORed a word at a time; the bytes past the group's end
+  // are never written.
+  uint64_t group[kGroupWords];
+  auto write_group = [&](int32_t start, int32_t size) {
+    uint64_t w0, w1, w2;  // within the buffer's slack at its end
+    std::memcpy(&w0, block + start, 8);
+    std::memcpy(&w1, block + start + 8, 8);
+    std::memcpy(&w2, block + start + 16, 8);
+    group[0] = w0 ^ m0;
+    group[1] = w1 ^ m1;
+    group[2] = w2 ^ m2;
+    return _lwrite(output, group, static_cast<unsigned int>(size)) == static_cast<unsigned int>(size);
+  };
   if (count > 0) run.output_touched = true;
-  // The group position restarts at 0 with every block.
-  for (int32_t start = 0; start < count; start += length) {
-    const int32_t size = std::min(length, count - start);
-    for (int32_t r = 0; r < size; ++r) group[r] = block[start + r] ^ mirror[r];
-    if (_lwrite(OutputFile, group, static_cast<unsigned int>(size)) != static_cast<unsigned int>(size)) {
-      Fail(TransformStep::WriteOutput);
-      break;
-    }
-  }
+  // The group position restarts at 0 with every block: whole groups from the
+  // block's start, then the short one that is left.
+  const int32_t whole = count - count % length;
+  int32_t start = 0;
+  bool written = true;
+  for (; start < whole && written; start += length) written = write_group(start, length);
+  if (written && start < count) written = write_group(start, count - start);
+  if (!written) Fail(TransformStep::WriteOutput);
   explicit_bzero(mirror, sizeof mirror);
   explicit_bzero(group, sizeof group);
 }

@@ -10,6 +10,7 @@
 // SyncFile and _lclose. A failed write-out is reported by the call that made
 // it and by every later call on the handle, _lclose included: no error is lost.
 // Failing calls set errno.
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -103,38 +104,29 @@ extern WriteRoom write_rooms[kMaxOpenFiles];
 // writes the buffer out and reports errors.
 unsigned int WriteThroughBuffer(HFILE file, const void* data, unsigned int count);
 
-// Copies 1 to 32 bytes with a few word moves (overlapping when count is not a
-// power of two); cheaper than a call for the short writes of small groups.
+// Copies up to 32 bytes a word at a time, then the rest in halves, quarters
+// and a byte. Every load lies within one 8-byte word of the source, so a
+// source written a word at a time just before is read without a stall.
 inline void CopyShort(unsigned char* to, const unsigned char* from, unsigned int count) {
-  if (count >= 8) {
-    if (count > 16) {
-      uint64_t a, b, c, d;
-      std::memcpy(&a, from, 8);
-      std::memcpy(&b, from + 8, 8);
-      std::memcpy(&c, from + count - 16, 8);
-      std::memcpy(&d, from + count - 8, 8);
-      std::memcpy(to, &a, 8);
-      std::memcpy(to + 8, &b, 8);
-      std::memcpy(to + count - 16, &c, 8);
-      std::memcpy(to + count - 8, &d, 8);
-    } else {
-      uint64_t a, b;
-      std::memcpy(&a, from, 8);
-      std::memcpy(&b, from + count - 8, 8);
-      std::memcpy(to, &a, 8);
-      std::memcpy(to + count - 8, &b, 8);
-    }
-  } else if (count >= 4) {
-    uint32_t a, b;
-    std::memcpy(&a, from, 4);
-    std::memcpy(&b, from + count - 4, 4);
-    std::memcpy(to, &a, 4);
-    std::memcpy(to + count - 4, &b, 4);
-  } else if (count > 0) {
-    to[0] = from[0];
-    to[count / 2] = from[count / 2];
-    to[count - 1] = from[count - 1];
+  unsigned int done = 0;
+  for (; done + 8 <= count; done += 8) {
+    uint64_t word;
+    std::memcpy(&word, from + done, 8);
+    std::memcpy(to + done, &word, 8);
   }
+  if (count - done >= 4) {
+    uint32_t half;
+    std::memcpy(&half, from + done, 4);
+    std::memcpy(to + done, &half, 4);
+    done += 4;
+  }
+  if (count - done >= 2) {
+    uint16_t quarter;
+    std::memcpy(&quarter, from + done, 2);
+    std::memcpy(to + done, &quarter, 2);
+    done += 2;
+  }
+  if (count > done) to[done] = from[done];
 }
 
 }  // namespace kernel_files::detail
