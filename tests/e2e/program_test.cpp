@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kMainTitle = "VelmarDialog";
+// xdotool matches titles byte by byte, and "Ö" is two bytes in UTF-8.
+constexpr const char* kFileDialogTitle = "Datei .*ffnen";
 
 std::vector<uint8_t> ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -152,11 +154,11 @@ TEST_F(ProgramTest, AMissingNameOpensTheFileDialogAndTheChosenFileIsTransformedO
   Keys("Tab");
   Type("abc");
   Keys("Return");
-  ASSERT_TRUE(Appears("Datei Öffnen"));
+  ASSERT_TRUE(Appears(kFileDialogTitle));
   // The name field has the focus with the pattern selected.
   Type("data.bin");
   Keys("Return");
-  ASSERT_FALSE(display_->WindowExists("Datei Öffnen"));
+  ASSERT_FALSE(display_->WindowExists(kFileDialogTitle));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(run_->Running());
   EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_) << "choosing a file transforms nothing";
@@ -173,7 +175,7 @@ TEST_F(ProgramTest, CancellingTheFileDialogKeepsBothFields) {
   Keys("Tab");
   Type("xyz");
   Keys("shift+Tab Return");
-  ASSERT_TRUE(Appears("Datei Öffnen"));
+  ASSERT_TRUE(Appears(kFileDialogTitle));
   Keys("Escape");
   ASSERT_FALSE(WaitForMain().empty());
   // Completing the kept name and pressing Enter uses the kept key.
@@ -188,7 +190,7 @@ TEST_F(ProgramTest, AnEmptyKeyWithAMissingNameOpensTheFileDialogNotTheKeyError) 
   Start();
   ASSERT_FALSE(WaitForMain().empty());
   Keys("Return");
-  ASSERT_TRUE(Appears("Datei Öffnen"));
+  ASSERT_TRUE(Appears(kFileDialogTitle));
   EXPECT_FALSE(display_->WindowExists("FehlerMeldung"));
   Keys("Escape");
   ASSERT_FALSE(WaitForMain().empty());
