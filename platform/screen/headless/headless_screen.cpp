@@ -133,7 +133,13 @@ void HeadlessScreen::NoteStarvation() {
 
 std::optional<InputEvent> HeadlessScreen::Resolve(Pending pending) const {
   InputEvent& event = pending.event;
-  if (pending.at_screen_point) {
+  if (pending.at_screen_point && capture_ != 0 && windows_.count(capture_) != 0) {
+    // A captured pointer goes to its window wherever it is, as on a desktop.
+    const WindowSpec& spec = windows_.at(capture_).spec;
+    event.window = capture_;
+    event.x -= spec.x;
+    event.y -= spec.y;
+  } else if (pending.at_screen_point) {
     int x = 0, y = 0;
     event.window = WindowAt(event.x, event.y, &x, &y);
     event.x = x;
