@@ -157,7 +157,9 @@ const cairo_font_options_t* TextOptions() {
   static cairo_font_options_t* options = [] {
     cairo_font_options_t* o = cairo_font_options_create();
     cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_SLIGHT);
+    // Unhinted outlines stay inside the line the design metrics give; hinted
+    // ones push accents on capitals a pixel above it, where a control clips.
+    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
     cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_ON);
     return o;
   }();

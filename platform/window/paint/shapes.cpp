@@ -9,6 +9,7 @@ using paint_device::DrawingContext;
 using paint_device::SetSourceColor;
 
 void FillCells(cairo_t* cr, const RECT& rect, COLORREF color) {
+  if (rect.right <= rect.left || rect.bottom <= rect.top) return;  // cairo would fill an inverted rect
   SetSourceColor(cr, color);
   cairo_new_path(cr);
   cairo_rectangle(cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);

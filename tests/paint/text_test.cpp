@@ -1,0 +1,211 @@
+// Text: drawn where measured, with mnemonic underlines, aligned and broken
+// into lines as asked, in code page 1252.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/paint/canvas.h"
+
+namespace painttest {
+namespace {
+
+class TextTest : public ::testing::TestWithParam<int> {
+ protected:
+  TextTest() { SetTextColor(canvas.dc(), kInk); }
+  SIZE Extent(const std::string& text) {
+    SIZE size;
+    GetTextExtentPoint(canvas.dc(), text.c_str(), static_cast<int>(text.size()), &size);
+    return size;
+  }
+  TEXTMETRIC Metrics() {
+    TEXTMETRIC tm;
+    GetTextMetrics(canvas.dc(), &tm);
+    return tm;
+  }
+  Canvas canvas{200, 60, GetParam()};
+};
+
+TEST_P(TextTest, InkStaysWithinTheMeasuredExtent) {
+  const std::string text = "\xC4rger \x80 & Gr\xFC\xDF" "e, Wolf";
+  TextOut(canvas.dc(), 10, 8, text.c_str(), static_cast<int>(text.size()));
+  SIZE size = Extent(text);
+  RECT ink = canvas.InkBounds(RECT{0, 0, 200, 60});
+  ASSERT_TRUE(canvas.HasInk(RECT{0, 0, 200, 60}));
+  EXPECT_GE(ink.left, 10);
+  EXPECT_LE(ink.right, 10 + size.cx + 1);  // a glyph may overhang its advance by a pixel
+  EXPECT_GE(ink.right, 10 + size.cx - 3);
+  EXPECT_GE(ink.top, 8);
+  EXPECT_LE(ink.bottom, 8 + size.cy);
+  EXPECT_EQ(size.cy, Metrics().tmHeight);
+}
+
+// The edit control puts its caret at the extent of the text before it.
+TEST_P(TextTest, ExtentsAddUpCharacterByCharacter) {
+  const std::string text = "Wolke \xDC" "ber 1,2 \x80\xA0x";
+  int sum = 0;
+  for (char c : text) sum += Extent(std::string(1, c)).cx;
+  EXPECT_EQ(Extent(text).cx, sum);
+  SIZE none;
+  GetTextExtentPoint(canvas.dc(), "ignored", 0, &none);
+  EXPECT_EQ(none.cx, 0);
+}
+
+TEST_P(TextTest, NextCharacterStartsWhereThePrefixEnds) {
+  TextOut(canvas.dc(), 10, 8, "ll", 2);
+  int first_end = canvas.InkBounds(RECT{0, 0, 10 + Extent("l").cx, 60}).right;
+  RECT second = canvas.InkBounds(RECT{first_end, 0, 200, 60});
+  // The same glyph twice, placed one advance apart, to the pixel.
+  RECT first = canvas.InkBounds(RECT{0, 0, first_end, 60});
+  EXPECT_EQ(second.left - first.left, Extent("l").cx);
+}
+
+TEST_P(TextTest, EveryCodePageCharacterHasAGlyph) {
+  for (const char* text : {"\xFC", "\xDF", "\x80", "\xC4", "\xE9", "\xA7"}) {
+    SCOPED_TRACE(static_cast<unsigned char>(*text));
+    FillRect(canvas.dc(), RECT{0, 0, 200, 60}, kPaper);
+    TextOut(canvas.dc(), 4, 4, text, 1);
+    EXPECT_TRUE(canvas.HasInk(RECT{0, 0, 200, 60}));
+    EXPECT_GT(Extent(text).cx, 2);
+  }
+}
+
+TEST_P(TextTest, MnemonicIsUnderlinedAndItsAmpersandDropped) {
+  RECT r{10, 5, 190, 55};
+  int height = DrawText(canvas.dc(), "&Ok", -1, &r, DT_LEFT | DT_SINGLELINE);
+  EXPECT_EQ(height, Metrics().tmHeight);
+  int underline_row = 5 + Metrics().tmAscent + 1;
+  int o_width = Extent("O").cx;
+  // The underline runs the width of "O" and stops before "k".
+  int inked = 0;
+  for (int x = 10; x < 10 + o_width; ++x) inked += canvas.Pixel(x, underline_row) == kInk;
+  EXPECT_GE(inked, o_width - 1);
+  EXPECT_FALSE(canvas.HasInk(RECT{10 + o_width + 1, underline_row, 190, underline_row + 1}));
+  // The same text without mnemonic shows no line there, and is as wide as "Ok".
+  RECT calc{0, 0, 190, 50};
+  DrawText(canvas.dc(), "&Ok", -1, &calc, DT_SINGLELINE | DT_CALCRECT);
+  EXPECT_EQ(calc.right, Extent("Ok").cx);
+}
+
+struct PrefixCase {
+  const char* text;
+  UINT format;
+  const char* shown;
+};
+
+TEST_P(TextTest, PrefixesBecomeWhatIsShown) {
+  const PrefixCase cases[] = {
+      {"Datei&name:", 0, "Dateiname:"},
+      {"A && B", 0, "A & B"},
+      {"A && B", DT_NOPREFIX, "A && B"},
+      {"&Ok", DT_NOPREFIX, "&Ok"},
+      {"Ende&", 0, "Ende&"},
+  };
+  for (const PrefixCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    RECT calc{0, 0, 190, 50};
+    DrawText(canvas.dc(), c.text, -1, &calc, DT_SINGLELINE | DT_CALCRECT | c.format);
+    EXPECT_EQ(calc.right, Extent(c.shown).cx);
+  }
+}
+
+TEST_P(TextTest, DoubleAmpersandIsNotUnderlined) {
+  RECT r{10, 5, 190, 55};
+  DrawText(canvas.dc(), "A && B", -1, &r, DT_SINGLELINE);
+  int underline_row = 5 + Metrics().tmAscent + 1;
+  EXPECT_FALSE(canvas.HasInk(RECT{10, underline_row, 190, underline_row + 1}));
+}
+
+TEST_P(TextTest, AlignsLeftCentreAndRight) {
+  const char* text = "Crypt";
+  int width = Extent(text).cx;
+  struct Case {
+    UINT format;
+    int expected_left;
+  } cases[] = {{DT_LEFT, 20}, {DT_CENTER, 20 + (160 - width) / 2}, {DT_RIGHT, 180 - width}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    FillRect(canvas.dc(), RECT{0, 0, 200, 60}, kPaper);
+    RECT r{20, 0, 180, 60};
+    DrawText(canvas.dc(), text, -1, &r, c.format | DT_SINGLELINE);
+    RECT ink = canvas.InkBounds(RECT{0, 0, 200, 60});
+    EXPECT_NEAR(ink.left, c.expected_left, 2);
+    EXPECT_NEAR(ink.right, c.expected_left + width, 2);
+  }
+}
+
+TEST_P(TextTest, VerticalCentringPutsTheLineInTheMiddle) {
+  RECT r{0, 0, 200, 60};
+  DrawText(canvas.dc(), "H", -1, &r, DT_SINGLELINE | DT_VCENTER);
+  int top = (60 - Metrics().tmHeight) / 2;
+  RECT ink = canvas.InkBounds(r);
+  EXPECT_GE(ink.top, top);
+  EXPECT_LE(ink.bottom, top + Metrics().tmHeight);
+  EXPECT_NEAR((ink.top + ink.bottom) / 2.0, 30, Metrics().tmHeight / 2.0);
+}
+
+TEST_P(TextTest, ClipsToItsRectUnlessTold) {
+  RECT r{10, 10, 30, 30};
+  DrawText(canvas.dc(), "WWWWWWWW", -1, &r, DT_SINGLELINE);
+  EXPECT_FALSE(canvas.HasInk(RECT{30, 0, 200, 60}));
+  RECT unclipped{10, 30, 30, 50};
+  DrawText(canvas.dc(), "WWWWWWWW", -1, &unclipped, DT_SINGLELINE | DT_NOCLIP);
+  EXPECT_TRUE(canvas.HasInk(RECT{30, 30, 200, 60}));
+}
+
+TEST_P(TextTest, WordBreakFillsLinesAndKeepsLongWordsWhole) {
+  HDC dc = canvas.dc();
+  int line = Metrics().tmHeight;
+  int width = Extent("aaaa bbbb").cx + 1;
+  struct Case {
+    const char* text;
+    int lines;
+  } cases[] = {
+      {"aaaa bbbb", 1},
+      {"aaaa bbbb cccc", 2},
+      {"aaaa bbbb   ", 1},              // trailing spaces need no line of their own
+      {"aaaabbbbccccdddd", 1},          // wider than the line: stays one word
+      {"aaaa bbbbccccdddd cc", 3},
+      {"eins\nzwei\r\ndrei", 3},
+      {"eins\n\nzwei", 3},
+      {"", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    RECT calc{0, 0, width, 0};
+    EXPECT_EQ(DrawText(dc, c.text, -1, &calc, DT_WORDBREAK | DT_CALCRECT), c.lines * line);
+    EXPECT_EQ(calc.bottom, c.lines * line);
+  }
+}
+
+TEST_P(TextTest, BrokenLinesStartAtTheLeftWithoutTheirSpace) {
+  int line = Metrics().tmHeight;
+  RECT r{20, 0, 20 + Extent("aaaa bbbb").cx + 1, 60};
+  DrawText(canvas.dc(), "aaaa bbbb   cccc", -1, &r, DT_WORDBREAK);
+  RECT first = canvas.InkBounds(RECT{0, 0, 200, line});
+  RECT second = canvas.InkBounds(RECT{0, line, 200, 2 * line});
+  EXPECT_EQ(second.left, first.left);
+  EXPECT_LE(second.right, 20 + Extent("cccc").cx + 1);
+  EXPECT_FALSE(canvas.HasInk(RECT{0, 2 * line, 200, 60}));
+}
+
+TEST_P(TextTest, CalcRectMeasuresWithoutDrawing) {
+  RECT calc{5, 7, 100, 8};
+  int height = DrawText(canvas.dc(), "Schl\xFCssel :", -1, &calc, DT_SINGLELINE | DT_CALCRECT);
+  EXPECT_EQ(calc.left, 5);
+  EXPECT_EQ(calc.top, 7);
+  EXPECT_EQ(calc.right, 5 + Extent("Schl\xFCssel :").cx);
+  EXPECT_EQ(calc.bottom, 7 + height);
+  EXPECT_FALSE(canvas.HasInk(RECT{0, 0, 200, 60}));
+}
+
+TEST_P(TextTest, CountLimitsTheText) {
+  RECT a{0, 0, 200, 60};
+  DrawText(canvas.dc(), "abcdef", 3, &a, DT_SINGLELINE | DT_CALCRECT);
+  EXPECT_EQ(a.right, Extent("abc").cx);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, TextTest, ::testing::Values(1, 2),
+                         [](const auto& info) { return "x" + std::to_string(info.param); });
+
+}  // namespace
+}  // namespace painttest
