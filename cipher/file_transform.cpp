@@ -81,7 +81,7 @@ int32_t Prepare(const char* path, char* path_copy) {
   }
   const int32_t block_size = kLargestRead / KeyLength;
   run.buffer_size = std::max<size_t>(block_size, kKeystreamBlock) + kGroupSlack;
-  WorkBuffer = static_cast<unsigned char*>(std::malloc(run.buffer_size));
+  WorkBuffer = static_cast<unsigned char*>(std::calloc(1, run.buffer_size));
   if (WorkBuffer == nullptr) {
     Fail(TransformStep::Allocate, ENOMEM);
     return 0;

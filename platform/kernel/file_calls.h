@@ -135,9 +135,10 @@ inline unsigned int _lwrite(HFILE file, const void* data, unsigned int count) {
   using namespace kernel_files::detail;
   if (static_cast<unsigned int>(file) < kMaxOpenFiles && count <= 32) {
     WriteRoom& room = write_rooms[file];
-    if (count <= static_cast<uintptr_t>(room.end - room.next)) {
-      CopyShort(room.next, static_cast<const unsigned char*>(data), count);
-      room.next += count;
+    unsigned char* const next = room.next;  // read once: the copy below may alias it
+    if (count <= static_cast<uintptr_t>(room.end - next)) {
+      CopyShort(next, static_cast<const unsigned char*>(data), count);
+      room.next = next + count;
       return count;
     }
   }
