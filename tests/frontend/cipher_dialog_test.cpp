@@ -1,0 +1,262 @@
+// The main dialog as a user meets it, on the headless screen: what it shows
+// at start, where each press of "&Ok" leads, and what a failed run tells.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "cipher/keystream.h"
+#include "frontend/cipher_app.h"
+#include "frontend/cipher_dialog.h"
+#include "platform/kernel/file_faults.h"
+#include "platform/kernel/library.h"
+#include "resources/program_resources.h"
+#include "tests/cipher/seed_oracle.h"
+#include "tests/support/desktop.h"
+#include "tests/support/user_input.h"
+
+namespace fs = std::filesystem;
+using namespace testsupport;
+
+namespace {
+
+constexpr LPCSTR kFileDialogCaption = "Datei \xD6" "ffnen";
+
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The program up to its message loop, in a directory of its own: the custom
+// controls loaded, the application set up and its main dialog shown.
+class CipherDialogTest : public DesktopTest {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/velmar-dialog-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = fs::canonical(pattern);
+    old_cwd_ = fs::current_path();
+    fs::current_path(dir_);
+    std::mt19937 gen(11);
+    original_.resize(20000);
+    for (uint8_t& b : original_) b = static_cast<uint8_t>(gen());
+    WriteBytes(dir_ / "data.bin", original_);
+
+    controls_ = LoadLibrary("BWCC.DLL");
+    ASSERT_GE(reinterpret_cast<uintptr_t>(controls_), 32u);
+    Mode = 0;
+    char no_arguments[] = "";
+    app_ = std::make_unique<TCipherApp>("MyApp", RegisterModuleResources(&ProgramResources()), nullptr,
+                                        no_arguments, SW_SHOWNORMAL);
+    app_->InitInstance();
+    ASSERT_EQ(app_->Status, 0);
+    main_ = app_->MainWindow->HWindow;
+    ASSERT_NE(main_, nullptr);
+    PumpMessages();
+  }
+
+  void TearDown() override {
+    kernel_files::faults::Clear();
+    app_.reset();
+    if (reinterpret_cast<uintptr_t>(controls_) >= 32) FreeLibrary(controls_);
+    fs::current_path(old_cwd_);
+    fs::remove_all(dir_);
+  }
+
+  HWND Item(int id) { return GetDlgItem(main_, id); }
+  std::string Field(int id) { return TextOf(Item(id)); }
+  void Enter(int id, const std::string& cp1252) {
+    SetFocus(Item(id));
+    TypeText(cp1252);
+    PumpMessages();
+  }
+  // The name and key typed, then Enter, as in one request.
+  void Request(const std::string& name, const std::string& key) {
+    Enter(kFileNameField, name);
+    Enter(kKeyField, key);
+    PressKey(VK_RETURN);
+  }
+
+  fs::path dir_;
+  fs::path old_cwd_;
+  std::vector<uint8_t> original_;
+  HINSTANCE controls_ = nullptr;
+  std::unique_ptr<TCipherApp> app_;
+  HWND main_ = nullptr;
+};
+
+TEST_F(CipherDialogTest, StartsWithEmptyFieldsCryptCheckedAndTheFocusInTheNameField) {
+  EXPECT_EQ(TextOf(main_), "VelmarDialog");
+  EXPECT_TRUE(IsWindowVisible(main_));
+  EXPECT_EQ(Field(kFileNameField), "");
+  EXPECT_EQ(Field(kKeyField), "");
+  EXPECT_EQ(IsDlgButtonChecked(main_, kCryptButton), BST_CHECKED);
+  EXPECT_EQ(IsDlgButtonChecked(main_, kDeCryptButton), BST_UNCHECKED);
+  EXPECT_EQ(GetFocus(), Item(kFileNameField));
+  EXPECT_EQ(Mode, 0);
+}
+
+TEST_F(CipherDialogTest, EnterWithANameAndAKeyTransformsTheFileAndEndsWithStatusZero) {
+  EXPECT_EXIT(
+      {
+        Request("data.bin", "Geheim7");
+        PumpMessages();
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), oracle::TransformedBytes(original_, "Geheim7"));
+  EXPECT_FALSE(fs::exists(dir_ / "temp.dat"));
+}
+
+TEST_F(CipherDialogTest, TheRadioButtonsRecordTheMode) {
+  ClickControl(Item(kDeCryptButton));
+  PumpMessages();
+  EXPECT_EQ(Mode, 1);
+  EXPECT_EQ(IsDlgButtonChecked(main_, kCryptButton), BST_UNCHECKED);
+  ClickControl(Item(kCryptButton));
+  PumpMessages();
+  EXPECT_EQ(Mode, 0);
+  EXPECT_EQ(IsDlgButtonChecked(main_, kDeCryptButton), BST_UNCHECKED);
+}
+
+TEST_F(CipherDialogTest, AMissingNameOpensTheFileDialogWhoseChoiceBecomesTheFullPath) {
+  bool seen = false;
+  Request("fehlt.txt", "");
+  WhenIdle([&] {
+    seen = FindTopLevel(kFileDialogCaption) != nullptr;
+    EXPECT_FALSE(IsWindowEnabled(main_));
+    // The case of the name is kept: the file system tells "Data.Bin" from "data.bin".
+    TypeText("Data.Bin");
+    PressKey(VK_RETURN);
+  });
+  PumpMessages();
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(IsWindowEnabled(main_));
+  EXPECT_EQ(Field(kFileNameField), (dir_ / "Data.Bin").string());
+  EXPECT_EQ(Field(kKeyField), "");
+  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_);
+}
+
+TEST_F(CipherDialogTest, CancellingTheFileDialogKeepsBothFields) {
+  Request("fehlt.txt", "abc");
+  WhenIdle([&] {
+    EXPECT_NE(FindTopLevel(kFileDialogCaption), nullptr);
+    PressKey(VK_ESCAPE);
+  });
+  PumpMessages();
+  EXPECT_EQ(FindTopLevel(kFileDialogCaption), nullptr);
+  EXPECT_EQ(Field(kFileNameField), "fehlt.txt");
+  EXPECT_EQ(Field(kKeyField), "abc");
+}
+
+TEST_F(CipherDialogTest, AnEmptyKeyWithAnExistingNameShowsTheKeyError) {
+  bool seen = false;
+  Request("data.bin", "");
+  WhenIdle([&] {
+    seen = FindTopLevel("FehlerMeldung") != nullptr;
+    PressKey(VK_RETURN);
+  });
+  PumpMessages();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(FindTopLevel("FehlerMeldung"), nullptr);
+  EXPECT_EQ(Field(kFileNameField), "data.bin");
+  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_);
+}
+
+TEST_F(CipherDialogTest, HelpRunsTheInformationDialogModally) {
+  bool seen = false;
+  PressKey('H', kAlt);
+  WhenIdle([&] {
+    seen = FindTopLevel("Information") != nullptr;
+    EXPECT_FALSE(IsWindowEnabled(main_));
+    PressKey(VK_RETURN);
+  });
+  PumpMessages();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(FindTopLevel("Information"), nullptr);
+  EXPECT_TRUE(IsWindowEnabled(main_));
+}
+
+TEST_F(CipherDialogTest, ADroppedFileOnlyNamesTheFile) {
+  const std::string path = (dir_ / "data.bin").string();
+  Screen().PushFileDrop(path, 10, 10);
+  PumpMessages();
+  EXPECT_EQ(Field(kFileNameField), path);
+  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_);
+
+  // A name too long for the field would be cut into another name: refused.
+  const int beeps = Screen().BeepCount();
+  Screen().PushFileDrop("/" + std::string(300, 'x'), 10, 10);
+  PumpMessages();
+  EXPECT_EQ(Field(kFileNameField), path);
+  EXPECT_GT(Screen().BeepCount(), beeps);
+}
+
+TEST_F(CipherDialogTest, TheNameFieldTakesAtMost259Characters) {
+  Enter(kFileNameField, std::string(300, 'n'));
+  PumpMessages();
+  EXPECT_EQ(Field(kFileNameField).size(), 259u);
+}
+
+TEST_F(CipherDialogTest, AFailedTransformIsReportedAndTheDialogStaysWithItsFields) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& dir)> arrange;
+    const char* name;
+    const char* expected_text;  // part of the box's message
+    bool file_unchanged;
+  };
+  const Case cases[] = {
+      {"a directory", [](const fs::path& dir) { fs::create_directory(dir / "ordner"); }, "ordner",
+       "keine gew\xF6hnliche Datei", true},
+      {"a failed read", [](const fs::path&) {
+         kernel_files::faults::Inject({kernel_files::faults::Call::Read, "data.bin", 0, EIO, true});
+       }, "data.bin", "nicht lesen", true},
+      {"a full disk while the file is rewritten", [](const fs::path&) {
+         kernel_files::faults::Inject({kernel_files::faults::Call::Write, "data.bin", 0, ENOSPC, true});
+       }, "data.bin", "kein Platz mehr", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(dir_ / "data.bin", original_);
+    c.arrange(dir_);
+    std::string message;
+    SetDlgItemText(main_, kFileNameField, "");
+    SetDlgItemText(main_, kKeyField, "");
+    Request(c.name, "abc");
+    WhenIdle([&] {
+      HWND box = FindTopLevel("FehlerMeldung");
+      EXPECT_NE(box, nullptr);
+      for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        message += TextOf(child);
+      PressKey(VK_RETURN);
+    });
+    PumpMessages();
+    kernel_files::faults::Clear();
+    EXPECT_NE(message.find(c.expected_text), std::string::npos) << message;
+    EXPECT_NE(message.find(c.name), std::string::npos) << message;
+    EXPECT_TRUE(IsWindow(main_));
+    EXPECT_EQ(Field(kFileNameField), c.name);
+    EXPECT_EQ(Field(kKeyField), "abc");
+    if (c.file_unchanged) {
+      EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_);
+    } else {
+      // The complete copy was kept and is named in the message.
+      EXPECT_NE(message.find("temp.dat"), std::string::npos) << message;
+      EXPECT_TRUE(fs::exists(dir_ / "temp.dat"));
+      fs::remove(dir_ / "temp.dat");
+    }
+  }
+}
+
+}  // namespace
