@@ -43,7 +43,10 @@ struct InputEvent {
   enum class Kind {
     KeyDown,
     KeyUp,
-    Text,             // `text`: characters typed, code page 1252
+    // `text`: characters typed, code page 1252. Only these become characters:
+    // the KeyDown of a printable key brings none, and a key pressed with Alt
+    // or Ctrl types no Text.
+    Text,
     UnmappableText,   // typed characters that code page 1252 cannot hold
     MouseDown,        // `button` 1 left, 2 middle, 3 right; `clicks` 2 for a double click
     MouseUp,

@@ -117,7 +117,10 @@ TEST_P(EnterKey, PressesTheFocusedPushButtonOrElseOk) {
 INSTANTIATE_TEST_SUITE_P(Focus, EnterKey,
                          ::testing::Values(EnterCase{kFileField, IDOK}, EnterCase{kKeyField, IDOK},
                                            EnterCase{IDOK, IDOK}, EnterCase{kHelp, kHelp},
-                                           EnterCase{IDCANCEL, IDCANCEL}, EnterCase{kCrypt, IDOK}));
+                                           EnterCase{IDCANCEL, IDCANCEL}, EnterCase{kCrypt, IDOK}),
+                         [](const ::testing::TestParamInfo<EnterCase>& info) {
+                           return "FocusOn" + std::to_string(info.param.focus);
+                         });
 
 TEST_F(DialogKeyboard, TheDefaultLookFollowsTheFocusedPushButton) {
   EXPECT_TRUE(LooksDefault(IDOK));

@@ -212,7 +212,11 @@ TEST_P(SetSelection, ClampsToTheText) {
 INSTANTIATE_TEST_SUITE_P(Ranges, SetSelection,
                          ::testing::Values(SelectionCase{0, -1, 0, 6}, SelectionCase{1, 3, 1, 3},
                                            SelectionCase{4, 1, 1, 4}, SelectionCase{3, 99, 3, 6},
-                                           SelectionCase{-1, 0, 2, 2}));
+                                           SelectionCase{-1, 0, 2, 2}),
+                         [](const ::testing::TestParamInfo<SelectionCase>& info) {
+                           auto name = [](intptr_t at) { return at < 0 ? std::string("None") : std::to_string(at); };
+                           return "From" + name(info.param.start) + "To" + name(info.param.end);
+                         });
 
 TEST_F(EditField, ReplacingTheSelectionInsertsAndTellsTheChange) {
   SetWindowText(field_, "abcdef");

@@ -55,6 +55,7 @@ TEST_F(QueueTest, PostedMessagesComeInOrderAndTheQuitRequestAfterThem) {
 }
 
 struct TranslationCase {
+  const char* name;
   UINT message;
   WPARAM vk;
   screen::Modifiers mods;
@@ -83,17 +84,18 @@ TEST_P(Translation, TurnsOnlyControlKeysAndAltLettersIntoCharacters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, Translation,
-    ::testing::Values(TranslationCase{WM_KEYDOWN, VK_BACK, {}, WM_CHAR, '\b'},
-                      TranslationCase{WM_KEYDOWN, VK_RETURN, {}, WM_CHAR, '\r'},
-                      TranslationCase{WM_KEYDOWN, VK_ESCAPE, {}, WM_CHAR, 0x1B},
-                      TranslationCase{WM_KEYDOWN, 'A', {}, 0, 0},
-                      TranslationCase{WM_KEYDOWN, VK_SPACE, {}, 0, 0},
-                      TranslationCase{WM_KEYDOWN, VK_LEFT, {}, 0, 0},
-                      TranslationCase{WM_KEYDOWN, VK_RETURN, testsupport::kCtrl, 0, 0},
-                      TranslationCase{WM_SYSKEYDOWN, 'O', testsupport::kAlt, WM_SYSCHAR, 'o'},
-                      TranslationCase{WM_SYSKEYDOWN, 'O', screen::Modifiers{true, false, true}, WM_SYSCHAR, 'O'},
-                      TranslationCase{WM_SYSKEYDOWN, '1', testsupport::kAlt, WM_SYSCHAR, '1'},
-                      TranslationCase{WM_SYSKEYDOWN, VK_F4, testsupport::kAlt, 0, 0}));
+    ::testing::Values(TranslationCase{"Backspace", WM_KEYDOWN, VK_BACK, {}, WM_CHAR, '\b'},
+                      TranslationCase{"Enter", WM_KEYDOWN, VK_RETURN, {}, WM_CHAR, '\r'},
+                      TranslationCase{"Escape", WM_KEYDOWN, VK_ESCAPE, {}, WM_CHAR, 0x1B},
+                      TranslationCase{"Letter", WM_KEYDOWN, 'A', {}, 0, 0},
+                      TranslationCase{"Space", WM_KEYDOWN, VK_SPACE, {}, 0, 0},
+                      TranslationCase{"Arrow", WM_KEYDOWN, VK_LEFT, {}, 0, 0},
+                      TranslationCase{"CtrlEnter", WM_KEYDOWN, VK_RETURN, testsupport::kCtrl, 0, 0},
+                      TranslationCase{"AltLetter", WM_SYSKEYDOWN, 'O', testsupport::kAlt, WM_SYSCHAR, 'o'},
+                      TranslationCase{"AltShiftLetter", WM_SYSKEYDOWN, 'O', screen::Modifiers{true, false, true}, WM_SYSCHAR, 'O'},
+                      TranslationCase{"AltDigit", WM_SYSKEYDOWN, '1', testsupport::kAlt, WM_SYSCHAR, '1'},
+                      TranslationCase{"AltF4", WM_SYSKEYDOWN, VK_F4, testsupport::kAlt, 0, 0}),
+    [](const ::testing::TestParamInfo<TranslationCase>& info) { return std::string(info.param.name); });
 
 TEST_F(QueueTest, TypedTextArrivesAsOneCharacterEachInTheCodePage) {
   testsupport::TypeText("a\xFC\x80");

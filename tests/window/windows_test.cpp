@@ -88,7 +88,10 @@ TEST_P(WindowTextLimit, CopiesAtMostOneLessThanTheBufferAndTerminates) {
 INSTANTIATE_TEST_SUITE_P(Sizes, WindowTextLimit,
                          ::testing::Values(TextLimitCase{32, "Schl\xFC" "ssel", 9}, TextLimitCase{10, "Schl\xFC" "ssel", 9},
                                            TextLimitCase{9, "Schl\xFC" "sse", 8}, TextLimitCase{5, "Schl", 4},
-                                           TextLimitCase{1, "", 0}, TextLimitCase{0, "", 0}));
+                                           TextLimitCase{1, "", 0}, TextLimitCase{0, "", 0}),
+                         [](const ::testing::TestParamInfo<TextLimitCase>& info) {
+                           return "Buffer" + std::to_string(info.param.buffer_size);
+                         });
 
 TEST_F(WindowsTest, WindowStorageHoldsWhatTheClassAskedFor) {
   HWND hwnd = probe::CreateTopLevel("Store");

@@ -94,8 +94,10 @@ void HeadlessScreen::SetWorkArea(int x, int y, int width, int height) {
 }
 
 // One event a wait, so that each is aimed after the one before was handled.
+// A wait with a timeout is a loop with nothing else left to do, painting
+// included: the moment for the next idle step.
 bool HeadlessScreen::WaitForInput(int timeout_ms, std::vector<InputEvent>& out) {
-  if (input_.empty() && !idle_steps_.empty()) {
+  if (input_.empty() && !idle_steps_.empty() && timeout_ms > 0) {
     std::function<void()> step = std::move(idle_steps_.front());
     idle_steps_.pop_front();
     starving_since_ms_ = -1;

@@ -55,8 +55,8 @@ class HeadlessScreen : public Screen {
   void PushWheelAt(int screen_x, int screen_y, int steps);
   void PushCloseRequest(NativeId window = 0);
   void PushFileDrop(std::string_view cp1252_path, int x, int y, NativeId window = 0);
-  // Runs when a wait finds no input left, once, in the order given: how a test
-  // acts while a modal loop runs.
+  // Runs, once each in the order given, when a loop waits with nothing left
+  // to do (no input, no painting): how a test acts while a modal loop runs.
   void WhenIdle(std::function<void()> step);
   bool HasPendingInput() const { return !input_.empty() || !idle_steps_.empty(); }
 

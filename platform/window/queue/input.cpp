@@ -27,8 +27,9 @@ InputState& State() {
   return state;
 }
 
-void Emit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD time) {
-  State().ready.push_back(MSG{hwnd, message, wParam, lParam, time, State().pointer});
+// Input messages are stamped with the queue's clock, as posted ones are.
+void Emit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  State().ready.push_back(MSG{hwnd, message, wParam, lParam, CurrentTime(), State().pointer});
 }
 
 // Keys go to the focus; with no focus, to the active window itself.
@@ -74,7 +75,7 @@ void ConvertKey(const InputEvent& event) {
   LPARAM lParam = 1;
   if (alt) lParam |= KF_ALTDOWN_LPARAM;
   if (!down) lParam |= static_cast<LPARAM>(3) << 30;
-  Emit(target, message, event.vk, lParam, event.time_ms);
+  Emit(target, message, event.vk, lParam);
 }
 
 void ConvertMouse(const InputEvent& event, HWND top) {
@@ -102,23 +103,23 @@ void ConvertMouse(const InputEvent& event, HWND top) {
     case Kind::MouseMove:
       if (desktop.capture == nullptr)
         SendMessage(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
-      Emit(target, WM_MOUSEMOVE, MouseKeys(), where, event.time_ms);
+      Emit(target, WM_MOUSEMOVE, MouseKeys(), where);
       return;
     case Kind::MouseDown: {
       if (event.button != 1) return;
       if (desktop.active != top) SetActiveWindow(top);
       Window* window = Find(target);
       bool double_click = event.clicks >= 2 && window != nullptr && (window->window_class->info.style & CS_DBLCLKS);
-      Emit(target, double_click ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MouseKeys(), where, event.time_ms);
+      Emit(target, double_click ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MouseKeys(), where);
       return;
     }
     case Kind::MouseUp:
-      if (event.button == 1) Emit(target, WM_LBUTTONUP, MouseKeys(), where, event.time_ms);
+      if (event.button == 1) Emit(target, WM_LBUTTONUP, MouseKeys(), where);
       return;
     case Kind::MouseWheel: {
       WORD delta = static_cast<WORD>(event.wheel * WHEEL_DELTA);
       LPARAM screen_pt = MAKELPARAM(static_cast<WORD>(state.pointer.x), static_cast<WORD>(state.pointer.y));
-      Emit(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(MouseKeys()), delta), screen_pt, event.time_ms);
+      Emit(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(MouseKeys()), delta), screen_pt);
       return;
     }
     default:
@@ -153,7 +154,7 @@ void ConvertEvent(const InputEvent& event) {
       ConvertMouse(event, top);
       return;
     case Kind::CloseRequest:
-      if (IsWindowEnabled(top)) Emit(top, WM_SYSCOMMAND, SC_CLOSE, 0, event.time_ms);
+      if (IsWindowEnabled(top)) Emit(top, WM_SYSCOMMAND, SC_CLOSE, 0);
       return;
     case Kind::FocusGained:
       ConvertFocusGained(top);
@@ -178,13 +179,12 @@ void ConvertNextCharacter() {
   const InputEvent& event = state.events.front();
   unsigned char ch = static_cast<unsigned char>(event.text[state.text_offset]);
   screen::NativeId window = event.window;
-  uint32_t time = event.time_ms;
   if (++state.text_offset >= event.text.size()) {
     state.events.pop_front();
     state.text_offset = 0;
   }
   if (TopLevelOfNative(window) == nullptr) return;
-  if (HWND target = KeyboardTarget()) Emit(target, WM_CHAR, ch, 1, time);
+  if (HWND target = KeyboardTarget()) Emit(target, WM_CHAR, ch, 1);
 }
 
 void ConvertUntilReady() {

@@ -187,6 +187,7 @@ void MouseDown(HWND hwnd, ListBoxState& state, LPARAM lParam, bool double_click)
   int index = ItemAtY(LayOutListBox(hwnd, state), state, pt.y);
   if (index < 0) return;
   Select(hwnd, state, index, true);
+  if (!IsWindow(hwnd)) return;
   if (double_click) {
     if (HasStyle(hwnd, LBS_NOTIFY)) Notify(hwnd, LBN_DBLCLK);
     return;
