@@ -1,0 +1,95 @@
+// The main dialog on the real desktop, with nothing of the program behind it:
+// it reports on standard output where its controls are and every command it
+// receives, with the texts of its fields, and ends on "&Ok" or "&Abbruch".
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/kernel/code_page.h"
+#include "platform/kernel/library.h"
+#include "platform/screen/sdl/desktop_screen.h"
+#include "platform/window/window_manager.h"
+#include "resources/program_resources.h"
+#include "tests/realwindow/observed_screen.h"
+
+namespace {
+
+constexpr int kFileField = 102;
+constexpr int kKeyField = 103;
+constexpr int kCrypt = 104;
+constexpr int kDeCrypt = 105;
+constexpr int kReported[] = {kFileField, kKeyField, IDOK, 998, IDCANCEL, kCrypt, kDeCrypt};
+
+std::string FieldText(HWND dialog, int id) {
+  char buffer[300];
+  GetDlgItemText(dialog, id, buffer, sizeof buffer);
+  return codepage::ToUtf8(buffer);
+}
+
+void ReportControls(HWND dialog) {
+  for (int id : kReported) {
+    HWND control = GetDlgItem(dialog, id);
+    RECT r;
+    GetWindowRect(control, &r);
+    POINT origin{r.left, r.top};
+    ScreenToClient(dialog, &origin);
+    std::printf("control %d %d %d %d %d\n", id, origin.x, origin.y, r.right - r.left, r.bottom - r.top);
+  }
+  std::printf("scale %d\n", GetScreen()->ScaleFactor());
+}
+
+BOOL DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      CheckRadioButton(dialog, kCrypt, kDeCrypt, kCrypt);
+      return TRUE;
+    case WM_COMMAND: {
+      int id = LOWORD(wParam);
+      if (HIWORD(wParam) != BN_CLICKED || id == kFileField || id == kKeyField) return FALSE;
+      std::printf("command %d file=[%s] key=[%s] mode=%s\n", id, FieldText(dialog, kFileField).c_str(),
+                  FieldText(dialog, kKeyField).c_str(), IsDlgButtonChecked(dialog, kDeCrypt) ? "decrypt" : "crypt");
+      if (id == IDOK || id == IDCANCEL) {
+        DestroyWindow(dialog);
+        PostQuitMessage(0);
+      }
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+int main() {
+  auto started = ObservedScreen::Clock::now();
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // the test reads the lines as they come
+  std::string error;
+  std::unique_ptr<screen::Screen> desktop = OpenDesktopScreen(&error);
+  if (!desktop) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  ObservedScreen observed(std::move(desktop), started);
+  SetScreen(&observed);
+  if (reinterpret_cast<uintptr_t>(LoadLibrary("BWCC.DLL")) < kLibraryHandleMin) {
+    std::fprintf(stderr, "realwindow_app: BWCC.DLL did not load\n");
+    return 1;
+  }
+  HINSTANCE module = RegisterModuleResources(&ProgramResources());
+  HWND dialog = CreateDialog(module, MAKEINTRESOURCE(kMainDialogId), nullptr, DialogProc);
+  if (dialog == nullptr) {
+    std::fprintf(stderr, "realwindow_app: the main dialog could not be created\n");
+    return 1;
+  }
+  ReportControls(dialog);
+  ShowWindow(dialog, SW_SHOWNORMAL);
+  MSG msg;
+  while (GetMessage(&msg, nullptr, 0, 0)) {
+    if (IsWindow(dialog) && IsDialogMessage(dialog, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+  ResetWindowManager();
+  return 0;
+}
