@@ -136,12 +136,14 @@ TEST_F(DialogKeyboard, TheDefaultLookFollowsTheFocusedPushButton) {
   EXPECT_FALSE(LooksDefault(IDCANCEL));
 }
 
-TEST_F(DialogKeyboard, EscapeAndTheCloseButtonCancel) {
+TEST_F(DialogKeyboard, EscapeTheCloseButtonAndAltF4Cancel) {
   PressKey(VK_ESCAPE);
   PumpMessages();
   Screen().PushCloseRequest();
   PumpMessages();
-  EXPECT_EQ(Clicked(), (std::vector<int>{IDCANCEL, IDCANCEL}));
+  PressKey(VK_F4, testsupport::kAlt);
+  PumpMessages();
+  EXPECT_EQ(Clicked(), (std::vector<int>{IDCANCEL, IDCANCEL, IDCANCEL}));
 }
 
 struct MnemonicCase {

@@ -36,8 +36,7 @@ int ChooseDefaultId(const DialogTemplate& tmpl) {
   return first != 0 ? first : IDOK;
 }
 
-HWND CreateFromTemplate(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc, LPARAM init_param,
-                        bool modal) {
+HWND CreateFromTemplate(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc, LPARAM init_param) {
   const DialogTemplate* tmpl = FindDialogTemplate(instance, template_name);
   if (tmpl == nullptr || TheDesktop().screen == nullptr) return nullptr;
   bool own_font = (tmpl->style & DS_SETFONT) && tmpl->font_face != nullptr;
@@ -51,7 +50,7 @@ HWND CreateFromTemplate(HINSTANCE instance, LPCSTR template_name, HWND owner, DL
                                   origin.y + pixels.top + pixels.bottom});
 
   HWND dialog = CreateDialogFrame(
-      DialogFrame{tmpl->class_name, tmpl->caption, tmpl->style, rect, owner, instance, proc, font, base, modal});
+      DialogFrame{tmpl->class_name, tmpl->caption, tmpl->style, rect, owner, instance, proc, font, base});
   if (dialog == nullptr) return nullptr;
 
   int default_id = ChooseDefaultId(*tmpl);
@@ -92,7 +91,6 @@ HWND CreateDialogFrame(const DialogFrame& frame) {
   state->proc = frame.proc;
   state->font = frame.font;
   state->base_units = frame.base_units;
-  state->modal = frame.modal;
   DWORD style = frame.style & ~(WS_VISIBLE | WS_CHILD);
   const RECT& r = frame.rect;
   HWND dialog = CreateWindowWithState(
@@ -132,7 +130,7 @@ HWND CreateDialog(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC 
 }
 
 HWND CreateDialogParam(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc, LPARAM init_param) {
-  return wm::CreateFromTemplate(instance, template_name, owner, proc, init_param, false);
+  return wm::CreateFromTemplate(instance, template_name, owner, proc, init_param);
 }
 
 int DialogBox(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc) {
@@ -141,7 +139,7 @@ int DialogBox(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc
 
 int DialogBoxParam(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc, LPARAM init_param) {
   HWND disabled_owner = wm::DisableOwnerForModal(owner);
-  HWND dialog = wm::CreateFromTemplate(instance, template_name, owner, proc, init_param, true);
+  HWND dialog = wm::CreateFromTemplate(instance, template_name, owner, proc, init_param);
   if (dialog == nullptr) {
     if (disabled_owner != nullptr) EnableWindow(disabled_owner, TRUE);
     return -1;

@@ -22,7 +22,6 @@ struct DialogFrame {
   DLGPROC proc;
   HFONT font;
   SIZE base_units;
-  bool modal;
 };
 // The dialog window alone, hidden; nullptr when its class is not registered.
 HWND CreateDialogFrame(const DialogFrame& frame);

@@ -13,7 +13,6 @@ struct DialogState {
   HWND saved_focus = nullptr;   // the control to return to when the dialog is active again
   HWND default_look = nullptr;  // the push button drawn as the default one
 
-  bool modal = false;
   bool ended = false;
   int result = 0;
   HWND disabled_owner = nullptr;  // the owner this dialog disabled, enabled again at its end

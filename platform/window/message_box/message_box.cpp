@@ -127,7 +127,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   HWND dialog = wm::CreateDialogFrame(wm::DialogFrame{nullptr, caption != nullptr ? caption : "Fehler",
                                                       WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
                                                       Place(owner, layout.width, layout.height), owner, nullptr,
-                                                      MessageBoxProc, font, base, true});
+                                                      MessageBoxProc, font, base});
   if (dialog == nullptr) {
     if (disabled_owner != nullptr) EnableWindow(disabled_owner, TRUE);
     return 0;

@@ -229,8 +229,7 @@ void ClearInput() { State() = InputState{}; }
 
 short KeyState(int vk) {
   const screen::Modifiers& mods = State().mods;
-  bool down = (vk == VK_SHIFT && mods.shift) || (vk == VK_CONTROL && mods.ctrl) || (vk == VK_MENU && mods.alt) ||
-              (vk == 0x01 && State().left_button);
+  bool down = (vk == VK_SHIFT && mods.shift) || (vk == VK_CONTROL && mods.ctrl) || (vk == VK_MENU && mods.alt);
   return down ? static_cast<short>(0x8000) : 0;
 }
 

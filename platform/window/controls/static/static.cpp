@@ -10,9 +10,7 @@
 namespace wm {
 namespace {
 
-constexpr DWORD kTypeMask = 0x000F;
-
-bool IsIcon(HWND hwnd) { return (StyleOf(hwnd) & kTypeMask) == SS_ICON; }
+bool IsIcon(HWND hwnd) { return (StyleOf(hwnd) & kStaticKindMask) == SS_ICON; }
 
 HICON IconOf(HWND hwnd) { return reinterpret_cast<HICON>(GetWindowPtr(hwnd, kStateSlot)); }
 

@@ -10,7 +10,7 @@ namespace wm {
 
 void PaintStatic(HWND hwnd, HDC hdc, HICON icon) {
   DWORD style = StyleOf(hwnd);
-  if ((style & 0x000F) == SS_ICON) {
+  if ((style & kStaticKindMask) == SS_ICON) {
     if (icon != nullptr) DrawIcon(hdc, 0, 0, icon);
     return;
   }
@@ -18,7 +18,7 @@ void PaintStatic(HWND hwnd, HDC hdc, HICON icon) {
   text.resize(static_cast<size_t>(GetWindowText(hwnd, text.data(), static_cast<int>(text.size()))));
   RECT client;
   GetClientRect(hwnd, &client);
-  UINT format = DT_WORDBREAK | ((style & 0x000F) == SS_CENTER ? DT_CENTER : DT_LEFT);
+  UINT format = DT_WORDBREAK | ((style & kStaticKindMask) == SS_CENTER ? DT_CENTER : DT_LEFT);
   if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
   SetTextColor(hdc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
   DrawText(hdc, text.c_str(), static_cast<int>(text.size()), &client, format);
