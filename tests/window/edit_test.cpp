@@ -231,3 +231,22 @@ TEST_F(EditField, ReplacingTheSelectionInsertsAndTellsTheChange) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditField, AFieldThatDoesNotScrollTakesOnlyWhatItCanShow) {
+  HWND narrow = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 60, 24, dialog_, 900,
+                             nullptr, nullptr);
+  SetFocus(narrow);
+  Type(std::string(50, 'w'));
+  size_t typed = TextOf(narrow).size();
+  EXPECT_GT(typed, 0u);
+  EXPECT_LT(typed, 50u);
+  EXPECT_EQ(Screen().BeepCount(), static_cast<int>(50 - typed));
+  Screen().SetClipboardText(std::string(500, 'w'));
+  Press(VK_HOME);
+  Press('V', testsupport::kCtrl);
+  EXPECT_EQ(TextOf(narrow).size(), typed) << "nothing more fits";
+}
+
+}  // namespace

@@ -32,6 +32,23 @@ void Select(HWND hwnd, EditState& state, size_t anchor, size_t caret) {
   Changed(hwnd, state);
 }
 
+// How much of `insert` a field that does not scroll can show: the text
+// grows with every character, so the answer is found by halving.
+size_t LongestFittingInsert(HWND hwnd, const EditState& state, size_t start, size_t removed, const std::string& insert) {
+  auto fits = [&](size_t count) {
+    std::string result = state.text;
+    result.replace(start, removed, insert, 0, count);
+    return EditTextFits(hwnd, result);
+  };
+  size_t low = 0, high = insert.size();
+  while (low < high) {
+    size_t middle = (low + high + 1) / 2;
+    if (fits(middle)) low = middle;
+    else high = middle - 1;
+  }
+  return low;
+}
+
 enum class Source {
   Program,  // WM_SETTEXT-like: takes any length
   Limited,  // EM_REPLACESEL: held to the limit
@@ -52,12 +69,9 @@ void ReplaceSelection(HWND hwnd, EditState& state, std::string insert, Source so
       cut = true;
     }
     if (!HasStyle(hwnd, ES_AUTOHSCROLL)) {
-      std::string result = state.text;
-      result.replace(start, removed, insert);
-      while (!insert.empty() && !EditTextFits(hwnd, result)) {
-        insert.pop_back();
-        result = state.text;
-        result.replace(start, removed, insert);
+      size_t fitting = LongestFittingInsert(hwnd, state, start, removed, insert);
+      if (fitting < insert.size()) {
+        insert.resize(fitting);
         cut = true;
       }
     }
