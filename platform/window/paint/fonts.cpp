@@ -49,15 +49,16 @@ int BaseWidth(cairo_scaled_font_t* scaled) {
   return (width / 26 + 1) / 2;
 }
 
-// Ascent and descent from the outlines' design, rounded to the nearest pixel:
-// hinted extents round both up and leave every line a pixel too tall.
+// Ascent and descent from the outlines' design. The ascent is rounded up, so
+// the accents on capitals stay inside the line; the descent to the nearest
+// pixel: hinted extents round it up as well and leave lines a pixel too tall.
 void MeasureHeight(cairo_font_face_t* face, double pixel_size, TEXTMETRIC* tm) {
   cairo_font_options_t* options = cairo_font_options_copy(TextOptions());
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
   cairo_scaled_font_t* design = ScaledFont(face, pixel_size, options);
   cairo_font_extents_t extents;
   cairo_scaled_font_extents(design, &extents);
-  tm->tmAscent = static_cast<int>(std::lround(extents.ascent));
+  tm->tmAscent = static_cast<int>(std::ceil(extents.ascent));
   tm->tmDescent = static_cast<int>(std::lround(extents.descent));
   tm->tmHeight = tm->tmAscent + tm->tmDescent;
   tm->tmExternalLeading = std::max(0, static_cast<int>(std::lround(extents.height)) - tm->tmHeight);
