@@ -2,6 +2,8 @@
 // with a textured background.
 #include <strings.h>
 
+#include <iterator>
+
 #include "platform/customctl/backdrop.h"
 #include "platform/customctl/control_looks.h"
 #include "platform/customctl/custom_controls.h"
@@ -10,12 +12,52 @@
 
 namespace {
 
-LRESULT BorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+// The window manager's statics and buttons erase with the plain face, which
+// would cut holes into the texture; in a BorDlg they erase with the texture.
+// Every window of a class has the class's procedure, so one copy a class is enough.
+struct Adopted {
+  LPCSTR class_name;
+  WNDPROC original;
+};
+Adopted adopted[] = {{"STATIC", nullptr}, {"BUTTON", nullptr}};
+
+template <size_t kIndex>
+LRESULT OnTextureProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_ERASEBKGND) {
-    RECT client;
-    GetClientRect(dialog, &client);
-    PaintDialogTexture(reinterpret_cast<HDC>(wParam), client, {0, 0});
+    PaintBackdrop(control, reinterpret_cast<HDC>(wParam));
     return 1;
+  }
+  return CallWindowProc(adopted[kIndex].original, control, message, wParam, lParam);
+}
+
+constexpr WNDPROC kOnTextureProcs[] = {OnTextureProc<0>, OnTextureProc<1>};
+static_assert(std::size(kOnTextureProcs) == std::size(adopted));
+
+void AdoptControls(HWND dialog) {
+  for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    char class_name[16];
+    if (GetClassName(child, class_name, sizeof class_name) == 0) continue;
+    for (size_t i = 0; i < std::size(adopted); ++i) {
+      if (strcasecmp(class_name, adopted[i].class_name) != 0) continue;
+      adopted[i].original = reinterpret_cast<WNDPROC>(
+          SetWindowPtr(child, GWL_WNDPROC, reinterpret_cast<intptr_t>(kOnTextureProcs[i])));
+    }
+  }
+}
+
+LRESULT BorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      AdoptControls(dialog);  // the controls exist by now, and none has been painted
+      break;
+    case WM_ERASEBKGND: {
+      RECT client;
+      GetClientRect(dialog, &client);
+      PaintDialogTexture(reinterpret_cast<HDC>(wParam), client, {0, 0});
+      return 1;
+    }
+    default:
+      break;
   }
   return DefDlgProc(dialog, message, wParam, lParam);
 }

@@ -21,7 +21,7 @@ void Stroke(HDC hdc, POINT from, POINT to, int thickness, COLORREF color) {
 
 void PaintGlyph(HDC hdc, Glyph glyph, const RECT& box, bool enabled) {
   int size = box.right - box.left;
-  int thickness = std::max(2, size / 5);
+  int thickness = std::max(2, size / 4);
   int x = box.left, y = box.top;
   auto at = [&](int fx, int fy) { return POINT{x + size * fx / 10, y + size * fy / 10}; };
   COLORREF disabled = GetSysColor(COLOR_GRAYTEXT);
@@ -75,32 +75,35 @@ void PaintPushButton(HDC hdc, const ButtonLook& look) {
     r = Inset(r, 1);
   }
   PaintBevel(hdc, r, look.pressed);
-  RECT inner = Inset(r, 2);
+  // The content keeps its place whether or not the button carries the
+  // default frame, which moves with the focus.
+  RECT inner = Inset(look.rect, 3);
   if (look.pressed) inner = {inner.left + 1, inner.top + 1, inner.right + 1, inner.bottom + 1};
 
   RECT text_size = {0, 0, 0, 0};
   DrawText(hdc, look.text, -1, &text_size, DT_SINGLELINE | DT_CALCRECT);
   int text_w = text_size.right - text_size.left, text_h = text_size.bottom - text_size.top;
   int inner_w = inner.right - inner.left, inner_h = inner.bottom - inner.top;
-  int glyph = look.glyph == Glyph::None ? 0 : text_h;
+  int glyph = look.glyph == Glyph::None ? 0 : text_h * 3 / 4;
 
-  // The glyph goes beside the text where both fit, else above it where the
-  // button is tall enough, else it is left out.
+  // The glyph goes above the text where the button is tall enough, so that
+  // a row of buttons with short and long words looks alike; else beside it
+  // where both fit; else it is left out.
   RECT text_rect = inner;
   RECT content;
-  if (glyph > 0 && glyph + kGap + text_w <= inner_w - 2 * kGap) {
-    int left = inner.left + (inner_w - glyph - kGap - text_w) / 2;
-    int top = inner.top + (inner_h - glyph) / 2;
-    PaintGlyph(hdc, look.glyph, {left, top, left + glyph, top + glyph}, look.enabled);
-    text_rect = {left + glyph + kGap, inner.top, left + glyph + kGap + text_w, inner.bottom};
-    content = {left, top, text_rect.right, top + glyph};
-  } else if (glyph > 0 && glyph + text_h <= inner_h - kGap) {
+  if (glyph > 0 && glyph + text_h <= inner_h - kGap) {
     int top = inner.top + (inner_h - glyph - text_h) / 2;
     int left = inner.left + (inner_w - glyph) / 2;
     PaintGlyph(hdc, look.glyph, {left, top, left + glyph, top + glyph}, look.enabled);
     text_rect = {inner.left, top + glyph, inner.right, top + glyph + text_h};
     int text_left = inner.left + (inner_w - text_w) / 2;
     content = {std::min(left, text_left), top, std::max(left + glyph, text_left + text_w), text_rect.bottom};
+  } else if (glyph > 0 && glyph + kGap + text_w <= inner_w - 2 * kGap) {
+    int left = inner.left + (inner_w - glyph - kGap - text_w) / 2;
+    int top = inner.top + (inner_h - glyph) / 2;
+    PaintGlyph(hdc, look.glyph, {left, top, left + glyph, top + glyph}, look.enabled);
+    text_rect = {left + glyph + kGap, inner.top, left + glyph + kGap + text_w, inner.bottom};
+    content = {left, top, text_rect.right, top + glyph};
   } else {
     int text_left = inner.left + (inner_w - text_w) / 2;
     int text_top = inner.top + (inner_h - text_h) / 2;

@@ -37,7 +37,9 @@ void PaintRadioButton(HDC hdc, const RadioLook& look) {
   int top = r.top + (height - size) / 2;
 
   COLORREF fill = (look.pressed || !look.enabled) ? GetSysColor(COLOR_BTNFACE) : GetSysColor(COLOR_WINDOW);
+  // Two rings, as a sunken well has two steps of shadow and light.
   PaintDiamond(hdc, r.left, top, size, fill, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
+  PaintDiamond(hdc, r.left + 1, top + 1, size - 2, fill, GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_BTNFACE));
   if (look.checked) {
     int inset = std::max(3, size / 4);
     int mark = size - 2 * inset;

@@ -50,8 +50,11 @@ HINSTANCE LoadLibrary(LPCSTR name) {
 
   struct stat info;
   if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return AsInstance(kLibraryFileNotFound);
-  // The path always holds a '/', so dlopen takes it as it is and searches nowhere.
-  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // The path always holds a '/', so dlopen takes it as it is and searches
+  // nowhere. The code stays mapped after the last FreeLibrary: a window class
+  // that a library could not unregister, because windows of it were still
+  // alive, must not be left pointing into unmapped code.
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (module == nullptr) return AsInstance(kLibraryInvalidFormat);
 
   for (LoadedLibrary& library : loaded)
