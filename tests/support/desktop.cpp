@@ -40,13 +40,20 @@ std::optional<int> PumpMessages() {
 
 void WhenIdle(std::function<void()> step) { Screen().WhenIdle(std::move(step)); }
 
-// The screen knows the window by its title; the window manager by where it is.
+// Top-level windows form one stack; from any of them GetWindow walks it all.
 HWND FindTopLevel(LPCSTR caption) {
-  const screen::HeadlessScreen::WindowState* window = Screen().Window(Screen().FindShownWindow(caption));
-  if (window == nullptr) return nullptr;
-  HWND hwnd = WindowFromPoint(POINT{window->spec.x, window->spec.y});
-  while (hwnd != nullptr && (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD)) hwnd = GetParent(hwnd);
-  return hwnd;
+  HWND any = GetActiveWindow();
+  if (any == nullptr) {
+    const screen::HeadlessScreen::WindowState* window = Screen().Window(Screen().FindShownWindow(caption));
+    if (window == nullptr) return nullptr;
+    any = WindowFromPoint(POINT{window->spec.x, window->spec.y});
+    while (any != nullptr && (GetWindowLong(any, GWL_STYLE) & WS_CHILD)) any = GetParent(any);
+  }
+  HWND top = any;
+  while (HWND above = GetWindow(top, GW_HWNDPREV)) top = above;
+  for (HWND hwnd = top; hwnd != nullptr; hwnd = GetWindow(hwnd, GW_HWNDNEXT))
+    if (IsWindowVisible(hwnd) && TextOf(hwnd) == caption) return hwnd;
+  return nullptr;
 }
 
 std::string TextOf(HWND hwnd) {

@@ -154,9 +154,9 @@ TEST_F(QueueTest, ADroppedFileNamesItsPathToTheTopLevelWindow) {
   wc.lpszClassName = "DropTarget";
   RegisterClass(&wc);
   CreateWindow("DropTarget", "Drop", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, 0, nullptr, nullptr);
-  Screen().PushFileDrop("/tmp/Gr\xFC\xDF" "e.txt", 12, 34);
+  Screen().PushFileDrop("Briefe/Gr\xFC\xDF" "e.txt", 12, 34);
   PumpMessages();
-  EXPECT_EQ(dropped, "/tmp/Gr\xFC\xDF" "e.txt");
+  EXPECT_EQ(dropped, "Briefe/Gr\xFC\xDF" "e.txt");
   EXPECT_EQ(LOWORD(where), 12);
   EXPECT_EQ(HIWORD(where), 34);
 }
