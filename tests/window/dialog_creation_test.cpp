@@ -142,6 +142,16 @@ TEST_F(DialogCreation, TheDialogClassOfACustomLibraryFallsBackToTheDialogDefault
   EXPECT_EQ(SendMessage(dialog, DM_GETDEFID, 0, 0), MAKELPARAM(IDOK, DC_HASDEFID));
 }
 
+TEST_F(DialogCreation, WithoutOkTheFirstOfSeveralDefaultButtonsIsTheDefault) {
+  HWND dialog = CreateDialog(Module(), MAKEINTRESOURCE(kTwoDefaults), nullptr, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(SendMessage(dialog, DM_GETDEFID, 0, 0), MAKELPARAM(kFirstDefault, DC_HASDEFID))
+      << "a centred label shares the default button's style bits but is none";
+  auto type = [&](int id) { return GetWindowLong(GetDlgItem(dialog, id), GWL_STYLE) & BS_TYPEMASK; };
+  EXPECT_EQ(type(kFirstDefault), static_cast<LONG>(BS_DEFPUSHBUTTON));
+  EXPECT_EQ(type(kSecondDefault), static_cast<LONG>(BS_PUSHBUTTON));
+}
+
 TEST_F(DialogCreation, ADialogProcedureThatCallsTheDefaultsGetsThem) {
   static int calls = 0;
   auto proc = [](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {

@@ -36,6 +36,13 @@ constexpr DialogItemTemplate kOneButton[] = {
     {"BUTTON", "OK", IDOK, 8, 8, 40, 14, kShown | WS_TABSTOP | BS_DEFPUSHBUTTON},
 };
 
+constexpr DialogItemTemplate kTwoDefaultItems[] = {
+    {"STATIC", "Mitte", 50, 8, 2, 40, 8, kShown | SS_CENTER},
+    {"EDIT", "", 12, 8, 12, 60, 12, kShown | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
+    {"BUTTON", "&Eins", kFirstDefault, 8, 30, 40, 14, kShown | WS_TABSTOP | BS_DEFPUSHBUTTON},
+    {"BUTTON", "&Zwei", kSecondDefault, 60, 30, 40, 14, kShown | WS_TABSTOP | BS_DEFPUSHBUTTON},
+};
+
 constexpr DWORD kPopup = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 
 constexpr DialogTemplate kMainDialog{kPopup | DS_ABSALIGN, 6, 16, 167, 117, nullptr, "Main", nullptr, 0, kMainItems};
@@ -45,6 +52,8 @@ constexpr DialogTemplate kListDialog{WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | D
 constexpr DialogTemplate kUnknownClassDialog{kPopup, 0, 0, 60, 30, "NoSuchDialogClass", "Unknown", nullptr, 0, kOneButton};
 constexpr DialogTemplate kVisibleDialog{kPopup | WS_VISIBLE | DS_ABSALIGN, 10, 10, 60, 30, nullptr, "Visible", nullptr, 0,
                                         kOneButton};
+
+constexpr DialogTemplate kTwoDefaultsDialog{kPopup, 0, 0, 110, 50, nullptr, "Two", nullptr, 0, kTwoDefaultItems};
 
 constexpr const char* kIconRows[] = {
     "cccc", "c..c", "c..c", "cccc",
@@ -57,6 +66,7 @@ constexpr NumberedDialog kDialogs[] = {
     {kList, &kListDialog},
     {kUnknownClass, &kUnknownClassDialog},
     {kVisible, &kVisibleDialog},
+    {kTwoDefaults, &kTwoDefaultsDialog},
 };
 constexpr NumberedIcon kIcons[] = {{kIconId, &kIcon}};
 constexpr ResourceTable kTable{kDialogs, kIcons};

@@ -27,6 +27,10 @@ constexpr int kListLabel = 302;
 constexpr WORD kUnknownClass = 4;
 // A dialog whose template says WS_VISIBLE.
 constexpr WORD kVisible = 5;
+// Two default buttons, neither of them IDOK, after a centred label.
+constexpr WORD kTwoDefaults = 6;
+constexpr int kFirstDefault = 10;
+constexpr int kSecondDefault = 11;
 constexpr WORD kIconId = 100;
 
 HINSTANCE Module();

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <vector>
 
 #include "platform/window/core/classes.h"
 #include "platform/window/core/create_window.h"
@@ -25,15 +26,17 @@ RECT InsideWorkArea(RECT rect) {
 
 // The old platform lets the last of several default buttons win, which in a
 // dialog with "&Ok" and "&Abbruch" both marked would let Enter cancel; here
-// IDOK wins when it is among them, else the first.
-int ChooseDefaultId(const DialogTemplate& tmpl) {
-  int first = 0;
-  for (const DialogItemTemplate& item : tmpl.items) {
-    if ((item.style & BS_TYPEMASK) != BS_DEFPUSHBUTTON) continue;
-    if (item.id == IDOK) return IDOK;
-    if (first == 0) first = item.id;
-  }
-  return first != 0 ? first : IDOK;
+// IDOK wins when it is among them, else the first. The others lose the style.
+int SettleDefaultButton(HWND dialog) {
+  std::vector<HWND> marked;
+  for (HWND control = GetWindow(dialog, GW_CHILD); control != nullptr; control = GetWindow(control, GW_HWNDNEXT))
+    if (DialogCode(control) & DLGC_DEFPUSHBUTTON) marked.push_back(control);
+  if (marked.empty()) return IDOK;
+  auto ok = std::find_if(marked.begin(), marked.end(), [](HWND button) { return GetDlgCtrlID(button) == IDOK; });
+  HWND chosen = ok != marked.end() ? *ok : marked.front();
+  for (HWND button : marked)
+    if (button != chosen) SendMessage(button, BM_SETSTYLE, BS_PUSHBUTTON, FALSE);
+  return GetDlgCtrlID(chosen);
 }
 
 HWND CreateFromTemplate(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc, LPARAM init_param) {
@@ -53,7 +56,6 @@ HWND CreateFromTemplate(HINSTANCE instance, LPCSTR template_name, HWND owner, DL
       DialogFrame{tmpl->class_name, tmpl->caption, tmpl->style, rect, owner, instance, proc, font, base});
   if (dialog == nullptr) return nullptr;
 
-  int default_id = ChooseDefaultId(*tmpl);
   for (const DialogItemTemplate& item : tmpl->items) {
     RECT item_pixels = DialogUnitsToPixels(RECT{item.x, item.y, item.cx, item.cy}, base);
     RECT item_rect{item_pixels.left, item_pixels.top, item_pixels.left + item_pixels.right,
@@ -63,9 +65,8 @@ HWND CreateFromTemplate(HINSTANCE instance, LPCSTR template_name, HWND owner, DL
       DestroyWindow(dialog);
       return nullptr;
     }
-    if (item.id != default_id && (DialogCode(control) & DLGC_DEFPUSHBUTTON))
-      SendMessage(control, BM_SETSTYLE, BS_PUSHBUTTON, FALSE);
   }
+  int default_id = SettleDefaultButton(dialog);
   DialogState* state = DialogOf(dialog);
   if (state == nullptr) return nullptr;
   state->default_id = default_id;
