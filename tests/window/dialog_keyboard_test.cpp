@@ -80,6 +80,15 @@ TEST_F(DialogKeyboard, ArrowsMoveInTheGroupCheckingAndSkippingTheLine) {
   EXPECT_EQ(Clicked(), (std::vector<int>{kDeCrypt, kCrypt, kDeCrypt, kCrypt}));
 }
 
+TEST_F(DialogKeyboard, DisabledAndHiddenControlsAreSteppedOver) {
+  EnableWindow(GetDlgItem(dialog_, kKeyField), FALSE);
+  ShowWindow(GetDlgItem(dialog_, kHelp), SW_HIDE);
+  EXPECT_EQ(Walk(VK_TAB, {}, 3), (std::vector<int>{IDOK, IDCANCEL, kCrypt}));
+  EnableWindow(GetDlgItem(dialog_, kDeCrypt), FALSE);
+  EXPECT_EQ(Walk(VK_DOWN, {}, 1), (std::vector<int>{kCrypt})) << "nothing else in the group can take the focus";
+  EXPECT_TRUE(Checked(kCrypt));
+}
+
 TEST_F(DialogKeyboard, ArrowsInAFieldMoveItsCaretAndStayThere) {
   testsupport::TypeText("abc");
   PumpMessages();

@@ -177,6 +177,16 @@ TEST_F(EditField, TheMouseSetsTheCaretSelectsByDraggingAndAllByDoubleClicking) {
   EXPECT_EQ(Selection(), std::make_pair(0u, 6u));
 }
 
+TEST_F(EditField, AShiftClickStretchesTheSelectionToThePointer) {
+  SetWindowText(field_, "abcdef");
+  Press(VK_HOME);
+  RECT client;
+  GetClientRect(field_, &client);
+  testsupport::ClickAt(field_, client.right - 3, client.bottom / 2, testsupport::kShift);
+  PumpMessages();
+  EXPECT_EQ(Selection(), std::make_pair(0u, 6u));
+}
+
 TEST_F(EditField, AClickInAnotherFieldMovesTheFocusThere) {
   HWND key_field = GetDlgItem(dialog_, kKeyField);
   testsupport::ClickControl(key_field);
