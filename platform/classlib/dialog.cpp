@@ -57,7 +57,7 @@ void TDialog::CloseWindow(int result) {
 
 void TDialog::GetWindowClass(WNDCLASS& wc) {
   // The dialog defaults of the window manager, under this object's class name.
-  if (!GetClassInfo(nullptr, kDialogClassName, &wc)) TWindowsObject::GetWindowClass(wc);
+  GetClassInfo(nullptr, kDialogClassName, &wc);
   wc.hInstance = module_;
 }
 
@@ -113,7 +113,7 @@ BOOL TDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     default:
       if (!OnWindowMessage(msg)) return FALSE;
-      SetWindowLong(msg.Receiver, DWL_MSGRESULT, static_cast<LONG>(msg.Result));
+      SetWindowPtr(msg.Receiver, DWL_MSGRESULT, msg.Result);
       return TRUE;
   }
 }

@@ -1,8 +1,7 @@
 // "BorBtn": a push button, default or not; the dialog manager moves the
 // default look with BM_SETSTYLE as it does for the standard button.
-#include <string>
-
 #include "platform/customctl/control_looks.h"
+#include "platform/customctl/control_text.h"
 #include "platform/customctl/custom_controls.h"
 #include "platform/customctl/press_tracking.h"
 #include "platform/window/paint.h"
@@ -10,7 +9,8 @@
 
 namespace {
 
-constexpr int kHelpId = 998;
+// The old custom controls' command id of a help button.
+constexpr int kIdHelp = 998;
 
 bool IsDefault(HWND button) { return (GetWindowLong(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON; }
 
@@ -20,17 +20,11 @@ Glyph GlyphFor(int id) {
       return Glyph::Check;
     case IDCANCEL:
       return Glyph::Cross;
-    case kHelpId:
+    case kIdHelp:
       return Glyph::Question;
     default:
       return Glyph::None;
   }
-}
-
-std::string TextOf(HWND hwnd) {
-  std::string text(static_cast<size_t>(GetWindowTextLength(hwnd)) + 1, '\0');
-  text.resize(static_cast<size_t>(GetWindowText(hwnd, text.data(), static_cast<int>(text.size()))));
-  return text;
 }
 
 void Paint(HWND button) {
@@ -39,7 +33,7 @@ void Paint(HWND button) {
   if (hdc == nullptr) return;
   RECT client;
   GetClientRect(button, &client);
-  std::string text = TextOf(button);
+  std::string text = ControlText(button);
   PaintPushButton(hdc, {client, text.c_str(), GlyphFor(GetDlgCtrlID(button)), IsPressed(button),
                         GetFocus() == button, IsDefault(button), IsWindowEnabled(button) != FALSE});
   EndPaint(button, &ps);

@@ -1,10 +1,9 @@
 // "BorRadio": an automatic radio button. Pressing it checks it and clears the
 // other radio buttons of its group; the checked one carries the group's tab
 // stop, so that Tab lands on the choice made, as with the standard radio button.
-#include <string>
-
 #include "platform/customctl/backdrop.h"
 #include "platform/customctl/control_looks.h"
+#include "platform/customctl/control_text.h"
 #include "platform/customctl/custom_controls.h"
 #include "platform/customctl/press_tracking.h"
 #include "platform/window/paint.h"
@@ -50,12 +49,6 @@ void Act(HWND radio) {
   if (IsWindow(radio)) NotifyClicked(radio);
 }
 
-std::string TextOf(HWND hwnd) {
-  std::string text(static_cast<size_t>(GetWindowTextLength(hwnd)) + 1, '\0');
-  text.resize(static_cast<size_t>(GetWindowText(hwnd, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
-
 void Paint(HWND radio) {
   PAINTSTRUCT ps;
   HDC hdc = BeginPaint(radio, &ps);
@@ -63,7 +56,7 @@ void Paint(HWND radio) {
   PaintBackdrop(radio, hdc);
   RECT client;
   GetClientRect(radio, &client);
-  std::string text = TextOf(radio);
+  std::string text = ControlText(radio);
   PaintRadioButton(hdc, {client, text.c_str(), IsChecked(radio), IsPressed(radio), GetFocus() == radio,
                          IsWindowEnabled(radio) != FALSE});
   EndPaint(radio, &ps);
