@@ -163,4 +163,28 @@ TEST_F(ListBox, TheWheelAndTheScrollBarMoveTheRowsShown) {
   EXPECT_EQ(Selection(), -1) << "scrolling does not select";
 }
 
+TEST_F(ListBox, DraggingTheThumbScrollsToWhereItIsDropped) {
+  using Kind = screen::InputEvent::Kind;
+  FillWithNumbers(40);
+  RECT client;
+  GetClientRect(list_, &client);
+  // The thumb starts right under the up arrow, at the top of the bar.
+  POINT grab{client.right - 6, 2 + 16 + 3}, drop{client.right - 6, client.bottom + 40};
+  ClientToScreen(list_, &grab);
+  ClientToScreen(list_, &drop);
+  Screen().PushMouseAt(Kind::MouseDown, grab.x, grab.y);
+  Screen().PushMouseAt(Kind::MouseMove, drop.x, drop.y);
+  PumpMessages();
+  int count = 40;
+  int last_top = Top();
+  EXPECT_GT(last_top, 20);
+  SendMessage(list_, LB_SETCURSEL, count - 1, 0);
+  EXPECT_EQ(Top(), last_top) << "the last item was already in view";
+  Screen().PushMouseAt(Kind::MouseMove, grab.x, grab.y);
+  Screen().PushMouseAt(Kind::MouseUp, grab.x, grab.y);
+  PumpMessages();
+  EXPECT_EQ(Top(), 0);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
 }  // namespace
