@@ -84,21 +84,26 @@ void PaintPushButton(HDC hdc, const ButtonLook& look) {
   DrawText(hdc, look.text, -1, &text_size, DT_SINGLELINE | DT_CALCRECT);
   int text_w = text_size.right - text_size.left, text_h = text_size.bottom - text_size.top;
   int inner_w = inner.right - inner.left, inner_h = inner.bottom - inner.top;
-  int glyph = look.glyph == Glyph::None ? 0 : text_h * 3 / 4;
+  bool has_glyph = look.glyph != Glyph::None;
+  // As large as the text where there is room above it, never smaller than half of it.
+  int glyph_above = std::min(text_h, inner_h - kGap - text_h);
+  int glyph_beside = text_h * 3 / 4;
 
   // The glyph goes above the text where the button is tall enough, so that
   // a row of buttons with short and long words looks alike; else beside it
   // where both fit; else it is left out.
   RECT text_rect = inner;
   RECT content;
-  if (glyph > 0 && glyph + text_h <= inner_h - kGap) {
+  if (has_glyph && glyph_above >= text_h / 2) {
+    int glyph = glyph_above;
     int top = inner.top + (inner_h - glyph - text_h) / 2;
     int left = inner.left + (inner_w - glyph) / 2;
     PaintGlyph(hdc, look.glyph, {left, top, left + glyph, top + glyph}, look.enabled);
     text_rect = {inner.left, top + glyph, inner.right, top + glyph + text_h};
     int text_left = inner.left + (inner_w - text_w) / 2;
     content = {std::min(left, text_left), top, std::max(left + glyph, text_left + text_w), text_rect.bottom};
-  } else if (glyph > 0 && glyph + kGap + text_w <= inner_w - 2 * kGap) {
+  } else if (has_glyph && glyph_beside + kGap + text_w <= inner_w - 2 * kGap) {
+    int glyph = glyph_beside;
     int left = inner.left + (inner_w - glyph - kGap - text_w) / 2;
     int top = inner.top + (inner_h - glyph) / 2;
     PaintGlyph(hdc, look.glyph, {left, top, left + glyph, top + glyph}, look.enabled);
