@@ -62,7 +62,9 @@ void PaintRadioButton(HWND hwnd, HDC hdc, const ButtonState& state, RECT client)
 
 void PaintGroupBox(HWND hwnd, HDC hdc, RECT client) {
   std::string text = TextOf(hwnd);
-  int height = TextMeasure(hwnd).Height();
+  TEXTMETRIC metrics;
+  GetTextMetrics(hdc, &metrics);
+  int height = metrics.tmHeight;
   RECT frame{client.left, client.top + height / 2, client.right, client.bottom};
   DrawEdge(hdc, frame, Edge::Etched);
   if (text.empty()) return;

@@ -14,6 +14,13 @@ void DrawRun(HDC hdc, int x, int y, std::string_view run) {
   if (!run.empty()) TextOut(hdc, x, y, run.data(), static_cast<int>(run.size()));
 }
 
+int Width(HDC hdc, std::string_view text) {
+  if (text.empty()) return 0;
+  SIZE size;
+  GetTextExtentPoint(hdc, text.data(), static_cast<int>(text.size()), &size);
+  return size.cx;
+}
+
 }  // namespace
 
 void PaintEdit(HWND hwnd, HDC hdc, const EditState& state) {
@@ -24,8 +31,9 @@ void PaintEdit(HWND hwnd, HDC hdc, const EditState& state) {
   if (HasStyle(hwnd, WS_BORDER)) DrawEdge(hdc, client, Edge::Sunken);
 
   RECT area = EditTextArea(hwnd);
-  TextMeasure measure(hwnd);
-  int height = measure.Height();
+  TEXTMETRIC metrics;
+  GetTextMetrics(hdc, &metrics);
+  int height = metrics.tmHeight;
   int y = area.top + (area.bottom - area.top - height) / 2;
   int x = area.left - state.scroll_x;
   std::string_view text = state.text;
@@ -42,8 +50,8 @@ void PaintEdit(HWND hwnd, HDC hdc, const EditState& state) {
   } else {
     std::string_view before = text.substr(0, start);
     std::string_view selected = text.substr(start, end - start);
-    int selected_x = x + measure.Width(before);
-    int after_x = selected_x + measure.Width(selected);
+    int selected_x = x + Width(hdc, before);
+    int after_x = selected_x + Width(hdc, selected);
     DrawRun(hdc, x, y, before);
     FillRect(hdc, RECT{selected_x, y, after_x, y + height}, GetSysColor(COLOR_HIGHLIGHT));
     SetTextColor(hdc, GetSysColor(COLOR_HIGHLIGHTTEXT));
@@ -52,7 +60,7 @@ void PaintEdit(HWND hwnd, HDC hdc, const EditState& state) {
     DrawRun(hdc, after_x, y, text.substr(end));
   }
   if (state.focused) {
-    int caret_x = x + measure.Width(text.substr(0, state.caret));
+    int caret_x = x + Width(hdc, text.substr(0, state.caret));
     DrawLine(hdc, POINT{caret_x, y}, POINT{caret_x, y + height}, GetSysColor(COLOR_WINDOWTEXT));
   }
   RestoreDC(hdc, saved);
