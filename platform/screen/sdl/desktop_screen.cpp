@@ -41,17 +41,20 @@ std::unique_ptr<screen::Screen> OpenDesktopScreen(std::string* error) {
   // SDL's own handlers would turn SIGINT and SIGTERM into a quit event that a
   // dialog program has no use for, and the program could not be stopped.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // A software window surface: an OpenGL-backed one costs about 100 ms before
-  // the first frame and gains nothing for a dialog.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // A click on an inactive dialog acts at once, as on the old platform.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_APP_NAME, "Velmar");
 
   std::string why;
-  if ((x11 && StartVideo("x11", &why)) || (wayland && StartVideo("wayland", &why)))
+  if (x11 && StartVideo("x11", &why)) {
+    // A shared-memory window surface: an OpenGL-backed one costs about 100 ms
+    // before the first frame and gains nothing for a dialog. Wayland has no
+    // window surface of its own and needs SDL's renderer behind it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     return std::make_unique<screen::SdlScreen>();
+  }
+  if (wayland && StartVideo("wayland", &why)) return std::make_unique<screen::SdlScreen>();
   if (error != nullptr) {
     if (why.size() >= 2) why.resize(why.size() - 2);
     *error = "velmar: cannot open the graphical display (" + why + ")";
