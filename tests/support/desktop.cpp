@@ -1,5 +1,7 @@
 #include "tests/support/desktop.h"
 
+#include <cstdlib>
+
 namespace testsupport {
 
 HeadlessDesktop::HeadlessDesktop() {
