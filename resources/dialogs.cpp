@@ -12,7 +12,8 @@ constexpr DWORD kShadeRecessedLine = 2;
 constexpr DialogItemTemplate kMainItems[] = {
     {"EDIT", "", 102, 56, 12, 102, 12, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
     {"STATIC", "Dateiname :", -1, 7, 14, 49, 8, kChild | SS_CENTER | WS_GROUP},
-    {"EDIT", "", 103, 56, 32, 102, 12, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
+    // The key is a secret: shown as asterisks, never copied out.
+    {"EDIT", "", 103, 56, 32, 102, 12, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | ES_PASSWORD},
     {"STATIC", "Schl\xFC" "ssel :", -1, 7, 34, 49, 8, kChild | SS_CENTER | WS_GROUP},
     {"BorBtn", "&Ok", IDOK, 15, 90, 32, 20, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON},
     {"BorBtn", "&Hilfe", 998, 69, 90, 32, 20, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON},

@@ -138,6 +138,24 @@ TEST_F(EditField, CopyAndCutPutTheSelectionOnTheClipboardInUtf8) {
   EXPECT_EQ(Text(), "Schl\xFC" "ssel");
 }
 
+TEST_F(EditField, APasswordFieldKeepsItsTextButNeverCopiesItOut) {
+  SetWindowLong(field_, GWL_STYLE, GetWindowLong(field_, GWL_STYLE) | ES_PASSWORD);
+  Screen().SetClipboardText("vorher");
+  Type("Schlü" "ssel");
+  const int beeps = Screen().BeepCount();
+  Press('A', testsupport::kCtrl);
+  Press('C', testsupport::kCtrl);
+  Press('X', testsupport::kCtrl);
+  SendMessage(field_, WM_COPY, 0, 0);
+  EXPECT_EQ(Screen().Clipboard(), "vorher");
+  EXPECT_EQ(Text(), "Schlü" "ssel");
+  EXPECT_EQ(Screen().BeepCount(), beeps + 3);
+  // Pasting into it is as in any field.
+  Press(VK_END);
+  Press('V', testsupport::kCtrl);
+  EXPECT_EQ(Text(), "Schlü" "sselvorher");
+}
+
 TEST_F(EditField, KeysMoveTheCaretAndStretchTheSelection) {
   Type("abcdef");
   EXPECT_EQ(Selection(), std::make_pair(6u, 6u));

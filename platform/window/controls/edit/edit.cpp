@@ -87,8 +87,13 @@ void ReplaceSelection(HWND hwnd, EditState& state, std::string insert, Source so
   if (changes && IsWindow(hwnd)) Notify(hwnd, EN_CHANGE);
 }
 
-void Copy(const EditState& state) {
+// A password field's text never leaves it.
+void Copy(HWND hwnd, const EditState& state) {
   if (!state.HasSelection()) return;
+  if (HasStyle(hwnd, ES_PASSWORD)) {
+    MessageBeep(0);
+    return;
+  }
   SetClipboardText(state.text.substr(state.SelectionStart(), state.SelectionEnd() - state.SelectionStart()).c_str());
 }
 
@@ -107,8 +112,11 @@ void Paste(HWND hwnd, EditState& state) {
 }
 
 void Cut(HWND hwnd, EditState& state) {
-  if (!state.HasSelection()) return;
-  Copy(state);
+  if (!state.HasSelection() || HasStyle(hwnd, ES_PASSWORD)) {
+    if (state.HasSelection()) MessageBeep(0);
+    return;
+  }
+  Copy(hwnd, state);
   ReplaceSelection(hwnd, state, "", Source::Program);
 }
 
@@ -146,7 +154,7 @@ void KeyDown(HWND hwnd, EditState& state, WPARAM vk) {
       else DeleteForward(hwnd, state);
       return;
     case VK_INSERT:
-      if (ctrl) Copy(state);
+      if (ctrl) Copy(hwnd, state);
       else if (shift) Paste(hwnd, state);
       return;
     default:
@@ -158,7 +166,7 @@ void KeyDown(HWND hwnd, EditState& state, WPARAM vk) {
       Select(hwnd, state, 0, length);
       return;
     case 'C':
-      Copy(state);
+      Copy(hwnd, state);
       return;
     case 'X':
       Cut(hwnd, state);
@@ -302,7 +310,7 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       Cut(hwnd, *state);
       return 0;
     case WM_COPY:
-      Copy(*state);
+      Copy(hwnd, *state);
       return 0;
     case WM_PASTE:
       Paste(hwnd, *state);

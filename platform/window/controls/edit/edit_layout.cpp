@@ -13,6 +13,10 @@ constexpr int kMargin = 2;
 
 }  // namespace
 
+std::string EditShownText(HWND hwnd, const EditState& state) {
+  return HasStyle(hwnd, ES_PASSWORD) ? std::string(state.text.size(), '*') : state.text;
+}
+
 RECT EditTextArea(HWND hwnd) {
   RECT area;
   GetClientRect(hwnd, &area);
@@ -29,13 +33,14 @@ RECT EditTextArea(HWND hwnd) {
 
 int EditXOfIndex(HWND hwnd, const EditState& state, size_t index) {
   TextMeasure measure(hwnd);
-  return EditTextArea(hwnd).left - state.scroll_x + measure.Width(std::string_view(state.text).substr(0, index));
+  return EditTextArea(hwnd).left - state.scroll_x + measure.Width(std::string_view(EditShownText(hwnd, state)).substr(0, index));
 }
 
 size_t EditIndexAtX(HWND hwnd, const EditState& state, int x) {
   TextMeasure measure(hwnd);
   int target = x - EditTextArea(hwnd).left + state.scroll_x;
-  std::string_view text = state.text;
+  const std::string shown = EditShownText(hwnd, state);
+  std::string_view text = shown;
   // Prefix widths grow with the prefix, so the boundary is found by halving.
   size_t low = 0, high = text.size();
   while (low < high) {
@@ -55,19 +60,21 @@ void EditScrollToCaret(HWND hwnd, EditState& state) {
   TextMeasure measure(hwnd);
   RECT area = EditTextArea(hwnd);
   int width = area.right - area.left;
-  int caret = measure.Width(std::string_view(state.text).substr(0, state.caret));
+  const std::string shown = EditShownText(hwnd, state);
+  int caret = measure.Width(std::string_view(shown).substr(0, state.caret));
   if (caret - state.scroll_x > width - 1) {
     // A quarter of the field more, so that typing does not scroll at every key.
     state.scroll_x = caret - width + 1 + width / 4;
   }
   if (caret < state.scroll_x) state.scroll_x = std::max(0, caret - width / 4);
-  int total = measure.Width(state.text);
+  int total = measure.Width(shown);
   if (state.scroll_x > 0 && total - state.scroll_x < width - 1) state.scroll_x = std::max(0, total - width + 1);
 }
 
 bool EditTextFits(HWND hwnd, const std::string& text) {
   RECT area = EditTextArea(hwnd);
-  return TextMeasure(hwnd).Width(text) < area.right - area.left;
+  const std::string shown = HasStyle(hwnd, ES_PASSWORD) ? std::string(text.size(), '*') : text;
+  return TextMeasure(hwnd).Width(shown) < area.right - area.left;
 }
 
 }  // namespace wm

@@ -1,11 +1,15 @@
 #pragma once
 // Where an edit field's text lies: shared by its logic (caret, clicks,
 // scrolling) and its painting.
+#include <string>
+
 #include "platform/window/controls/edit/edit_state.h"
 #include "platform/window/win_types.h"
 
 namespace wm {
 
+// The text as the field shows it: asterisks for ES_PASSWORD.
+std::string EditShownText(HWND hwnd, const EditState& state);
 // The client area less the border and the margins.
 RECT EditTextArea(HWND hwnd);
 // The x of a character boundary in client coordinates, after scrolling.

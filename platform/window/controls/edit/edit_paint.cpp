@@ -36,7 +36,8 @@ void PaintEdit(HWND hwnd, HDC hdc, const EditState& state) {
   int height = metrics.tmHeight;
   int y = area.top + (area.bottom - area.top - height) / 2;
   int x = area.left - state.scroll_x;
-  std::string_view text = state.text;
+  const std::string shown = EditShownText(hwnd, state);
+  std::string_view text = shown;
   size_t start = state.SelectionStart();
   size_t end = state.SelectionEnd();
   bool show_selection = state.focused && start != end;
