@@ -12,7 +12,7 @@ int main() {
   std::string error;
   std::unique_ptr<screen::Screen> desktop = OpenDesktopScreen(&error);
   if (!desktop) {
-    std::fprintf(stderr, "velmar: %s\n", error.c_str());
+    std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
   SetScreen(desktop.get());

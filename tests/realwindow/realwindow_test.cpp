@@ -100,7 +100,7 @@ TEST_F(RealWindowTest, TypedTabbedClickedAndConfirmed) {
   std::optional<std::string> confirmed = app->ReadLineStartingWith("command", kWaitMs);
   ASSERT_TRUE(confirmed);
   EXPECT_EQ(*confirmed, "command 1 file=[Grüße €@] key=[Kö1] mode=decrypt");
-  EXPECT_EQ(app->WaitForExit(kWaitMs), 0);
+  EXPECT_EQ(app->WaitForExit(kWaitMs), 0) << app->ErrorOutput();
 }
 
 TEST_F(RealWindowTest, AltLetterIsAMnemonicAndTypesNothing) {
@@ -118,7 +118,7 @@ TEST_F(RealWindowTest, AltLetterIsAMnemonicAndTypesNothing) {
   std::optional<std::string> cancelled = app->ReadLineStartingWith("command", kWaitMs);
   ASSERT_TRUE(cancelled);
   EXPECT_EQ(*cancelled, "command 2 file=[x] key=[] mode=crypt");
-  EXPECT_EQ(app->WaitForExit(kWaitMs), 0);
+  EXPECT_EQ(app->WaitForExit(kWaitMs), 0) << app->ErrorOutput();
 }
 
 // Without a display there is no window, whatever SDL could fall back to.
