@@ -8,48 +8,36 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <random>
+#include <sstream>
 #include <thread>
 
-#include "tests/cipher/seed_oracle.h"
 #include "program_run.h"
-#include "x_display.h"
+#include "tests/cipher/seed_oracle.h"
+#include "tests/cipher/test_support.h"
+#include "tests/realwindow/x_server.h"
+#include "x_close_request.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using cipher_test::ReadBytes;
+using cipher_test::WriteBytes;
+
 constexpr const char* kMainTitle = "VelmarDialog";
 // xdotool matches titles byte by byte, and "Ö" is two bytes in UTF-8.
 constexpr const char* kFileDialogTitle = "Datei .*ffnen";
 
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<uint8_t> RandomBytes(size_t size, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::vector<uint8_t> bytes(size);
-  for (uint8_t& b : bytes) b = static_cast<uint8_t>(gen());
-  return bytes;
-}
-
 class ProgramTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { display_ = new XDisplay(); }
+  static void SetUpTestSuite() { server_ = new XServer(); }
   static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
+    delete server_;
+    server_ = nullptr;
   }
 
   void SetUp() override {
-    ASSERT_TRUE(display_->ok());
+    ASSERT_TRUE(server_->ok()) << server_->error();
     char pattern[] = "/tmp/velmar-e2e-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
@@ -57,7 +45,7 @@ class ProgramTest : public ::testing::Test {
     if (geteuid() == 0) {
       ASSERT_EQ(chown(dir_.c_str(), ProgramRun::kUnprivilegedId, ProgramRun::kUnprivilegedId), 0);
     }
-    original_ = RandomBytes(10000, 7);
+    original_ = cipher_test::PatternBytes(10000, 7);
     WriteBytes(dir_ / "data.bin", original_);
     if (geteuid() == 0) {
       ASSERT_EQ(chown((dir_ / "data.bin").c_str(), ProgramRun::kUnprivilegedId, ProgramRun::kUnprivilegedId), 0);
@@ -71,23 +59,43 @@ class ProgramTest : public ::testing::Test {
 
   // Starts the program and waits for its main dialog to take the keyboard.
   void Start(const std::string& program = VELMAR_PROGRAM) {
-    run_ = std::make_unique<ProgramRun>(program, display_->name(), dir_.string());
+    run_ = std::make_unique<ProgramRun>(program, server_->display(), dir_.string());
+  }
+  // The window with this title (a pattern matched byte by byte), waited for.
+  static std::string WaitForWindow(const std::string& title, int timeout_ms = 5000) {
+    return server_->FindWindow(title, timeout_ms).value_or("");
+  }
+  static bool WindowExists(const std::string& title) {
+    return server_->Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}).has_value();
+  }
+  static bool Focus(const std::string& window) {
+    return server_->Run({"xdotool", "windowfocus", "--sync", window}).has_value();
+  }
+  static void Screenshot(const std::string& window, const std::string& png) {
+    server_->Run({"import", "-window", window, png});
   }
   std::string WaitForMain() {
-    std::string window = display_->WaitForWindow(kMainTitle);
-    if (!window.empty()) display_->Focus(window);
+    std::string window = WaitForWindow(kMainTitle);
+    if (!window.empty()) Focus(window);
     return window;
   }
-  void Type(const std::string& utf8) { ASSERT_TRUE(display_->Xdotool("type --delay 15 -- '" + utf8 + "'")); }
-  void Keys(const std::string& keys) { ASSERT_TRUE(display_->Xdotool("key --delay 30 " + keys)); }
+  void Type(const std::string& utf8) {
+    ASSERT_TRUE(server_->Run({"xdotool", "type", "--delay", "15", "--", utf8}));
+  }
+  void Keys(const std::string& keys) {
+    std::vector<std::string> argv = {"xdotool", "key", "--delay", "30"};
+    std::istringstream words(keys);
+    for (std::string key; words >> key;) argv.push_back(key);
+    ASSERT_TRUE(server_->Run(argv));
+  }
   // Waits for a window and gives it the keyboard, as a user looking at it would.
   bool Appears(const std::string& title) {
-    std::string window = display_->WaitForWindow(title);
-    return !window.empty() && display_->Focus(window);
+    std::string window = WaitForWindow(title);
+    return !window.empty() && Focus(window);
   }
   void ExpectEndedWith(int status) {
     EXPECT_EQ(run_->Wait(), status);
-    EXPECT_FALSE(display_->WindowExists(kMainTitle));
+    EXPECT_FALSE(WindowExists(kMainTitle));
   }
   void ExpectNoIntermediateFile() {
     for (const auto& entry : fs::directory_iterator(dir_))
@@ -107,13 +115,13 @@ class ProgramTest : public ::testing::Test {
     ExpectNoIntermediateFile();
   }
 
-  static XDisplay* display_;
+  static XServer* server_;
   fs::path dir_;
   std::vector<uint8_t> original_;
   std::unique_ptr<ProgramRun> run_;
 };
 
-XDisplay* ProgramTest::display_ = nullptr;
+XServer* ProgramTest::server_ = nullptr;
 
 TEST_F(ProgramTest, EnterTransformsTheFileAndASecondRunRestoresIt) {
   TransformWith("Geheim7");
@@ -158,7 +166,7 @@ TEST_F(ProgramTest, AMissingNameOpensTheFileDialogAndTheChosenFileIsTransformedO
   // The name field has the focus with the pattern selected.
   Type("data.bin");
   Keys("Return");
-  ASSERT_FALSE(display_->WindowExists(kFileDialogTitle));
+  ASSERT_FALSE(WindowExists(kFileDialogTitle));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(run_->Running());
   EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_) << "choosing a file transforms nothing";
@@ -191,7 +199,7 @@ TEST_F(ProgramTest, AnEmptyKeyWithAMissingNameOpensTheFileDialogNotTheKeyError) 
   ASSERT_FALSE(WaitForMain().empty());
   Keys("Return");
   ASSERT_TRUE(Appears(kFileDialogTitle));
-  EXPECT_FALSE(display_->WindowExists("FehlerMeldung"));
+  EXPECT_FALSE(WindowExists("FehlerMeldung"));
   Keys("Escape");
   ASSERT_FALSE(WaitForMain().empty());
   Keys("Escape");
@@ -204,8 +212,8 @@ TEST_F(ProgramTest, AnEmptyKeyShowsTheKeyErrorAndTheDialogStays) {
   Type("data.bin");
   Keys("Return");
   ASSERT_TRUE(Appears("FehlerMeldung"));
-  std::string box = display_->WaitForWindow("FehlerMeldung");
-  display_->Screenshot(box, VELMAR_ARTEFACT_DIR "/e2e-key-error.png");
+  std::string box = WaitForWindow("FehlerMeldung");
+  Screenshot(box, VELMAR_ARTEFACT_DIR "/e2e-key-error.png");
   Keys("Return");
   ASSERT_FALSE(WaitForMain().empty());
   EXPECT_TRUE(run_->Running());
@@ -218,13 +226,13 @@ TEST_F(ProgramTest, HelpShowsTheInformationDialog) {
   Start();
   std::string main = WaitForMain();
   ASSERT_FALSE(main.empty());
-  display_->Screenshot(main, VELMAR_ARTEFACT_DIR "/e2e-main.png");
+  Screenshot(main, VELMAR_ARTEFACT_DIR "/e2e-main.png");
   Keys("alt+h");
   ASSERT_TRUE(Appears("Information"));
-  display_->Screenshot(display_->WaitForWindow("Information"), VELMAR_ARTEFACT_DIR "/e2e-information.png");
+  Screenshot(WaitForWindow("Information"), VELMAR_ARTEFACT_DIR "/e2e-information.png");
   Keys("Return");
   ASSERT_FALSE(WaitForMain().empty());
-  EXPECT_FALSE(display_->WindowExists("Information"));
+  EXPECT_FALSE(WindowExists("Information"));
   Keys("alt+a");
   ExpectEndedWith(0);
 }
@@ -240,7 +248,7 @@ TEST_F(ProgramTest, EveryWayOfClosingEndsWithStatusZeroAndTouchesNothing) {
     switch (way) {
       case Way::Escape: Keys("Escape"); break;
       case Way::CancelButton: Keys("alt+a"); break;
-      case Way::CloseButton: ASSERT_TRUE(display_->RequestClose(main)); break;
+      case Way::CloseButton: ASSERT_TRUE(SendCloseRequest(server_->display(), std::stoul(main))); break;
     }
     ExpectEndedWith(0);
     EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_);
@@ -261,7 +269,7 @@ TEST_F(ProgramTest, AReadOnlyFileShowsTheFailureAndTheProgramStaysUsable) {
   Type("abc");
   Keys("Return");
   ASSERT_TRUE(Appears("FehlerMeldung"));
-  display_->Screenshot(display_->WaitForWindow("FehlerMeldung"), VELMAR_ARTEFACT_DIR "/e2e-failure.png");
+  Screenshot(WaitForWindow("FehlerMeldung"), VELMAR_ARTEFACT_DIR "/e2e-failure.png");
   Keys("Return");
   ASSERT_FALSE(WaitForMain().empty());
   EXPECT_TRUE(run_->Running());
@@ -277,11 +285,11 @@ TEST_F(ProgramTest, WithoutTheCustomControlsTheLibraryReportsAndTheStatusIsNotZe
   fs::copy_file(VELMAR_PROGRAM, lonely);
   Start(lonely.string());
   ASSERT_TRUE(Appears("MyApp"));
-  display_->Screenshot(display_->WaitForWindow("MyApp"), VELMAR_ARTEFACT_DIR "/e2e-library-error.png");
-  EXPECT_FALSE(display_->WindowExists(kMainTitle));
+  Screenshot(WaitForWindow("MyApp"), VELMAR_ARTEFACT_DIR "/e2e-library-error.png");
+  EXPECT_FALSE(WindowExists(kMainTitle));
   // Whatever the answer, the program cannot go on without its main dialog.
   for (int i = 0; i < 3 && run_->Running(); ++i) {
-    if (display_->WaitForWindow("MyApp", 1000).empty()) break;
+    if (WaitForWindow("MyApp", 1000).empty()) break;
     Keys("Return");
   }
   int status = run_->Wait();

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 
 #include "cipher/keystream.h"
@@ -18,6 +17,7 @@
 #include "platform/kernel/library.h"
 #include "resources/program_resources.h"
 #include "tests/cipher/seed_oracle.h"
+#include "tests/cipher/test_support.h"
 #include "tests/support/desktop.h"
 #include "tests/support/user_input.h"
 
@@ -26,17 +26,10 @@ using namespace testsupport;
 
 namespace {
 
+using cipher_test::ReadBytes;
+using cipher_test::WriteBytes;
+
 constexpr LPCSTR kFileDialogCaption = "Datei \xD6" "ffnen";
-
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // The program up to its message loop, in a directory of its own: the custom
 // controls loaded, the application set up and its main dialog shown.
@@ -48,9 +41,7 @@ class CipherDialogTest : public DesktopTest {
     dir_ = fs::canonical(pattern);
     old_cwd_ = fs::current_path();
     fs::current_path(dir_);
-    std::mt19937 gen(11);
-    original_.resize(20000);
-    for (uint8_t& b : original_) b = static_cast<uint8_t>(gen());
+    original_ = cipher_test::PatternBytes(20000, 11);
     WriteBytes(dir_ / "data.bin", original_);
 
     controls_ = LoadLibrary("BWCC.DLL");
