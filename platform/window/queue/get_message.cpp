@@ -9,7 +9,7 @@ namespace {
 
 // How long PeekMessage waits for input when nothing is queued: short enough
 // that a polling program stays responsive, long enough that it sleeps.
-constexpr int kPollWaitMs = 20;
+constexpr int kPollWaitMs = 50;
 // GetMessage waits in slices, so that the queue is looked at regularly.
 constexpr int kBlockingWaitMs = 500;
 
