@@ -27,21 +27,22 @@ std::string ReasonOf(int error) {
   }
 }
 
+// What failed, as the start of a sentence; its cause and full stop follow.
 const char* StepOf(TransformStep step) {
   switch (step) {
-    case TransformStep::None: return "";
-    case TransformStep::Allocate: return "Der Arbeitsspeicher reicht nicht aus.";
-    case TransformStep::CheckFile: return "Das ist keine gew\xF6hnliche Datei.";
-    case TransformStep::OpenSource: return "Die Datei l\xE4\xDFt sich nicht zum Lesen und Schreiben \xF6" "ffnen.";
+    case TransformStep::None:
+    case TransformStep::RemoveIntermediate: return "";
+    case TransformStep::Allocate: return "Der Arbeitsspeicher reicht nicht aus";
+    case TransformStep::CheckFile: return "Das ist keine gew\xF6hnliche Datei";
+    case TransformStep::OpenSource: return "Die Datei l\xE4\xDFt sich nicht zum Lesen und Schreiben \xF6" "ffnen";
     case TransformStep::CreateIntermediate:
-      return "Die Zwischendatei l\xE4\xDFt sich im aktuellen Verzeichnis nicht anlegen.";
-    case TransformStep::ReadSource: return "Die Datei l\xE4\xDFt sich nicht lesen.";
-    case TransformStep::WriteIntermediate: return "Die Zwischendatei l\xE4\xDFt sich nicht schreiben.";
-    case TransformStep::OpenOutput: return "Die Datei l\xE4\xDFt sich nicht zum Schreiben \xF6" "ffnen.";
-    case TransformStep::ReadIntermediate: return "Die Zwischendatei l\xE4\xDFt sich nicht lesen.";
-    case TransformStep::WriteOutput: return "Die Datei l\xE4\xDFt sich nicht schreiben.";
-    case TransformStep::SyncOutput: return "Die Datei l\xE4\xDFt sich nicht sicher auf den Datentr\xE4ger schreiben.";
-    case TransformStep::RemoveIntermediate: return "Die Zwischendatei l\xE4\xDFt sich nicht l\xF6schen.";
+      return "Die Zwischendatei l\xE4\xDFt sich im aktuellen Verzeichnis nicht anlegen";
+    case TransformStep::ReadSource: return "Die Datei l\xE4\xDFt sich nicht lesen";
+    case TransformStep::WriteIntermediate: return "Die Zwischendatei l\xE4\xDFt sich nicht schreiben";
+    case TransformStep::OpenOutput: return "Die Datei l\xE4\xDFt sich nicht zum Schreiben \xF6" "ffnen";
+    case TransformStep::ReadIntermediate: return "Die Zwischendatei l\xE4\xDFt sich nicht lesen";
+    case TransformStep::WriteOutput: return "Die Datei l\xE4\xDFt sich nicht schreiben";
+    case TransformStep::SyncOutput: return "Die Datei l\xE4\xDFt sich nicht sicher auf den Datentr\xE4ger schreiben";
   }
   return "";
 }
@@ -52,17 +53,22 @@ std::string DescribeTransformFailure(const char* path, const TransformResult& re
   std::string text = "Datei \"";
   text += path;
   text += "\":\n";
-  text += StepOf(result.failed_step);
-  std::string reason = ReasonOf(result.error);
-  if (!reason.empty()) {
-    text.back() = ' ';
-    text += "(" + reason + ").";
+  const std::string reason = ReasonOf(result.error);
+  const std::string because = reason.empty() ? "." : " (" + reason + ").";
+  const std::string kept = result.kept_intermediate;
+  if (result.failed_step == TransformStep::RemoveIntermediate) {
+    // The file itself is done; only the copy of its data is left behind.
+    text += "Die Datei ist vollst\xE4ndig umgewandelt, aber die Zwischendatei \"" + kept +
+            "\" l\xE4\xDFt sich nicht l\xF6schen" + because +
+            "\nSie enth\xE4lt Ihre Daten: l\xF6schen Sie sie bitte selbst.";
+    return text;
   }
-  if (result.kept_intermediate[0] != '\0') {
-    text += result.output_touched ? "\nDie Datei ist nur teilweise umgewandelt. Ihr vollst\xE4ndiger Inhalt nach der ersten Stufe liegt in \""
-                                  : "\nEine Kopie ihres Inhalts liegt in \"";
-    text += result.kept_intermediate;
-    text += "\".";
+  text += StepOf(result.failed_step) + because;
+  if (!kept.empty()) {
+    text += result.output_touched
+                ? "\nDie Datei ist nur teilweise umgewandelt. Ihr vollst\xE4ndiger Inhalt nach der ersten Stufe liegt in \""
+                : "\nEine Kopie ihres Inhalts liegt in \"";
+    text += kept + "\".";
   } else if (!result.output_touched) {
     text += "\nDie Datei ist unver\xE4ndert.";
   }

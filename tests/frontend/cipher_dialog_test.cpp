@@ -250,4 +250,28 @@ TEST_F(CipherDialogTest, AFailedTransformIsReportedAndTheDialogStaysWithItsField
   }
 }
 
+TEST_F(CipherDialogTest, AFileTransformedWhoseCopyCannotBeRemovedIsReportedAndTheProgramEnds) {
+  // The file is complete, so the program ends as after any transform: a
+  // second "&Ok" would only transform it back.
+  EXPECT_EXIT(
+      {
+        kernel_files::faults::Inject({kernel_files::faults::Call::Remove, "temp.dat", 0, EACCES, true});
+        Request("data.bin", "abc");
+        WhenIdle([&] {
+          HWND box = FindTopLevel("FehlerMeldung");
+          std::string message;
+          for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+            message += TextOf(child);
+          if (message.find("vollst\xE4ndig umgewandelt") == std::string::npos ||
+              message.find("temp.dat") == std::string::npos)
+            std::_Exit(3);
+          PressKey(VK_RETURN);
+        });
+        PumpMessages();
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), oracle::TransformedBytes(original_, "abc"));
+  EXPECT_TRUE(fs::exists(dir_ / "temp.dat"));
+}
+
 }  // namespace
