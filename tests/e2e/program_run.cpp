@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <thread>
 
@@ -18,6 +19,8 @@ ProgramRun::ProgramRun(const std::string& program, const std::string& display, c
         setresuid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) != 0)
       _exit(126);
   }
+  // The copy's own directory holds the window manager library beside it.
+  setenv("LD_LIBRARY_PATH", std::filesystem::path(program).parent_path().c_str(), 1);
   setenv("DISPLAY", display.c_str(), 1);
   unsetenv("WAYLAND_DISPLAY");
   execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));

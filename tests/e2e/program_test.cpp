@@ -30,10 +30,34 @@ constexpr const char* kFileDialogTitle = "Datei .*ffnen";
 
 class ProgramTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { server_ = new XServer(); }
+  static void SetUpTestSuite() {
+    server_ = new XServer();
+    installed_ = new fs::path(InstallCopy(true));
+    without_controls_ = new fs::path(InstallCopy(false));
+  }
   static void TearDownTestSuite() {
     delete server_;
     server_ = nullptr;
+    for (fs::path** copy : {&installed_, &without_controls_}) {
+      fs::remove_all(**copy);
+      delete *copy;
+      *copy = nullptr;
+    }
+  }
+
+  // The program as installed: its directory holds it with the libraries it
+  // loads. Kept apart from the build tree, which an ordinary user may not
+  // be able to reach.
+  static std::string InstallCopy(bool with_controls) {
+    char pattern[] = "/tmp/velmar-e2e-program-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return "";
+    fs::permissions(pattern, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    const fs::path built = fs::path(VELMAR_PROGRAM).parent_path();
+    std::vector<std::string> files = {"velmar", "libvelmar_window.so"};
+    if (with_controls) files.push_back("BWCC.DLL");
+    for (const std::string& file : files) fs::copy_file(built / file, fs::path(pattern) / file);
+    return pattern;
   }
 
   void SetUp() override {
@@ -58,8 +82,8 @@ class ProgramTest : public ::testing::Test {
   }
 
   // Starts the program and waits for its main dialog to take the keyboard.
-  void Start(const std::string& program = VELMAR_PROGRAM) {
-    run_ = std::make_unique<ProgramRun>(program, server_->display(), dir_.string());
+  void Start(const fs::path& installed = *installed_) {
+    run_ = std::make_unique<ProgramRun>(installed / "velmar", server_->display(), dir_.string());
   }
   // The window with this title (a pattern matched byte by byte), waited for.
   static std::string WaitForWindow(const std::string& title, int timeout_ms = 5000) {
@@ -116,12 +140,16 @@ class ProgramTest : public ::testing::Test {
   }
 
   static XServer* server_;
+  static fs::path* installed_;
+  static fs::path* without_controls_;
   fs::path dir_;
   std::vector<uint8_t> original_;
   std::unique_ptr<ProgramRun> run_;
 };
 
 XServer* ProgramTest::server_ = nullptr;
+fs::path* ProgramTest::installed_ = nullptr;
+fs::path* ProgramTest::without_controls_ = nullptr;
 
 TEST_F(ProgramTest, EnterTransformsTheFileAndASecondRunRestoresIt) {
   TransformWith("Geheim7");
@@ -281,9 +309,7 @@ TEST_F(ProgramTest, AReadOnlyFileShowsTheFailureAndTheProgramStaysUsable) {
 
 TEST_F(ProgramTest, WithoutTheCustomControlsTheLibraryReportsAndTheStatusIsNotZero) {
   // A copy of the program without the library beside it.
-  fs::path lonely = dir_ / "velmar";
-  fs::copy_file(VELMAR_PROGRAM, lonely);
-  Start(lonely.string());
+  Start(*without_controls_);
   ASSERT_TRUE(Appears("MyApp"));
   Screenshot(WaitForWindow("MyApp"), VELMAR_ARTEFACT_DIR "/e2e-library-error.png");
   EXPECT_FALSE(WindowExists(kMainTitle));
