@@ -1,6 +1,8 @@
 # Debian packages, by what needs them. Sourced by the other scripts.
-BUILD_PACKAGES="build-essential cmake ninja-build pkg-config libsdl2-dev libcairo2-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core"
-TEST_PACKAGES="libgtest-dev libgmock-dev libmpfr-dev libgmp-dev xvfb xauth xdotool x11-xkb-utils x11-utils xclip imagemagick hyperfine"
+# Configuring the tree sets up its tests too, so even a build of the program
+# alone needs the test libraries.
+BUILD_PACKAGES="build-essential cmake ninja-build pkg-config libsdl2-dev libcairo2-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core libgtest-dev libgmock-dev libmpfr-dev libgmp-dev"
+TEST_PACKAGES="xvfb xauth xdotool x11-xkb-utils x11-utils xclip imagemagick hyperfine"
 
 install_packages() {
   local missing=()
