@@ -61,15 +61,22 @@ bool AtEnd(HFILE file, TransformStep step) {
   return at_end != 0;
 }
 
-void CloseQuietly(HFILE& file) {
-  if (file != HFILE_ERROR) _lclose(file);
+// Closes the handle and forgets it, which _lclose releases even when it fails;
+// false when the close reports a failure.
+bool Close(HFILE& file) {
+  const HFILE closing = file;
   file = HFILE_ERROR;
+  return _lclose(closing) == 0;
+}
+
+void CloseQuietly(HFILE& file) {
+  if (file != HFILE_ERROR) Close(file);
 }
 
 // Checks the run's input and takes its buffer; gives the stage-2 block size.
 int32_t Prepare(const char* path, char* path_copy) {
-  const size_t length = path == nullptr ? 0 : strnlen(path, 260);
-  if (length == 0 || length > 259) {
+  const size_t length = path == nullptr ? 0 : strnlen(path, kMaxPath);
+  if (length == 0 || length >= kMaxPath) {
     Fail(TransformStep::CheckFile, length == 0 ? ENOENT : ENAMETOOLONG);
     return 0;
   }
@@ -99,7 +106,7 @@ int32_t Prepare(const char* path, char* path_copy) {
 // "temp1.dat", "temp2.dat", ... that is not in use.
 void CreateIntermediate(char* name) {
   for (int attempt = 0;; ++attempt) {
-    if (attempt > 0) std::snprintf(name, 260, "temp%d.dat", attempt);
+    if (attempt > 0) std::snprintf(name, kMaxPath, "temp%d.dat", attempt);
     IntermediateFile = _lcreat(name, kCreateNormal);
     if (IntermediateFile != HFILE_ERROR) break;
     if (errno != EEXIST || attempt == kMoreIntermediateNames) {
@@ -138,9 +145,7 @@ void Transform(const char* path, char* path_copy, char* name) {
   if (Failed()) return;
   // The stage-1 copy is on disk before the first byte of the user's file is rewritten.
   if (SyncFile(IntermediateFile) != 0) return Fail(TransformStep::WriteIntermediate);
-  const HFILE source = SourceFile;
-  SourceFile = HFILE_ERROR;
-  if (_lclose(source) != 0) return Fail(TransformStep::ReadSource);
+  if (!Close(SourceFile)) return Fail(TransformStep::ReadSource);
 
   OpenOutput(path_copy);
   if (Failed()) return;
@@ -159,9 +164,7 @@ void Transform(const char* path, char* path_copy, char* name) {
 
   CloseQuietly(IntermediateFile);  // only read since its sync: nothing of it can be lost
   if (SyncFile(OutputFile) != 0) return Fail(TransformStep::SyncOutput);
-  const HFILE output = OutputFile;
-  OutputFile = HFILE_ERROR;
-  if (_lclose(output) != 0) return Fail(TransformStep::SyncOutput);
+  if (!Close(OutputFile)) return Fail(TransformStep::SyncOutput);
 }
 
 // Closes what is open, wipes the key and the buffer, and removes the
@@ -255,8 +258,8 @@ void MirrorPass() {
 
 TransformResult TransformFile(const char* path) {
   run = Run{};
-  char path_copy[260] = {};
-  char name[260] = {};
+  char path_copy[kMaxPath] = {};
+  char name[kMaxPath] = {};
   std::memcpy(name, kIntermediateName, sizeof kIntermediateName);
   Transform(path, path_copy, name);
   return Finish(name);

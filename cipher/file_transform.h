@@ -46,7 +46,7 @@ struct TransformResult {
   TransformStep failed_step = TransformStep::None;  // None: the file was transformed completely
   int error = 0;                                     // errno of the failure, 0 if none applies
   bool output_touched = false;                       // the user's file was (partly) rewritten
-  char kept_intermediate[260] = {};                  // code page 1252 name of the kept stage-1 copy, empty when none was kept
+  char kept_intermediate[kMaxPath] = {};             // code page 1252 name of the kept stage-1 copy, empty when none was kept
   bool ok() const { return failed_step == TransformStep::None; }
 };
 

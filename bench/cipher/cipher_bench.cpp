@@ -3,7 +3,6 @@
 // measured in the same run; reports the median ratio and the peak memory above
 // the process's start.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,6 +64,12 @@ uint64_t ParseSize(std::string_view text) {
   return static_cast<uint64_t>(number * factor);
 }
 
+// The checksum of the file's bytes, continued over the next `size` of them.
+uint64_t Fold(uint64_t sum, const unsigned char* data, size_t size) {
+  for (size_t k = 0; k < size; ++k) sum = sum * 31 + data[k];
+  return sum;
+}
+
 void WriteAll(int fd, const unsigned char* data, size_t size) {
   while (size > 0) {
     const ssize_t n = write(fd, data, size);
@@ -91,8 +96,9 @@ uint64_t Generate(const char* name, uint64_t size) {
       word = state;
     }
     const size_t n = static_cast<size_t>(std::min<uint64_t>(kCopyBuffer, size - done));
-    for (size_t k = 0; k < n; ++k) sum = sum * 31 + reinterpret_cast<unsigned char*>(buffer.data())[k];
-    WriteAll(fd, reinterpret_cast<unsigned char*>(buffer.data()), n);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+    sum = Fold(sum, bytes, n);
+    WriteAll(fd, bytes, n);
     done += n;
   }
   if (fsync(fd) != 0 || close(fd) != 0) Die(name);
@@ -105,9 +111,7 @@ uint64_t Checksum(const char* name) {
   std::vector<unsigned char> buffer(kCopyBuffer);
   uint64_t sum = 0;
   ssize_t n;
-  while ((n = read(fd, buffer.data(), buffer.size())) > 0) {
-    for (ssize_t k = 0; k < n; ++k) sum = sum * 31 + buffer[k];
-  }
+  while ((n = read(fd, buffer.data(), buffer.size())) > 0) sum = Fold(sum, buffer.data(), static_cast<size_t>(n));
   if (n < 0) Die(name);
   close(fd);
   return sum;

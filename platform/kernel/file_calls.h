@@ -21,6 +21,10 @@ inline constexpr HFILE HFILE_ERROR = -1;
 // 65535 bytes, as it could be on 16-bit Windows.
 inline constexpr unsigned int kFileCountError = static_cast<unsigned int>(HFILE_ERROR);
 
+// The longest path a program of the old platform keeps, its terminating zero
+// included: 259 characters.
+inline constexpr size_t kMaxPath = 260;
+
 // Access modes of _lopen; sharing flags (0x10 and up) are accepted and ignored.
 inline constexpr int OF_READ = 0x0000;
 inline constexpr int OF_WRITE = 0x0001;

@@ -192,8 +192,8 @@ TEST_F(Mends, NoMemoryForTheBuffer) {
       if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
       std::fclose(statm);
     }
-    const rlimit limit{static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE)) + (4 << 20),
-                       static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE)) + (4 << 20)};
+    const rlim_t room = static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE)) + (4 << 20);
+    const rlimit limit{room, room};
     if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) return Send(&r, sizeof r);
     void* held = nullptr;
     while (void* block = std::malloc(256)) {

@@ -13,9 +13,9 @@ namespace {
 class Weights {
  public:
   Weights() {
-    mpfr_t step, x, ln10;
+    mpfr_t step, x, ln10, wrong_x;
     mpfr_inits2(53, step, x, static_cast<mpfr_ptr>(nullptr));
-    mpfr_init2(ln10, 256);
+    mpfr_inits2(256, ln10, wrong_x, static_cast<mpfr_ptr>(nullptr));
     // The decimal -2.3025851 held as the nearest double.
     mpfr_set_str(step, "-2.3025851", 10, MPFR_RNDN);
     mpfr_log_ui(ln10, 10, MPFR_RNDN);
@@ -24,15 +24,11 @@ class Weights {
       mpfr_mul_si(x, step, i, MPFR_RNDN);  // the exact product, rounded once to double
       mpfr_init2(exact_[i], 64);
       mpfr_exp(exact_[i], x, MPFR_RNDN);
-      mpfr_t wrong_x;
-      mpfr_init2(wrong_x, 256);
       mpfr_mul_si(wrong_x, ln10, i, MPFR_RNDN);
       mpfr_init2(ln_ten_[i], 64);
       mpfr_exp(ln_ten_[i], wrong_x, MPFR_RNDN);
-      mpfr_clear(wrong_x);
     }
-    mpfr_clears(step, x, static_cast<mpfr_ptr>(nullptr));
-    mpfr_clear(ln10);
+    mpfr_clears(step, x, ln10, wrong_x, static_cast<mpfr_ptr>(nullptr));
   }
   Weights(const Weights&) = delete;
   Weights& operator=(const Weights&) = delete;
@@ -69,8 +65,7 @@ uint32_t SeedBits(const unsigned char key[20], Route route) {
   int length = 0;
   while (length < 19 && key[length] != 0) ++length;
   mpfr_t term, sum, wide_sum;
-  mpfr_inits2(64, term, sum, static_cast<mpfr_ptr>(nullptr));
-  mpfr_init2(wide_sum, 64);
+  mpfr_inits2(64, term, sum, wide_sum, static_cast<mpfr_ptr>(nullptr));
   mpfr_set_zero(wide_sum, 1);
   float seed = 0.0f;
   for (int i = 1; i <= 19; ++i) {
