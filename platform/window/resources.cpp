@@ -1,7 +1,6 @@
 #include "platform/window/resources.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace {

@@ -76,6 +76,9 @@ struct MSG {
   POINT pt;
 };
 
+// A class background of no colour: the window paints its own background.
+constexpr COLORREF CLR_NONE = 0xFFFFFFFF;
+
 struct WNDCLASS {
   UINT style = 0;
   WNDPROC lpfnWndProc = nullptr;
@@ -84,7 +87,7 @@ struct WNDCLASS {
   HINSTANCE hInstance = nullptr;
   HICON hIcon = nullptr;
   HCURSOR hCursor = nullptr;
-  COLORREF background = 0xFFFFFFFF;  // 0xFFFFFFFF: the window paints its own background
+  COLORREF background = CLR_NONE;
   LPCSTR lpszMenuName = nullptr;
   LPCSTR lpszClassName = nullptr;
 };
@@ -93,7 +96,6 @@ struct WNDCLASS {
 constexpr UINT CS_DBLCLKS = 0x0008;  // a second click in quick succession arrives as WM_LBUTTONDBLCLK
 
 // ---- Window styles
-constexpr DWORD WS_OVERLAPPED = 0x00000000;
 constexpr DWORD WS_POPUP = 0x80000000;
 constexpr DWORD WS_CHILD = 0x40000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
@@ -101,7 +103,6 @@ constexpr DWORD WS_DISABLED = 0x08000000;
 constexpr DWORD WS_CAPTION = 0x00C00000;
 constexpr DWORD WS_BORDER = 0x00800000;
 constexpr DWORD WS_VSCROLL = 0x00200000;
-constexpr DWORD WS_HSCROLL = 0x00100000;
 constexpr DWORD WS_SYSMENU = 0x00080000;
 constexpr DWORD WS_GROUP = 0x00020000;
 constexpr DWORD WS_TABSTOP = 0x00010000;
@@ -112,7 +113,6 @@ constexpr DWORD DS_SETFONT = 0x0040;
 constexpr DWORD DS_MODALFRAME = 0x0080;
 
 // ---- Edit, static, button and list box styles
-constexpr DWORD ES_LEFT = 0x0000;
 constexpr DWORD ES_PASSWORD = 0x0020;  // shown as asterisks, never copied out
 constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 constexpr DWORD SS_LEFT = 0x0000;
@@ -128,7 +128,6 @@ constexpr DWORD LBS_NOTIFY = 0x0001;
 constexpr DWORD LBS_SORT = 0x0002;
 
 // ---- Window messages
-constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_MOVE = 0x0003;
@@ -160,9 +159,7 @@ constexpr UINT WM_SYSCHAR = 0x0106;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
-constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_VSCROLL = 0x0115;
-constexpr UINT WM_ENTERIDLE = 0x0121;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
@@ -183,7 +180,6 @@ constexpr WPARAM SC_CLOSE = 0xF060;
 // WM_ACTIVATE: LOWORD(wParam); lParam is the window losing or gaining activation.
 constexpr WORD WA_INACTIVE = 0;
 constexpr WORD WA_ACTIVE = 1;
-constexpr WORD WA_CLICKACTIVE = 2;
 // WM_SETCURSOR: LOWORD(lParam), where in the window the pointer is.
 constexpr WORD HTCLIENT = 1;
 // WM_MOUSEWHEEL: HIWORD(wParam) is the signed distance, this much a notch.
@@ -242,7 +238,6 @@ constexpr UINT DM_SETDEFID = WM_USER + 1;
 constexpr WORD DC_HASDEFID = 0x534B;
 constexpr LRESULT DLGC_WANTARROWS = 0x0001;
 constexpr LRESULT DLGC_WANTTAB = 0x0002;
-constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
 constexpr LRESULT DLGC_WANTMESSAGE = 0x0004;
 constexpr LRESULT DLGC_HASSETSEL = 0x0008;
 constexpr LRESULT DLGC_DEFPUSHBUTTON = 0x0010;
@@ -257,9 +252,6 @@ constexpr LRESULT DLGC_NOFOCUS = 0x4000;
 // ---- Command ids
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
-constexpr int IDABORT = 3;
-constexpr int IDRETRY = 4;
-constexpr int IDIGNORE = 5;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
@@ -278,14 +270,11 @@ constexpr UINT MB_TYPEMASK = 0x000F;
 // ---- ShowWindow commands
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
-constexpr int SW_SHOWMINIMIZED = 2;
-constexpr int SW_SHOWMAXIMIZED = 3;
 constexpr int SW_SHOWNOACTIVATE = 4;
 constexpr int SW_SHOW = 5;
 constexpr int SW_MINIMIZE = 6;
 constexpr int SW_SHOWMINNOACTIVE = 7;
 constexpr int SW_SHOWNA = 8;
-constexpr int SW_RESTORE = 9;
 
 // ---- PeekMessage
 constexpr UINT PM_NOREMOVE = 0x0000;

@@ -77,7 +77,6 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max);  // FALS
 BOOL TranslateMessage(const MSG* msg);   // key messages to character messages
 LRESULT DispatchMessage(const MSG* msg);
 void PostQuitMessage(int exit_code);
-DWORD GetMessageTime();
 // The state of VK_SHIFT, VK_CONTROL or VK_MENU as of the input message last
 // taken from the queue: negative (the high bit set) while the key is down.
 short GetKeyState(int vk);
@@ -110,7 +109,6 @@ BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text);
 BOOL CheckRadioButton(HWND dialog, int first_id, int last_id, int check_id);
 UINT IsDlgButtonChecked(HWND dialog, int id);
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
-HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
 BOOL MapDialogRect(HWND dialog, RECT* rect);  // dialog units to pixels with the dialog's font
 LONG GetDialogBaseUnits();                      // of the system font: LOWORD x, HIWORD y
 

@@ -258,10 +258,6 @@ TEST_F(EditField, ReplacingTheSelectionInsertsAndTellsTheChange) {
   EXPECT_EQ(LOWORD(static_cast<uintptr_t>(packed)), 3);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(EditField, AFieldThatDoesNotScrollTakesOnlyWhatItCanShow) {
   HWND narrow = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 60, 24, dialog_, 900,
                              nullptr, nullptr);

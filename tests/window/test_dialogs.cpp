@@ -58,7 +58,7 @@ constexpr DialogTemplate kTwoDefaultsDialog{kPopup, 0, 0, 110, 50, nullptr, "Two
 constexpr const char* kIconRows[] = {
     "cccc", "c..c", "c..c", "cccc",
 };
-constexpr IconTemplate kIcon{4, 4, kIconRows};
+constexpr IconTemplate kIconPicture{4, 4, kIconRows};
 
 constexpr NumberedDialog kDialogs[] = {
     {kMain, &kMainDialog},
@@ -68,7 +68,7 @@ constexpr NumberedDialog kDialogs[] = {
     {kVisible, &kVisibleDialog},
     {kTwoDefaults, &kTwoDefaultsDialog},
 };
-constexpr NumberedIcon kIcons[] = {{kIconId, &kIcon}};
+constexpr NumberedIcon kIcons[] = {{kIconId, &kIconPicture}};
 constexpr ResourceTable kTable{kDialogs, kIcons};
 
 }  // namespace

@@ -112,15 +112,13 @@ BOOL DestroyWindow(HWND hwnd) {
 
   bool top_level = IsTopLevel(*window);
   bool was_visible = (window->style & WS_VISIBLE) != 0;
-  HWND parent = top_level ? nullptr : window->parent;
   MarkDestroying(hwnd);
-  if (was_visible && !top_level) InvalidateParentArea(hwnd);
-  if (Window* w = Find(hwnd); w != nullptr && top_level && w->native != 0 && was_visible)
-    TheDesktop().screen->ShowWindow(w->native, false);
-
   Desktop& desktop = TheDesktop();
+  if (was_visible && !top_level) InvalidateParentArea(hwnd);
+  if (was_visible && top_level && window->native != 0) desktop.screen->ShowWindow(window->native, false);
+
   if (desktop.active == hwnd) ActivateAnother(hwnd);
-  if (IsWithin(hwnd, desktop.focus)) SetFocus(parent != nullptr && Find(parent) != nullptr ? parent : nullptr);
+  MoveFocusOut(hwnd, true);
   if (IsWithin(hwnd, desktop.capture)) ReleaseCapture();
 
   SendDestroyMessages(hwnd);

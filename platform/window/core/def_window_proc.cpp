@@ -18,7 +18,7 @@ LRESULT EraseBackground(HWND hwnd, WPARAM wParam) {
   wm::Window* window = wm::Find(hwnd);
   if (window == nullptr) return 0;
   COLORREF background = window->window_class->info.background;
-  if (background == 0xFFFFFFFF) return 0;
+  if (background == CLR_NONE) return 0;
   RECT client;
   GetClientRect(hwnd, &client);
   FillRect(reinterpret_cast<HDC>(wParam), client, background);

@@ -31,13 +31,14 @@ void ChangeActivation(HWND next) {
   if (desktop.active == next) ShowActivationOnScreen(next);
 }
 
-}  // namespace
-
+// A top-level window that can be active: alive, shown and enabled.
 bool CanBeActive(HWND hwnd) {
   Window* window = Find(hwnd);
   return window != nullptr && IsTopLevel(*window) && !window->destroying && Enabled(*window) &&
          (window->style & WS_VISIBLE);
 }
+
+}  // namespace
 
 void ActivateAnother(HWND leaving) {
   Window* window = Find(leaving);
@@ -50,6 +51,14 @@ void ActivateAnother(HWND leaving) {
       if (*it != leaving && CanBeActive(*it)) next = *it;
   }
   ChangeActivation(next);
+}
+
+void MoveFocusOut(HWND hwnd, bool including_descendants) {
+  Desktop& desktop = TheDesktop();
+  bool inside = including_descendants ? IsWithin(hwnd, desktop.focus) : desktop.focus == hwnd;
+  if (!inside) return;
+  Window* window = Find(hwnd);
+  SetFocus(window != nullptr && !IsTopLevel(*window) ? window->parent : nullptr);
 }
 
 }  // namespace wm

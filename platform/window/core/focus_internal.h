@@ -7,7 +7,8 @@ namespace wm {
 // activation to its owner when it can take it, else to the topmost window
 // that can, else to none.
 void ActivateAnother(HWND leaving);
-// A top-level window that can be active: alive, shown and enabled.
-bool CanBeActive(HWND hwnd);
+// A child that can no longer take the keyboard hands it to its parent, where
+// a dialog passes it on to a control that can.
+void MoveFocusOut(HWND hwnd, bool including_descendants);
 
 }  // namespace wm

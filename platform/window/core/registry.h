@@ -1,7 +1,6 @@
 #pragma once
 // The table of live windows by handle, and the desktop-wide state around them:
 // the stacking of top-level windows, focus, activation and capture.
-#include <functional>
 #include <memory>
 
 #include "platform/window/core/window_record.h"

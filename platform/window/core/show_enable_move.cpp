@@ -15,16 +15,6 @@ bool Activates(int show_command) {
          show_command != SW_MINIMIZE;
 }
 
-// A child that can no longer take the keyboard hands it to its parent, where
-// a dialog passes it on to a control that can.
-void MoveFocusOut(HWND hwnd, bool including_descendants) {
-  wm::Desktop& desktop = wm::TheDesktop();
-  bool inside = including_descendants ? wm::IsWithin(hwnd, desktop.focus) : desktop.focus == hwnd;
-  if (!inside) return;
-  wm::Window* window = wm::Find(hwnd);
-  SetFocus(window != nullptr && !wm::IsTopLevel(*window) ? window->parent : nullptr);
-}
-
 }  // namespace
 
 BOOL ShowWindow(HWND hwnd, int show_command) {

@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "platform/window/core/registry.h"
 #include "platform/window/window_manager.h"
 

@@ -4,6 +4,7 @@
 #include "platform/window/core/classes.h"
 #include "platform/window/core/create_window.h"
 #include "platform/window/core/registry.h"
+#include "platform/window/core/window_tree.h"
 #include "platform/window/dialog/dialog_internal.h"
 #include "platform/window/dialog/dialog_units.h"
 #include "platform/window/paint.h"
@@ -13,15 +14,10 @@
 namespace wm {
 namespace {
 
-// Keeps a dialog on the screen, its top-left corner first.
-RECT InsideWorkArea(RECT rect) {
-  int x = 0, y = 0, width = 0, height = 0;
-  TheDesktop().screen->WorkArea(&x, &y, &width, &height);
-  int w = rect.right - rect.left;
-  int h = rect.bottom - rect.top;
-  int left = std::max(std::min(rect.left, x + width - w), x);
-  int top = std::max(std::min(rect.top, y + height - h), y);
-  return RECT{left, top, left + w, top + h};
+// A template's x, y, cx, cy in dialog units as a rectangle in pixels.
+RECT PixelRect(int x, int y, int cx, int cy, SIZE base) {
+  RECT pixels = DialogUnitsToPixels(RECT{x, y, cx, cy}, base);
+  return RECT{pixels.left, pixels.top, pixels.left + pixels.right, pixels.top + pixels.bottom};
 }
 
 // The old platform lets the last of several default buttons win, which in a
@@ -46,21 +42,17 @@ HWND CreateFromTemplate(HINSTANCE instance, LPCSTR template_name, HWND owner, DL
   HFONT font = own_font ? CreateDialogFont(tmpl->font_face, tmpl->font_points) : GetSystemFont();
   SIZE base = GetFontBaseUnits(font);
 
-  RECT pixels = DialogUnitsToPixels(RECT{tmpl->x, tmpl->y, tmpl->cx, tmpl->cy}, base);
   POINT origin;
   if (!(tmpl->style & DS_ABSALIGN) && Find(owner) != nullptr) ClientToScreen(owner, &origin);
-  RECT rect = InsideWorkArea(RECT{origin.x + pixels.left, origin.y + pixels.top, origin.x + pixels.left + pixels.right,
-                                  origin.y + pixels.top + pixels.bottom});
+  RECT rect = InsideWorkArea(OffsetRectBy(PixelRect(tmpl->x, tmpl->y, tmpl->cx, tmpl->cy, base), origin.x, origin.y));
 
   HWND dialog = CreateDialogFrame(
       DialogFrame{tmpl->class_name, tmpl->caption, tmpl->style, rect, owner, instance, proc, font, base});
   if (dialog == nullptr) return nullptr;
 
   for (const DialogItemTemplate& item : tmpl->items) {
-    RECT item_pixels = DialogUnitsToPixels(RECT{item.x, item.y, item.cx, item.cy}, base);
-    RECT item_rect{item_pixels.left, item_pixels.top, item_pixels.left + item_pixels.right,
-                   item_pixels.top + item_pixels.bottom};
-    HWND control = CreateDialogControl(dialog, item.class_name, item.text, item.id, item_rect, item.style);
+    HWND control = CreateDialogControl(dialog, item.class_name, item.text, item.id,
+                                       PixelRect(item.x, item.y, item.cx, item.cy, base), item.style);
     if (control == nullptr) {
       DestroyWindow(dialog);
       return nullptr;
@@ -70,8 +62,7 @@ HWND CreateFromTemplate(HINSTANCE instance, LPCSTR template_name, HWND owner, DL
   DialogState* state = DialogOf(dialog);
   if (state == nullptr) return nullptr;
   state->default_id = default_id;
-  HWND default_button = GetDlgItem(dialog, default_id);
-  if (IsPushButton(default_button)) ShowDefaultLook(dialog, default_button);
+  ShowDefaultIdLook(dialog);
 
   if (!InitializeDialog(dialog, init_param)) return nullptr;
   if (tmpl->style & WS_VISIBLE) ShowWindow(dialog, SW_SHOWNORMAL);
@@ -79,6 +70,16 @@ HWND CreateFromTemplate(HINSTANCE instance, LPCSTR template_name, HWND owner, DL
 }
 
 }  // namespace
+
+RECT InsideWorkArea(RECT rect) {
+  int x = 0, y = 0, width = 0, height = 0;
+  TheDesktop().screen->WorkArea(&x, &y, &width, &height);
+  int w = rect.right - rect.left;
+  int h = rect.bottom - rect.top;
+  int left = std::max(std::min(rect.left, x + width - w), x);
+  int top = std::max(std::min(rect.top, y + height - h), y);
+  return RECT{left, top, left + w, top + h};
+}
 
 DialogState* DialogOf(HWND hwnd) {
   Window* window = Find(hwnd);

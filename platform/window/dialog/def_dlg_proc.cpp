@@ -1,20 +1,25 @@
 #include "platform/window/core/registry.h"
-#include "platform/window/core/window_tree.h"
 #include "platform/window/dialog/dialog_internal.h"
 #include "platform/window/window_manager.h"
 
 namespace wm {
 namespace {
 
+void ShowDefaultLook(HWND dialog, HWND button) {
+  DialogState* state = DialogOf(dialog);
+  if (state == nullptr || state->default_look == button) return;
+  HWND previous = state->default_look;
+  state->default_look = button;
+  if (IsWindow(previous)) SendMessage(previous, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+  if (IsWindow(button)) SendMessage(button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+}
+
 void FocusControl(HWND control) {
   SetFocus(control);
   if (GetFocus() == control && (DialogCode(control) & DLGC_HASSETSEL)) SendMessage(control, EM_SETSEL, 0, -1);
 }
 
-bool CanTakeFocus(HWND dialog, HWND control) {
-  Window* window = Find(control);
-  return window != nullptr && IsChild(dialog, control) && IsUsableControl(control);
-}
+bool CanTakeFocus(HWND dialog, HWND control) { return IsChild(dialog, control) && IsUsableControl(control); }
 
 void RestoreFocus(HWND dialog, bool from_set_focus) {
   DialogState* state = DialogOf(dialog);
@@ -44,8 +49,7 @@ void SetDefaultId(HWND dialog, int id) {
   if (IsChild(dialog, focus)) {
     FocusMovedInDialog(focus);
   } else {
-    HWND button = GetDlgItem(dialog, id);
-    ShowDefaultLook(dialog, IsPushButton(button) ? button : nullptr);
+    ShowDefaultIdLook(dialog);
   }
 }
 
@@ -88,13 +92,11 @@ LRESULT DialogDefaults(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
 
 }  // namespace
 
-void ShowDefaultLook(HWND dialog, HWND button) {
+void ShowDefaultIdLook(HWND dialog) {
   DialogState* state = DialogOf(dialog);
-  if (state == nullptr || state->default_look == button) return;
-  HWND previous = state->default_look;
-  state->default_look = button;
-  if (IsWindow(previous)) SendMessage(previous, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
-  if (IsWindow(button)) SendMessage(button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+  if (state == nullptr) return;
+  HWND button = GetDlgItem(dialog, state->default_id);
+  ShowDefaultLook(dialog, IsPushButton(button) ? button : nullptr);
 }
 
 void FocusMovedInDialog(HWND focus) {
@@ -106,10 +108,9 @@ void FocusMovedInDialog(HWND focus) {
   state->saved_focus = focus;
   if (IsPushButton(focus)) {
     ShowDefaultLook(dialog, focus);
-    return;
+  } else {
+    ShowDefaultIdLook(dialog);
   }
-  HWND button = GetDlgItem(dialog, state->default_id);
-  ShowDefaultLook(dialog, IsPushButton(button) ? button : nullptr);
 }
 
 }  // namespace wm

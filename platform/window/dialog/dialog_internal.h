@@ -10,7 +10,9 @@ DialogState* DialogOf(HWND hwnd);
 // Keeps the default-button look with the focus: a push button that has the
 // focus looks like the default one, otherwise the dialog's default id does.
 void FocusMovedInDialog(HWND focus);
-void ShowDefaultLook(HWND dialog, HWND button);
+// The default look to the button of the dialog's default id; to none when
+// that is no push button.
+void ShowDefaultIdLook(HWND dialog);
 
 struct DialogFrame {
   LPCSTR class_name;  // nullptr: the window manager's own dialog class
@@ -23,6 +25,8 @@ struct DialogFrame {
   HFONT font;
   SIZE base_units;
 };
+// Keeps a dialog on the screen, its top-left corner first.
+RECT InsideWorkArea(RECT rect);
 // The dialog window alone, hidden; nullptr when its class is not registered.
 HWND CreateDialogFrame(const DialogFrame& frame);
 // A control of the dialog, given the dialog's font.

@@ -1,4 +1,5 @@
 // The dialog manager's keyboard: Tab, the arrow keys, Enter, Escape and mnemonics.
+#include <algorithm>
 #include <string>
 
 #include "platform/window/core/code_page_case.h"
@@ -103,9 +104,8 @@ bool HandleMnemonic(HWND dialog, const MSG& msg) {
   Window* window = Find(dialog);
   if (window == nullptr || window->children.empty()) return false;
   const std::vector<HWND> children = window->children;
-  size_t start = 0;
-  for (size_t i = 0; i < children.size(); ++i)
-    if (children[i] == FocusIn(dialog)) start = i;
+  auto focus = std::find(children.begin(), children.end(), FocusIn(dialog));
+  size_t start = focus != children.end() ? static_cast<size_t>(focus - children.begin()) : 0;
   for (size_t step = 0; step < children.size(); ++step) {
     HWND control = children[(start + step) % children.size()];
     if (!IsUsableControl(control)) continue;

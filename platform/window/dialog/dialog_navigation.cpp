@@ -67,7 +67,3 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
   }
   return nullptr;
 }
-
-HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
-  return wm::NextInGroup(dialog, control, previous != FALSE, wm::IsUsableControl);
-}

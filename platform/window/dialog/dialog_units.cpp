@@ -1,6 +1,5 @@
 #include "platform/window/dialog/dialog_units.h"
 
-
 #include "platform/window/dialog/dialog_internal.h"
 #include "platform/window/paint.h"
 #include "platform/window/window_manager.h"

@@ -107,9 +107,7 @@ RECT Place(HWND owner, int width, int height) {
   if (HWND top = wm::TopLevelOf(owner)) GetWindowRect(top, &around);
   int left = (around.left + around.right - width) / 2;
   int top = (around.top + around.bottom - height) / 2;
-  left = std::max(x, std::min(left, x + area_width - width));
-  top = std::max(y, std::min(top, y + area_height - height));
-  return RECT{left, top, left + width, top + height};
+  return wm::InsideWorkArea(RECT{left, top, left + width, top + height});
 }
 
 }  // namespace

@@ -20,15 +20,12 @@ bool TakeNext(MSG* msg, const wm::Filter& filter, bool remove) {
   if (!wm::HasPendingInput()) wm::ReceiveScreenInput(0);
   if (wm::TakeInput(msg, filter, remove)) return true;
   if (wm::TakeQuit(msg, filter, remove)) return true;
-  bool wants_paint = (filter.min == 0 && filter.max == 0) || (WM_PAINT >= filter.min && WM_PAINT <= filter.max);
-  if (HWND hwnd = wants_paint ? wm::NextWindowToPaint(filter.hwnd) : nullptr) {
+  if (HWND hwnd = filter.TakesMessage(WM_PAINT) ? wm::NextWindowToPaint(filter.hwnd) : nullptr) {
     *msg = MSG{hwnd, WM_PAINT, 0, 0, wm::CurrentTime(), {}};
     return true;
   }
   return false;
 }
-
-void Took(const MSG& msg) { wm::SetMessageTime(msg.time); }
 
 }  // namespace
 
@@ -36,17 +33,10 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT rem
   if (msg == nullptr) return FALSE;
   wm::Filter filter{hwnd, filter_min, filter_max};
   bool removing = (remove & PM_REMOVE) != 0;
-  if (TakeNext(msg, filter, removing)) {
-    Took(*msg);
-    return TRUE;
-  }
+  if (TakeNext(msg, filter, removing)) return TRUE;
   wm::PresentChangedWindows();
   if (!removing) return FALSE;
-  if (wm::ReceiveScreenInput(kPollWaitMs) && TakeNext(msg, filter, true)) {
-    Took(*msg);
-    return TRUE;
-  }
-  return FALSE;
+  return wm::ReceiveScreenInput(kPollWaitMs) && TakeNext(msg, filter, true) ? TRUE : FALSE;
 }
 
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max) {
@@ -56,7 +46,6 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max) {
     wm::PresentChangedWindows();
     wm::ReceiveScreenInput(kBlockingWaitMs);
   }
-  Took(*msg);
   return msg->message != WM_QUIT ? TRUE : FALSE;
 }
 

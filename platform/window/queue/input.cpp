@@ -206,33 +206,24 @@ bool ReceiveScreenInput(int timeout_ms) {
   screen::Screen* screen = TheDesktop().screen;
   if (screen == nullptr) return false;
   std::vector<InputEvent> arrived;
-  bool any = screen->WaitForInput(timeout_ms, arrived);
+  screen->WaitForInput(timeout_ms, arrived);
   for (InputEvent& event : arrived) State().events.push_back(std::move(event));
-  return any && !arrived.empty();
+  return !arrived.empty();
 }
 
 bool HasPendingInput() { return !State().ready.empty() || !State().events.empty(); }
 
 bool TakeInput(MSG* out, const Filter& filter, bool remove) {
   ConvertUntilReady();
-  auto& ready = State().ready;
-  for (auto it = ready.begin(); it != ready.end(); ++it) {
-    if (!filter.Matches(*it)) continue;
-    *out = *it;
-    if (remove) ready.erase(it);
-    return true;
-  }
-  return false;
+  return TakeFirstMatching(State().ready, out, filter, remove);
 }
 
 void ClearInput() { State() = InputState{}; }
 
-short KeyState(int vk) {
-  const screen::Modifiers& mods = State().mods;
+}  // namespace wm
+
+short GetKeyState(int vk) {
+  const screen::Modifiers& mods = wm::State().mods;
   bool down = (vk == VK_SHIFT && mods.shift) || (vk == VK_CONTROL && mods.ctrl) || (vk == VK_MENU && mods.alt);
   return down ? static_cast<short>(0x8000) : 0;
 }
-
-}  // namespace wm
-
-short GetKeyState(int vk) { return wm::KeyState(vk); }

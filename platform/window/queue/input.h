@@ -11,6 +11,5 @@ bool ReceiveScreenInput(int timeout_ms);
 bool HasPendingInput();
 bool TakeInput(MSG* out, const Filter& filter, bool remove);
 void ClearInput();
-short KeyState(int vk);
 
 }  // namespace wm

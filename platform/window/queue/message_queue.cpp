@@ -1,7 +1,6 @@
 #include "platform/window/queue/message_queue.h"
 
 #include <chrono>
-#include <deque>
 
 #include "platform/window/core/registry.h"
 #include "platform/window/core/window_tree.h"
@@ -14,7 +13,6 @@ struct Queue {
   std::deque<MSG> posted;
   bool quit = false;
   int quit_code = 0;
-  DWORD message_time = 0;
 };
 
 Queue& TheQueue() {
@@ -25,28 +23,30 @@ Queue& TheQueue() {
 }  // namespace
 
 bool Filter::Matches(const MSG& msg) const {
-  if (hwnd != nullptr && !IsWithin(hwnd, msg.hwnd)) return false;
-  if (min == 0 && max == 0) return true;
-  return msg.message >= min && msg.message <= max;
+  return (hwnd == nullptr || IsWithin(hwnd, msg.hwnd)) && TakesMessage(msg.message);
 }
 
-bool TakePosted(MSG* out, const Filter& filter, bool remove) {
-  auto& posted = TheQueue().posted;
-  for (auto it = posted.begin(); it != posted.end(); ++it) {
+bool Filter::TakesMessage(UINT message) const { return (min == 0 && max == 0) || (message >= min && message <= max); }
+
+bool TakeFirstMatching(std::deque<MSG>& messages, MSG* out, const Filter& filter, bool remove) {
+  for (auto it = messages.begin(); it != messages.end(); ++it) {
     if (!filter.Matches(*it)) continue;
     *out = *it;
-    if (remove) posted.erase(it);
+    if (remove) messages.erase(it);
     return true;
   }
   return false;
 }
 
+bool TakePosted(MSG* out, const Filter& filter, bool remove) {
+  return TakeFirstMatching(TheQueue().posted, out, filter, remove);
+}
+
+// The quit request belongs to no window, so a window filter never takes it.
 bool TakeQuit(MSG* out, const Filter& filter, bool remove) {
   Queue& queue = TheQueue();
-  if (!queue.quit) return false;
-  MSG quit{nullptr, WM_QUIT, static_cast<WPARAM>(queue.quit_code), 0, CurrentTime(), {}};
-  if (filter.hwnd != nullptr || !Filter{nullptr, filter.min, filter.max}.Matches(quit)) return false;
-  *out = quit;
+  if (!queue.quit || filter.hwnd != nullptr || !filter.TakesMessage(WM_QUIT)) return false;
+  *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(queue.quit_code), 0, CurrentTime(), {}};
   if (remove) queue.quit = false;
   return true;
 }
@@ -57,8 +57,6 @@ DWORD CurrentTime() {
   using namespace std::chrono;
   return static_cast<DWORD>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
-
-void SetMessageTime(DWORD time) { TheQueue().message_time = time; }
 
 }  // namespace wm
 
@@ -80,5 +78,3 @@ void PostQuitMessage(int exit_code) {
   queue.quit = true;
   queue.quit_code = exit_code;
 }
-
-DWORD GetMessageTime() { return wm::TheQueue().message_time; }

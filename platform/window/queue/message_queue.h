@@ -1,6 +1,8 @@
 #pragma once
 // The application's one queue: messages posted to it, the quit request, and
 // the input that the screen delivered but no one has taken yet.
+#include <deque>
+
 #include "platform/window/win_types.h"
 
 namespace wm {
@@ -9,12 +11,14 @@ struct Filter {
   HWND hwnd;  // nullptr: any window
   UINT min, max;  // both 0: any message
   bool Matches(const MSG& msg) const;
+  bool TakesMessage(UINT message) const;  // the range alone
 };
 
+// The first of `messages` that the filter matches, removed when `remove`.
+bool TakeFirstMatching(std::deque<MSG>& messages, MSG* out, const Filter& filter, bool remove);
 bool TakePosted(MSG* out, const Filter& filter, bool remove);
 bool TakeQuit(MSG* out, const Filter& filter, bool remove);
 void ClearQueue();
 DWORD CurrentTime();  // milliseconds, the clock of message times
-void SetMessageTime(DWORD time);
 
 }  // namespace wm
