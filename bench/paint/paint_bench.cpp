@@ -1,7 +1,6 @@
 // How the dialog feels on a real display, measured under a private Xvfb:
 // from starting the process to its first painted frame, the processor time
 // of the idle message loop, and how soon a typed character is on screen.
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>

@@ -17,8 +17,8 @@ TEST_P(ContextTest, DrawsAtTheClientOriginInsideTheClip) {
   HDC dc = paint_device::CreateContext(canvas.surface(), POINT{10, 5}, RECT{12, 5, 30, 12}, nullptr);
   FillRect(dc, RECT{0, 0, 100, 100}, kInk);
   paint_device::DestroyContext(dc);
-  EXPECT_EQ(canvas.InkBounds(RECT{0, 0, 40, 30}).left, 12);
   RECT ink = canvas.InkBounds(RECT{0, 0, 40, 30});
+  EXPECT_EQ(ink.left, 12);
   EXPECT_EQ(ink.top, 5);
   EXPECT_EQ(ink.right, 30);
   EXPECT_EQ(ink.bottom, 12);

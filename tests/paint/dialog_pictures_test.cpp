@@ -4,6 +4,7 @@
 // the hidden group box absent, the focus and the default button visible.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "platform/kernel/library.h"
@@ -28,6 +29,14 @@ RECT FromDialogUnits(int x, int y, int cx, int cy, SIZE base) {
 }
 
 RECT Inset(const RECT& r, int by) { return RECT{r.left + by, r.top + by, r.right - by, r.bottom - by}; }
+
+// A colour as the pictures hold it, 0xRRGGBB.
+uint32_t PictureColour(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+
+struct Placed {
+  int id;
+  int x, y, cx, cy;  // dialog units
+};
 
 class DialogPictureTest : public testsupport::DesktopTest {
  protected:
@@ -71,6 +80,18 @@ class DialogPictureTest : public testsupport::DesktopTest {
   }
   RECT ControlRect(int id) const { return ControlRect(GetDlgItem(dialog_, id)); }
 
+  void ExpectPlaced(std::span<const Placed> controls, SIZE base) const {
+    for (const Placed& c : controls) {
+      SCOPED_TRACE(c.id);
+      RECT expected = FromDialogUnits(c.x, c.y, c.cx, c.cy, base);
+      RECT actual = ControlRect(c.id);
+      EXPECT_EQ(actual.left, expected.left);
+      EXPECT_EQ(actual.top, expected.top);
+      EXPECT_EQ(actual.right, expected.right);
+      EXPECT_EQ(actual.bottom, expected.bottom);
+    }
+  }
+
   // The children in template order, whatever their id.
   std::vector<HWND> Children() const {
     std::vector<HWND> children;
@@ -83,11 +104,6 @@ class DialogPictureTest : public testsupport::DesktopTest {
   HINSTANCE module_ = nullptr;
   HWND dialog_ = nullptr;
   int scale_ = 1;
-};
-
-struct Placed {
-  int id;
-  int x, y, cx, cy;  // dialog units
 };
 
 // ---- The main dialog
@@ -117,15 +133,7 @@ TEST_F(DialogPictureTest, MainDialogControlsSitWhereTheirDialogUnitsPutThem) {
   EXPECT_EQ(client.bottom, 234);
   EXPECT_EQ(picture.width, 334);
   EXPECT_EQ(picture.height, 234);
-  for (const Placed& c : kMainControls) {
-    SCOPED_TRACE(c.id);
-    RECT expected = FromDialogUnits(c.x, c.y, c.cx, c.cy, kSystemBase);
-    RECT actual = ControlRect(c.id);
-    EXPECT_EQ(actual.left, expected.left);
-    EXPECT_EQ(actual.top, expected.top);
-    EXPECT_EQ(actual.right, expected.right);
-    EXPECT_EQ(actual.bottom, expected.bottom);
-  }
+  ExpectPlaced(kMainControls, kSystemBase);
 }
 
 TEST_F(DialogPictureTest, MainDialogShowsItsTextsAndIcon) {
@@ -143,8 +151,7 @@ TEST_F(DialogPictureTest, MainDialogShowsItsTextsAndIcon) {
   RECT icon = FromDialogUnits(141, 57, 15, 19, kSystemBase);
   int palette_colours = 0;
   for (int index : {1, 3, 4, 9, 11, 12, 14}) {
-    COLORREF c = StandardPaletteColor(index);
-    uint32_t rgb = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    uint32_t rgb = PictureColour(StandardPaletteColor(index));
     bool found = false;
     for (int y = icon.top; y < icon.bottom && !found; ++y)
       for (int x = icon.left; x < icon.right && !found; ++x) found = picture.AtLogical(x, y) == rgb;
@@ -281,15 +288,7 @@ TEST_F(DialogPictureTest, FileDialogLaysOutInItsOwnFont) {
   EXPECT_EQ(client.bottom, MulDiv(130, base.cy, 8));
   const Placed controls[] = {{4095, 43, 4, 154, 12}, {4094, 46, 19, 151, 11}, {4093, 6, 44, 64, 82},
                              {4092, 76, 44, 64, 82}, {1, 147, 83, 50, 14},    {2, 147, 109, 50, 14}};
-  for (const Placed& c : controls) {
-    SCOPED_TRACE(c.id);
-    RECT expected = FromDialogUnits(c.x, c.y, c.cx, c.cy, base);
-    RECT actual = ControlRect(c.id);
-    EXPECT_EQ(actual.left, expected.left);
-    EXPECT_EQ(actual.top, expected.top);
-    EXPECT_EQ(actual.right, expected.right);
-    EXPECT_EQ(actual.bottom, expected.bottom);
-  }
+  ExpectPlaced(controls, base);
 }
 
 TEST_F(DialogPictureTest, FileListShowsItsItemsAndTheSelection) {
@@ -305,8 +304,7 @@ TEST_F(DialogPictureTest, FileListShowsItsItemsAndTheSelection) {
   Picture picture = Take("file-dialog.png");
 
   RECT list = ControlRect(files);
-  COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
-  uint32_t navy = (GetRValue(highlight) << 16) | (GetGValue(highlight) << 8) | GetBValue(highlight);
+  uint32_t navy = PictureColour(GetSysColor(COLOR_HIGHLIGHT));
   int top = list.bottom, bottom = list.top;
   for (int y = list.top; y < list.bottom; ++y) {
     for (int x = list.left; x < list.right; ++x) {

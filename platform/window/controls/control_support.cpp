@@ -19,10 +19,19 @@ DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STY
 
 bool HasStyle(HWND hwnd, DWORD bits) { return (StyleOf(hwnd) & bits) == bits; }
 
-TextMeasure::TextMeasure(HWND hwnd) {
-  auto font = reinterpret_cast<HFONT>(SendMessage(hwnd, WM_GETFONT, 0, 0));
-  hdc_ = paint_device::CreateMeasuringContext(font != nullptr ? font : GetSystemFont());
+std::string WindowTextOf(HWND hwnd) {
+  std::string text(static_cast<size_t>(GetWindowTextLength(hwnd)) + 1, '\0');
+  text.resize(static_cast<size_t>(GetWindowText(hwnd, text.data(), static_cast<int>(text.size()))));
+  return text;
 }
+
+POINT MousePoint(LPARAM lParam) {
+  return POINT{static_cast<short>(LOWORD(static_cast<uintptr_t>(lParam))),
+               static_cast<short>(HIWORD(static_cast<uintptr_t>(lParam)))};
+}
+
+TextMeasure::TextMeasure(HWND hwnd)
+    : hdc_(paint_device::CreateMeasuringContext(reinterpret_cast<HFONT>(SendMessage(hwnd, WM_GETFONT, 0, 0)))) {}
 
 TextMeasure::~TextMeasure() { paint_device::DestroyContext(hdc_); }
 

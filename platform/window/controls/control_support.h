@@ -1,6 +1,8 @@
 #pragma once
 // What the standard controls share: the state object behind each control
-// window, notifications to the parent, and measuring text in its font.
+// window, notifications to the parent, its text, the mouse position of its
+// messages, and measuring text in its font.
+#include <string>
 #include <string_view>
 
 #include "platform/window/win_types.h"
@@ -25,6 +27,12 @@ void Notify(HWND control, WORD code);
 
 bool HasStyle(HWND hwnd, DWORD bits);
 DWORD StyleOf(HWND hwnd);
+
+// The window's text as GetWindowText gives it.
+std::string WindowTextOf(HWND hwnd);
+// The client point of a mouse message: signed, since a captured mouse can be
+// left of or above the control.
+POINT MousePoint(LPARAM lParam);
 
 class TextMeasure {
  public:

@@ -21,15 +21,16 @@ struct CharSetDeleter {
   void operator()(FcCharSet* c) const { FcCharSetDestroy(c); }
 };
 
-// Every printable character of code page 1252, the euro sign included.
+// Every printable character of code page 1252, the euro sign included; the
+// unassigned bytes come out as C1 controls and are left out with DEL.
 std::unique_ptr<FcCharSet, CharSetDeleter> CodePageCharacters() {
   std::unique_ptr<FcCharSet, CharSetDeleter> set(FcCharSetCreate());
   for (int byte = 0x20; byte <= 0xFF; ++byte) {
-    if (byte == 0x7F || byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D) continue;
     char c = static_cast<char>(byte);
     std::string utf8 = codepage::ToUtf8(std::string_view(&c, 1));
     FcChar32 ucs4 = 0;
     FcUtf8ToUcs4(reinterpret_cast<const FcChar8*>(utf8.data()), &ucs4, static_cast<int>(utf8.size()));
+    if (ucs4 >= 0x7F && ucs4 < 0xA0) continue;
     FcCharSetAddChar(set.get(), ucs4);
   }
   return set;

@@ -7,9 +7,9 @@ namespace paint_device {
 
 namespace {
 
+// The sizes are clamped to at least one pixel by the callers already.
 cairo_surface_t* CreateImage(int logical_width, int logical_height, int scale) {
-  return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(logical_width, 1) * scale,
-                                    std::max(logical_height, 1) * scale);
+  return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, logical_width * scale, logical_height * scale);
 }
 
 }  // namespace

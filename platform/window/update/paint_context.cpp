@@ -7,26 +7,26 @@
 
 namespace {
 
+// A window's client area in its top-level surface's coordinates.
+RECT ClientInTopLevel(HWND hwnd) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  POINT origin = wm::OriginInTopLevel(hwnd);
+  return wm::OffsetRectBy(client, origin.x, origin.y);
+}
+
 // What of a window can be painted, in its top-level surface's coordinates: its
 // own client area cut by the client area of every ancestor.
 RECT VisiblePart(HWND hwnd) {
   using namespace wm;
-  Window* window = Find(hwnd);
-  POINT origin = OriginInTopLevel(hwnd);
-  RECT visible = OffsetRectBy(RectOfSize(window->rect.right - window->rect.left, window->rect.bottom - window->rect.top),
-                              origin.x, origin.y);
-  for (Window* ancestor = IsTopLevel(*window) ? nullptr : Find(window->parent); ancestor != nullptr;
-       ancestor = IsTopLevel(*ancestor) ? nullptr : Find(ancestor->parent)) {
-    POINT ancestor_origin = OriginInTopLevel(ancestor->handle);
-    RECT client = OffsetRectBy(RectOfSize(ancestor->rect.right - ancestor->rect.left,
-                                          ancestor->rect.bottom - ancestor->rect.top),
-                               ancestor_origin.x, ancestor_origin.y);
-    RectsIntersect(visible, client, &visible);
+  RECT visible = ClientInTopLevel(hwnd);
+  for (Window* window = Find(hwnd); !IsTopLevel(*window);) {
+    window = Find(window->parent);
+    if (window == nullptr) break;
+    RectsIntersect(visible, ClientInTopLevel(window->handle), &visible);
   }
   return visible;
 }
-
-HFONT FontOf(const wm::Window& window) { return window.font != nullptr ? window.font : GetSystemFont(); }
 
 paint_device::Surface* SurfaceOf(HWND hwnd) {
   wm::Window* top = wm::Find(wm::TopLevelOf(hwnd));
@@ -40,7 +40,8 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   Window* window = Find(hwnd);
   paint_device::Surface* surface = SurfaceOf(hwnd);
   if (window == nullptr || ps == nullptr || surface == nullptr) return nullptr;
-  RECT client = RectOfSize(window->rect.right - window->rect.left, window->rect.bottom - window->rect.top);
+  RECT client;
+  GetClientRect(hwnd, &client);
   RECT paint{};
   if (window->invalid) RectsIntersect(window->invalid_rect, client, &paint);
   bool erase = window->erase;
@@ -50,7 +51,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   POINT origin = OriginInTopLevel(hwnd);
   RECT clip;
   RectsIntersect(VisiblePart(hwnd), OffsetRectBy(paint, origin.x, origin.y), &clip);
-  HDC hdc = paint_device::CreateContext(surface, origin, clip, FontOf(*window));
+  HDC hdc = paint_device::CreateContext(surface, origin, clip, window->font);
   ps->hdc = hdc;
   ps->rcPaint = paint;
   ps->fErase = FALSE;
@@ -70,8 +71,8 @@ HDC GetDC(HWND hwnd) {
   Window* window = Find(hwnd);
   paint_device::Surface* surface = SurfaceOf(hwnd);
   if (window == nullptr || surface == nullptr)
-    return paint_device::CreateMeasuringContext(window != nullptr ? FontOf(*window) : GetSystemFont());
-  return paint_device::CreateContext(surface, OriginInTopLevel(hwnd), VisiblePart(hwnd), FontOf(*window));
+    return paint_device::CreateMeasuringContext(window != nullptr ? window->font : nullptr);
+  return paint_device::CreateContext(surface, OriginInTopLevel(hwnd), VisiblePart(hwnd), window->font);
 }
 
 int ReleaseDC(HWND hwnd, HDC hdc) {

@@ -3,6 +3,7 @@
 #include "platform/window/controls/button/button_paint.h"
 #include "platform/window/controls/control_procs.h"
 #include "platform/window/controls/control_support.h"
+#include "platform/window/core/window_tree.h"
 #include "platform/window/dialog/dialog_navigation.h"
 #include "platform/window/paint.h"
 #include "platform/window/window_manager.h"
@@ -64,10 +65,7 @@ void MouseMove(HWND hwnd, ButtonState& state, LPARAM lParam) {
   if (!state.mouse_held) return;
   RECT client;
   GetClientRect(hwnd, &client);
-  POINT pt{static_cast<short>(LOWORD(static_cast<uintptr_t>(lParam))),
-           static_cast<short>(HIWORD(static_cast<uintptr_t>(lParam)))};
-  bool inside = pt.x >= client.left && pt.x < client.right && pt.y >= client.top && pt.y < client.bottom;
-  SetPushed(hwnd, state, inside);
+  SetPushed(hwnd, state, RectContains(client, MousePoint(lParam)));
 }
 
 // The click counts only where it ends: released outside, nothing happens.

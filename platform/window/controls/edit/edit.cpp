@@ -189,19 +189,17 @@ void Char(HWND hwnd, EditState& state, WPARAM wParam) {
   ReplaceSelection(hwnd, state, std::string(1, static_cast<char>(ch)), Source::User);
 }
 
-int XOf(LPARAM lParam) { return static_cast<short>(LOWORD(static_cast<uintptr_t>(lParam))); }
-
 void MouseDown(HWND hwnd, EditState& state, LPARAM lParam, WPARAM keys) {
   if (GetFocus() != hwnd) SetFocus(hwnd);
   if (!IsWindow(hwnd)) return;
-  MoveCaret(hwnd, state, EditIndexAtX(hwnd, state, XOf(lParam)), (keys & MK_SHIFT) != 0);
+  MoveCaret(hwnd, state, EditIndexAtX(hwnd, state, MousePoint(lParam).x), (keys & MK_SHIFT) != 0);
   state.mouse_selecting = true;
   SetCapture(hwnd);
 }
 
 void MouseMove(HWND hwnd, EditState& state, LPARAM lParam) {
   if (!state.mouse_selecting) return;
-  MoveCaret(hwnd, state, EditIndexAtX(hwnd, state, XOf(lParam)), true);
+  MoveCaret(hwnd, state, EditIndexAtX(hwnd, state, MousePoint(lParam).x), true);
 }
 
 void MouseUp(HWND hwnd, EditState& state) {

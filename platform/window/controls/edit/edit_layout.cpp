@@ -11,11 +11,13 @@ namespace {
 constexpr int kBorder = 2;  // the sunken edge of WS_BORDER
 constexpr int kMargin = 2;
 
+std::string Shown(HWND hwnd, const std::string& text) {
+  return HasStyle(hwnd, ES_PASSWORD) ? std::string(text.size(), '*') : text;
+}
+
 }  // namespace
 
-std::string EditShownText(HWND hwnd, const EditState& state) {
-  return HasStyle(hwnd, ES_PASSWORD) ? std::string(state.text.size(), '*') : state.text;
-}
+std::string EditShownText(HWND hwnd, const EditState& state) { return Shown(hwnd, state.text); }
 
 RECT EditTextArea(HWND hwnd) {
   RECT area;
@@ -29,11 +31,6 @@ RECT EditTextArea(HWND hwnd) {
     area.bottom -= kBorder;
   }
   return area;
-}
-
-int EditXOfIndex(HWND hwnd, const EditState& state, size_t index) {
-  TextMeasure measure(hwnd);
-  return EditTextArea(hwnd).left - state.scroll_x + measure.Width(std::string_view(EditShownText(hwnd, state)).substr(0, index));
 }
 
 size_t EditIndexAtX(HWND hwnd, const EditState& state, int x) {
@@ -73,8 +70,7 @@ void EditScrollToCaret(HWND hwnd, EditState& state) {
 
 bool EditTextFits(HWND hwnd, const std::string& text) {
   RECT area = EditTextArea(hwnd);
-  const std::string shown = HasStyle(hwnd, ES_PASSWORD) ? std::string(text.size(), '*') : text;
-  return TextMeasure(hwnd).Width(shown) < area.right - area.left;
+  return TextMeasure(hwnd).Width(Shown(hwnd, text)) < area.right - area.left;
 }
 
 }  // namespace wm

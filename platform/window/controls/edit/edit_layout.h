@@ -12,8 +12,6 @@ namespace wm {
 std::string EditShownText(HWND hwnd, const EditState& state);
 // The client area less the border and the margins.
 RECT EditTextArea(HWND hwnd);
-// The x of a character boundary in client coordinates, after scrolling.
-int EditXOfIndex(HWND hwnd, const EditState& state, size_t index);
 // The character boundary nearest to x.
 size_t EditIndexAtX(HWND hwnd, const EditState& state, int x);
 // Scrolls so that the caret is inside the text area.

@@ -8,6 +8,7 @@
 #include "platform/window/controls/listbox/listbox_layout.h"
 #include "platform/window/controls/listbox/listbox_paint.h"
 #include "platform/window/core/code_page_case.h"
+#include "platform/window/core/window_tree.h"
 #include "platform/window/paint.h"
 #include "platform/window/window_manager.h"
 
@@ -145,21 +146,12 @@ void Scroll(HWND hwnd, ListBoxState& state, WORD code, int position) {
   }
 }
 
-POINT PointOf(LPARAM lParam) {
-  return POINT{static_cast<short>(LOWORD(static_cast<uintptr_t>(lParam))),
-               static_cast<short>(HIWORD(static_cast<uintptr_t>(lParam)))};
-}
-
-bool Inside(const RECT& rect, POINT pt) {
-  return pt.x >= rect.left && pt.x < rect.right && pt.y >= rect.top && pt.y < rect.bottom;
-}
-
 // A press on the scroll bar; whether it was on it.
 bool PressScrollBar(HWND hwnd, ListBoxState& state, POINT pt) {
   ListBoxLayout layout = LayOutListBox(hwnd, state);
   if (!layout.has_scroll_bar || pt.x < layout.track.left) return false;
-  if (Inside(layout.up_arrow, pt)) Scroll(hwnd, state, SB_LINEUP, 0);
-  else if (Inside(layout.down_arrow, pt)) Scroll(hwnd, state, SB_LINEDOWN, 0);
+  if (RectContains(layout.up_arrow, pt)) Scroll(hwnd, state, SB_LINEUP, 0);
+  else if (RectContains(layout.down_arrow, pt)) Scroll(hwnd, state, SB_LINEDOWN, 0);
   else if (pt.y < layout.thumb.top) Scroll(hwnd, state, SB_PAGEUP, 0);
   else if (pt.y >= layout.thumb.bottom) Scroll(hwnd, state, SB_PAGEDOWN, 0);
   else {
@@ -182,7 +174,7 @@ void DragThumb(HWND hwnd, ListBoxState& state, POINT pt) {
 void MouseDown(HWND hwnd, ListBoxState& state, LPARAM lParam, bool double_click) {
   SetFocus(hwnd);
   if (!IsWindow(hwnd)) return;
-  POINT pt = PointOf(lParam);
+  POINT pt = MousePoint(lParam);
   if (PressScrollBar(hwnd, state, pt)) return;
   int index = ItemAtY(LayOutListBox(hwnd, state), state, pt.y);
   if (index < 0) return;
@@ -197,7 +189,7 @@ void MouseDown(HWND hwnd, ListBoxState& state, LPARAM lParam, bool double_click)
 }
 
 void MouseMove(HWND hwnd, ListBoxState& state, LPARAM lParam) {
-  POINT pt = PointOf(lParam);
+  POINT pt = MousePoint(lParam);
   if (state.dragging_thumb) {
     DragThumb(hwnd, state, pt);
     return;

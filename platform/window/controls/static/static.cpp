@@ -1,6 +1,4 @@
 // Labels and icons: text left or centred, or an icon named by the text.
-#include <string>
-
 #include "platform/window/controls/control_procs.h"
 #include "platform/window/controls/control_support.h"
 #include "platform/window/controls/static/static_paint.h"
@@ -42,10 +40,8 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
       if (IsIcon(hwnd)) {
-        std::string name(static_cast<size_t>(GetWindowTextLength(hwnd)) + 1, '\0');
-        GetWindowText(hwnd, name.data(), static_cast<int>(name.size()));
-        if (HICON icon = LoadIcon(reinterpret_cast<HINSTANCE>(GetWindowPtr(hwnd, GWL_HINSTANCE)), name.c_str()))
-          SetIcon(hwnd, icon);
+        auto instance = reinterpret_cast<HINSTANCE>(GetWindowPtr(hwnd, GWL_HINSTANCE));
+        if (HICON icon = LoadIcon(instance, WindowTextOf(hwnd).c_str())) SetIcon(hwnd, icon);
       }
       return 0;
     case WM_GETDLGCODE:

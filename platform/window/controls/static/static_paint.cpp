@@ -14,8 +14,7 @@ void PaintStatic(HWND hwnd, HDC hdc, HICON icon) {
     if (icon != nullptr) DrawIcon(hdc, 0, 0, icon);
     return;
   }
-  std::string text(static_cast<size_t>(GetWindowTextLength(hwnd)) + 1, '\0');
-  text.resize(static_cast<size_t>(GetWindowText(hwnd, text.data(), static_cast<int>(text.size()))));
+  std::string text = WindowTextOf(hwnd);
   RECT client;
   GetClientRect(hwnd, &client);
   UINT format = DT_WORDBREAK | ((style & kStaticKindMask) == SS_CENTER ? DT_CENTER : DT_LEFT);
