@@ -5,17 +5,16 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 
-#include "program_run.h"
 #include "tests/cipher/seed_oracle.h"
 #include "tests/cipher/test_support.h"
+#include "tests/e2e/program_run.h"
+#include "tests/e2e/x_close_request.h"
 #include "tests/realwindow/x_server.h"
-#include "x_close_request.h"
 
 namespace fs = std::filesystem;
 
@@ -32,17 +31,14 @@ class ProgramTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     server_ = new XServer();
-    installed_ = new fs::path(InstallCopy(true));
-    without_controls_ = new fs::path(InstallCopy(false));
+    installed_ = InstallCopy(true);
+    without_controls_ = InstallCopy(false);
   }
   static void TearDownTestSuite() {
     delete server_;
     server_ = nullptr;
-    for (fs::path** copy : {&installed_, &without_controls_}) {
-      fs::remove_all(**copy);
-      delete *copy;
-      *copy = nullptr;
-    }
+    fs::remove_all(installed_);
+    fs::remove_all(without_controls_);
   }
 
   // The program as installed: its directory holds it with the libraries it
@@ -82,16 +78,14 @@ class ProgramTest : public ::testing::Test {
   }
 
   // Starts the program and waits for its main dialog to take the keyboard.
-  void Start(const fs::path& installed = *installed_) {
+  void Start(const fs::path& installed = installed_) {
     run_ = std::make_unique<ProgramRun>(installed / "velmar", server_->display(), dir_.string());
   }
   // The window with this title (a pattern matched byte by byte), waited for.
   static std::string WaitForWindow(const std::string& title, int timeout_ms = 5000) {
     return server_->FindWindow(title, timeout_ms).value_or("");
   }
-  static bool WindowExists(const std::string& title) {
-    return server_->Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}).has_value();
-  }
+  static bool WindowExists(const std::string& title) { return server_->FindWindow(title, 0).has_value(); }
   static bool Focus(const std::string& window) {
     return server_->Run({"xdotool", "windowfocus", "--sync", window}).has_value();
   }
@@ -112,10 +106,12 @@ class ProgramTest : public ::testing::Test {
     for (std::string key; words >> key;) argv.push_back(key);
     ASSERT_TRUE(server_->Run(argv));
   }
-  // Waits for a window and gives it the keyboard, as a user looking at it would.
-  bool Appears(const std::string& title) {
+  // Waits for a window and gives it the keyboard, as a user looking at it
+  // would; the window, or empty when it did not appear or take the keyboard.
+  std::optional<std::string> Appears(const std::string& title) {
     std::string window = WaitForWindow(title);
-    return !window.empty() && Focus(window);
+    if (window.empty() || !Focus(window)) return std::nullopt;
+    return window;
   }
   void ExpectEndedWith(int status) {
     EXPECT_EQ(run_->Wait(), status);
@@ -140,16 +136,16 @@ class ProgramTest : public ::testing::Test {
   }
 
   static XServer* server_;
-  static fs::path* installed_;
-  static fs::path* without_controls_;
+  static fs::path installed_;
+  static fs::path without_controls_;
   fs::path dir_;
   std::vector<uint8_t> original_;
   std::unique_ptr<ProgramRun> run_;
 };
 
 XServer* ProgramTest::server_ = nullptr;
-fs::path* ProgramTest::installed_ = nullptr;
-fs::path* ProgramTest::without_controls_ = nullptr;
+fs::path ProgramTest::installed_;
+fs::path ProgramTest::without_controls_;
 
 TEST_F(ProgramTest, EnterTransformsTheFileAndASecondRunRestoresIt) {
   TransformWith("Geheim7");
@@ -239,9 +235,9 @@ TEST_F(ProgramTest, AnEmptyKeyShowsTheKeyErrorAndTheDialogStays) {
   ASSERT_FALSE(WaitForMain().empty());
   Type("data.bin");
   Keys("Return");
-  ASSERT_TRUE(Appears("FehlerMeldung"));
-  std::string box = WaitForWindow("FehlerMeldung");
-  Screenshot(box, VELMAR_ARTEFACT_DIR "/e2e-key-error.png");
+  std::optional<std::string> box = Appears("FehlerMeldung");
+  ASSERT_TRUE(box);
+  Screenshot(*box, VELMAR_ARTEFACT_DIR "/e2e-key-error.png");
   Keys("Return");
   ASSERT_FALSE(WaitForMain().empty());
   EXPECT_TRUE(run_->Running());
@@ -256,8 +252,9 @@ TEST_F(ProgramTest, HelpShowsTheInformationDialog) {
   ASSERT_FALSE(main.empty());
   Screenshot(main, VELMAR_ARTEFACT_DIR "/e2e-main.png");
   Keys("alt+h");
-  ASSERT_TRUE(Appears("Information"));
-  Screenshot(WaitForWindow("Information"), VELMAR_ARTEFACT_DIR "/e2e-information.png");
+  std::optional<std::string> information = Appears("Information");
+  ASSERT_TRUE(information);
+  Screenshot(*information, VELMAR_ARTEFACT_DIR "/e2e-information.png");
   Keys("Return");
   ASSERT_FALSE(WaitForMain().empty());
   EXPECT_FALSE(WindowExists("Information"));
@@ -296,8 +293,9 @@ TEST_F(ProgramTest, AReadOnlyFileShowsTheFailureAndTheProgramStaysUsable) {
   Keys("Tab");
   Type("abc");
   Keys("Return");
-  ASSERT_TRUE(Appears("FehlerMeldung"));
-  Screenshot(WaitForWindow("FehlerMeldung"), VELMAR_ARTEFACT_DIR "/e2e-failure.png");
+  std::optional<std::string> failure = Appears("FehlerMeldung");
+  ASSERT_TRUE(failure);
+  Screenshot(*failure, VELMAR_ARTEFACT_DIR "/e2e-failure.png");
   Keys("Return");
   ASSERT_FALSE(WaitForMain().empty());
   EXPECT_TRUE(run_->Running());
@@ -309,9 +307,10 @@ TEST_F(ProgramTest, AReadOnlyFileShowsTheFailureAndTheProgramStaysUsable) {
 
 TEST_F(ProgramTest, WithoutTheCustomControlsTheLibraryReportsAndTheStatusIsNotZero) {
   // A copy of the program without the library beside it.
-  Start(*without_controls_);
-  ASSERT_TRUE(Appears("MyApp"));
-  Screenshot(WaitForWindow("MyApp"), VELMAR_ARTEFACT_DIR "/e2e-library-error.png");
+  Start(without_controls_);
+  std::optional<std::string> message = Appears("MyApp");
+  ASSERT_TRUE(message);
+  Screenshot(*message, VELMAR_ARTEFACT_DIR "/e2e-library-error.png");
   EXPECT_FALSE(WindowExists(kMainTitle));
   // Whatever the answer, the program cannot go on without its main dialog.
   for (int i = 0; i < 3 && run_->Running(); ++i) {

@@ -1,4 +1,4 @@
-#include "x_close_request.h"
+#include "tests/e2e/x_close_request.h"
 
 #include <X11/Xlib.h>
 

@@ -31,11 +31,9 @@ void ObservedScreen::Present(screen::NativeId window, const screen::Frame& frame
 bool ObservedScreen::WaitForInput(int timeout_ms, std::vector<screen::InputEvent>& out) {
   size_t before = out.size();
   bool any = desktop_->WaitForInput(timeout_ms, out);
-  for (size_t i = before; i < out.size(); ++i) {
+  for (size_t i = before; i < out.size() && !typed_; ++i) {
     auto kind = out[i].kind;
-    if (kind == screen::InputEvent::Kind::Text || kind == screen::InputEvent::Kind::KeyDown) {
-      if (!typed_) typed_ = Clock::now();
-    }
+    if (kind == screen::InputEvent::Kind::Text || kind == screen::InputEvent::Kind::KeyDown) typed_ = Clock::now();
   }
   return any;
 }

@@ -231,11 +231,7 @@ TEST_F(SdlScreenTest, UnknownWindowsAreIgnored) {
   screen_->Present(9999, Frame{});
   screen_->DestroyWindow(window_);
   screen_->DestroyWindow(window_);  // twice is harmless
-  SDL_Event event{};
-  event.type = SDL_DROPFILE;
-  event.drop.windowID = window_;
-  event.drop.file = SDL_strdup("/srv/daten.txt");
-  SDL_PushEvent(&event);
+  PushDrop("/srv/daten.txt");
   EXPECT_TRUE(Deliver().empty()) << "a drop on a window that is gone";
 }
 

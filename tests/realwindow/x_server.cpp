@@ -1,6 +1,5 @@
 #include "tests/realwindow/x_server.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -57,10 +56,10 @@ std::optional<std::string> XServer::Run(std::vector<std::string> argv, int timeo
 std::optional<std::string> XServer::FindWindow(const std::string& title, int timeout_ms) const {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   // xdotool's own --sync polls only twice a second.
-  while (std::chrono::steady_clock::now() < deadline) {
+  for (;;) {
     std::optional<std::string> found = Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
     if (found && !found->empty()) return found->substr(0, found->find('\n'));
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return std::nullopt;
 }

@@ -24,7 +24,8 @@ class XServer {
   // Runs an X tool ("xdotool", "import", ...) on this display; its output, or
   // empty when it failed.
   std::optional<std::string> Run(std::vector<std::string> argv, int timeout_ms = 10000) const;
-  // The window whose title is exactly `title`, looked for until `timeout_ms`.
+  // The window whose whole title matches the pattern `title`: looked for at
+  // once, and again until `timeout_ms` has passed.
   std::optional<std::string> FindWindow(const std::string& title, int timeout_ms) const;
 
  private:

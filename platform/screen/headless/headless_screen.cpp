@@ -20,10 +20,9 @@ int64_t NowMs() {
 // An empty wait that a loop repeats this often in a row cannot be a test
 // pausing between its steps.
 constexpr int kStarvedWaitsBeforeLimit = 1000;
+constexpr int kStarvationLimitMs = 5000;
 
 }  // namespace
-
-HeadlessScreen::HeadlessScreen() = default;
 
 NativeId HeadlessScreen::CreateWindow(const WindowSpec& spec) {
   NativeId id = next_id_++;
@@ -125,11 +124,11 @@ bool HeadlessScreen::WaitForInput(int timeout_ms, std::vector<InputEvent>& out) 
 void HeadlessScreen::NoteStarvation() {
   int64_t now = NowMs();
   if (starving_since_ms_ < 0) starving_since_ms_ = now;
-  if (++starved_waits_ < kStarvedWaitsBeforeLimit || now - starving_since_ms_ < starvation_limit_ms_) return;
+  if (++starved_waits_ < kStarvedWaitsBeforeLimit || now - starving_since_ms_ < kStarvationLimitMs) return;
   std::fprintf(stderr,
                "HeadlessScreen: a loop has waited %d ms for input that no test step gives; "
                "push the input (or WhenIdle steps) that ends it\n",
-               starvation_limit_ms_);
+               kStarvationLimitMs);
   std::abort();
 }
 
@@ -153,10 +152,12 @@ std::optional<InputEvent> HeadlessScreen::Resolve(Pending pending) const {
   return std::move(event);
 }
 
-void HeadlessScreen::Push(InputEvent event) {
+void HeadlessScreen::Enqueue(InputEvent event, bool at_screen_point) {
   event.time_ms = clock_ms_ += 10;
-  input_.push_back(Pending{std::move(event), false});
+  input_.push_back(Pending{std::move(event), at_screen_point});
 }
+
+void HeadlessScreen::Push(InputEvent event) { Enqueue(std::move(event), false); }
 
 void HeadlessScreen::PushKey(unsigned vk, Modifiers mods, NativeId window) {
   InputEvent down;
@@ -192,8 +193,7 @@ void HeadlessScreen::PushMouseAt(InputEvent::Kind kind, int screen_x, int screen
   event.y = screen_y;
   event.mods = mods;
   event.button = 1;
-  event.time_ms = clock_ms_ += 10;
-  input_.push_back(Pending{std::move(event), true});
+  Enqueue(std::move(event), true);
 }
 
 void HeadlessScreen::PushClickAt(int screen_x, int screen_y, Modifiers mods) {
@@ -237,13 +237,6 @@ void HeadlessScreen::WhenIdle(std::function<void()> step) { idle_steps_.push_bac
 const HeadlessScreen::WindowState* HeadlessScreen::Window(NativeId window) const {
   auto it = windows_.find(window);
   return it == windows_.end() ? nullptr : &it->second;
-}
-
-std::vector<NativeId> HeadlessScreen::ShownWindows() const {
-  std::vector<NativeId> shown;
-  for (NativeId id : stack_)
-    if (windows_.at(id).shown) shown.push_back(id);
-  return shown;
 }
 
 NativeId HeadlessScreen::FindShownWindow(std::string_view title) const {

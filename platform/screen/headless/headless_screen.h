@@ -2,6 +2,8 @@
 // A screen that keeps its windows in memory, for tests: they push input as a
 // user would give it and read back what the windows show. Input pushed for
 // window 0 goes to the window that has the desktop's focus when it arrives.
+// A test that leaves a loop waiting for input that never comes is stopped
+// after five seconds of nothing but empty waits.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -23,8 +25,6 @@ class HeadlessScreen : public Screen {
     std::vector<uint8_t> pixels;  // the last frame presented
     int frame_width = 0, frame_height = 0, frame_stride = 0;
   };
-
-  HeadlessScreen();
 
   // ---- Screen
   NativeId CreateWindow(const WindowSpec& spec) override;
@@ -63,13 +63,9 @@ class HeadlessScreen : public Screen {
   // A wait with nothing to deliver really waits its time, for measuring an
   // idle loop; otherwise it returns at once.
   void SetRealWaits(bool real) { real_waits_ = real; }
-  // A test that leaves a loop waiting for input that never comes is stopped
-  // after this much time of nothing but empty waits.
-  void SetStarvationLimitMs(int ms) { starvation_limit_ms_ = ms; }
 
   // ---- What the windows show
   const WindowState* Window(NativeId window) const;
-  std::vector<NativeId> ShownWindows() const;  // bottom to top
   NativeId FindShownWindow(std::string_view title) const;  // 0 when none
   NativeId FocusWindow() const { return focus_; }
   uint32_t PixelAt(NativeId window, int device_x, int device_y) const;  // 0xAARRGGBB
@@ -84,6 +80,7 @@ class HeadlessScreen : public Screen {
  private:
   NativeId WindowAt(int screen_x, int screen_y, int* x, int* y) const;
   void Raise(NativeId window);
+  void Enqueue(InputEvent event, bool at_screen_point);
   void NoteStarvation();
 
   std::map<NativeId, WindowState> windows_;
@@ -105,7 +102,6 @@ class HeadlessScreen : public Screen {
   int scale_ = 1;
   int work_x_ = 0, work_y_ = 0, work_width_ = 1024, work_height_ = 768;
   bool real_waits_ = false;
-  int starvation_limit_ms_ = 5000;
   int64_t starving_since_ms_ = -1;
   int starved_waits_ = 0;
   uint32_t clock_ms_ = 0;

@@ -121,10 +121,10 @@ void SdlScreen::Present(NativeId window, const Frame& frame) {
 void SdlScreen::WorkArea(int* x, int* y, int* width, int* height) const {
   SDL_Rect usable{0, 0, 1024, 768};
   SDL_GetDisplayUsableBounds(0, &usable);
-  if (x != nullptr) *x = usable.x / desktop_scale_;
-  if (y != nullptr) *y = usable.y / desktop_scale_;
-  if (width != nullptr) *width = usable.w / desktop_scale_;
-  if (height != nullptr) *height = usable.h / desktop_scale_;
+  *x = usable.x / desktop_scale_;
+  *y = usable.y / desktop_scale_;
+  *width = usable.w / desktop_scale_;
+  *height = usable.h / desktop_scale_;
 }
 
 void SdlScreen::SetCursor(Cursor cursor) {
@@ -298,7 +298,8 @@ void SdlScreen::TranslateDrop(const SDL_DropEvent& event, std::vector<InputEvent
   std::optional<std::string> path = event.file != nullptr ? codepage::FromUtf8(event.file) : std::nullopt;
   SDL_free(event.file);
   // A path the program cannot hold in its code page could not be opened by it either.
-  if (!path || WindowOf(event.windowID) == nullptr) return;
+  SDL_Window* window = WindowOf(event.windowID);
+  if (!path || window == nullptr) return;
   InputEvent input;
   input.kind = InputEvent::Kind::FileDropped;
   input.window = event.windowID;
@@ -306,7 +307,7 @@ void SdlScreen::TranslateDrop(const SDL_DropEvent& event, std::vector<InputEvent
   input.text = std::move(*path);
   int x = 0, y = 0, left = 0, top = 0;
   SDL_GetGlobalMouseState(&x, &y);
-  SDL_GetWindowPosition(WindowOf(event.windowID), &left, &top);
+  SDL_GetWindowPosition(window, &left, &top);
   input.x = (x - left) / desktop_scale_;
   input.y = (y - top) / desktop_scale_;
   out.push_back(std::move(input));
