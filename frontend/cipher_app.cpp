@@ -26,6 +26,6 @@ int WinMain(HINSTANCE instance, HINSTANCE prev_instance, LPSTR cmd_line, int cmd
     app.Run();
     status = app.Status;
   }
-  if (reinterpret_cast<uintptr_t>(controls) >= 32) FreeLibrary(controls);
+  if (reinterpret_cast<uintptr_t>(controls) >= kLibraryHandleMin) FreeLibrary(controls);
   return status;
 }

@@ -13,31 +13,26 @@
 #include "resources/program_resources.h"
 
 int16_t Mode = 0;
-HCURSOR WaitCursor = nullptr;
-HCURSOR PreviousCursor = nullptr;
 
 namespace {
 
-constexpr int kPathBufferSize = 260;
+// The name field and the file-selection dialog share one buffer.
+constexpr int kPathBufferSize = kFileDialogPathMax;
 constexpr LPCSTR kErrorCaption = "FehlerMeldung";
 
-HWND MainDialogWindow() {
-  TApplication* app = GetApplicationObject();
-  return (app != nullptr && app->MainWindow != nullptr) ? app->MainWindow->HWindow : nullptr;
+// The wait cursor over the dialog while a transform runs; the cursor it
+// replaced comes back afterwards.
+HCURSOR BeginWait(HWND dialog) {
+  SetCapture(dialog);
+  return SetCursor(LoadCursor(nullptr, IDC_WAIT));
+}
+
+void EndWait(HCURSOR previous) {
+  SetCursor(previous);
+  ReleaseCapture();
 }
 
 }  // namespace
-
-void BeginWait() {
-  WaitCursor = LoadCursor(nullptr, IDC_WAIT);
-  SetCapture(MainDialogWindow());
-  PreviousCursor = SetCursor(WaitCursor);
-}
-
-void EndWait() {
-  SetCursor(PreviousCursor);
-  ReleaseCapture();
-}
 
 void TCipherDialog::GetWindowClass(WNDCLASS& wc) {
   TDialog::GetWindowClass(wc);
@@ -83,9 +78,9 @@ void TCipherDialog::OnOk(RTMessage) {
     return;
   }
 
-  BeginWait();
+  HCURSOR previous = BeginWait(HWindow);
   TransformResult result = TransformFile(path);
-  EndWait();
+  EndWait(previous);
   if (result.ok()) std::exit(0);
 
   // A failure is never reported as success: the dialog stays open with its

@@ -7,12 +7,6 @@
 // 0 "Crypt", 1 "DeCrypt": shown and remembered; the transform is the same.
 extern int16_t Mode;
 
-// The wait cursor and the cursor it replaced, around a transform.
-extern HCURSOR WaitCursor;
-extern HCURSOR PreviousCursor;
-void BeginWait();
-void EndWait();
-
 constexpr int kFileNameField = 102;
 constexpr int kKeyField = 103;
 constexpr int kHelpButton = 998;

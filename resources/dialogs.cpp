@@ -3,6 +3,8 @@
 // sizes are dialog units; the order of the items is the tab order.
 #include "resources/program_resources.h"
 
+#include "platform/classlib/file_dialog.h"
+
 namespace {
 
 constexpr DWORD kChild = WS_VISIBLE;  // every item is WS_CHILD already
@@ -37,13 +39,13 @@ constexpr DialogItemTemplate kInformationItems[] = {
 
 constexpr DialogItemTemplate kFileItems[] = {
     {"STATIC", "Datei&name:", -1, 6, 5, 36, 10, kChild | SS_LEFT | WS_GROUP},
-    {"EDIT", "", 4095, 43, 4, 154, 12, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
+    {"EDIT", "", ID_FNAME, 43, 4, 154, 12, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
     {"STATIC", "Verzeichnis:", -1, 6, 19, 40, 11, kChild | SS_LEFT | WS_GROUP},
-    {"STATIC", "", 4094, 46, 19, 151, 11, kChild | SS_LEFT | WS_GROUP},
+    {"STATIC", "", ID_FPATH, 46, 19, 151, 11, kChild | SS_LEFT | WS_GROUP},
     {"STATIC", "&Dateien:", -1, 6, 33, 65, 11, kChild | SS_LEFT | WS_GROUP},
-    {"LISTBOX", "", 4093, 6, 44, 64, 82, kChild | LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
+    {"LISTBOX", "", ID_FLIST, 6, 44, 64, 82, kChild | LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
     {"STATIC", "&Verzeichnisse:", -1, 76, 33, 65, 11, kChild | SS_LEFT | WS_GROUP},
-    {"LISTBOX", "", 4092, 76, 44, 64, 82, kChild | LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
+    {"LISTBOX", "", ID_DLIST, 76, 44, 64, 82, kChild | LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
     {"BUTTON", "&OK", IDOK, 147, 83, 50, 14, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP},
     {"BUTTON", "&Abbrechen", IDCANCEL, 147, 109, 50, 14, kChild | BS_PUSHBUTTON | WS_TABSTOP},
 };

@@ -32,8 +32,6 @@ class TDialog : public TWindowsObject {
   // TRUE when handled, FALSE leaves it to the dialog defaults.
   virtual BOOL OnWindowMessage(RTMessage msg);
 
-  bool IsModal() const { return is_modal_; }
-  int ResourceId() const { return resource_id_; }
   HINSTANCE Module() const { return module_; }
 
  private:

@@ -127,10 +127,8 @@ bool TFileDialog::ShowDirectory(std::string_view directory, std::string_view pat
 }
 
 bool TFileDialog::Browse(std::string_view name) {
-  size_t slash = name.rfind('/');
-  std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  auto [directory, last] = SplitAtLastSlash(name);
   if (!HasWildcard(last)) return ShowDirectory(name, pattern_);
-  std::string_view directory = slash == std::string_view::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
   return ShowDirectory(directory, last);
 }
 

@@ -25,11 +25,15 @@ bool HasControlCharacter(std::string_view text) {
 
 bool IsDirectoryPath(std::string_view path) { return !path.empty() && IsNativeDirectory(codepage::ToUtf8(path)); }
 
+PathParts SplitAtLastSlash(std::string_view name) {
+  size_t slash = name.rfind('/');
+  if (slash == std::string_view::npos) return {".", name};
+  return {slash == 0 ? "/" : name.substr(0, slash), name.substr(slash + 1)};
+}
+
 std::optional<std::string> CompleteFilePath(std::string_view name, size_t max_length) {
   if (name.empty() || HasControlCharacter(name)) return std::nullopt;
-  size_t slash = name.rfind('/');
-  std::string_view directory = slash == std::string_view::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
-  std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  auto [directory, last] = SplitAtLastSlash(name);
   std::string native_last = codepage::ToUtf8(last);
   if (last.empty() || last == "." || last == ".." || native_last.size() > NAME_MAX) return std::nullopt;
 

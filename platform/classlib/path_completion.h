@@ -8,6 +8,14 @@
 
 bool IsDirectoryPath(std::string_view path);
 
+// `name` split at its last '/': the directory part ("." when there is no '/',
+// "/" for a name right below the root) and the last part, which may be empty.
+struct PathParts {
+  std::string_view directory;
+  std::string_view last;
+};
+PathParts SplitAtLastSlash(std::string_view name);
+
 // `name`, relative to the current directory or absolute, completed to a full
 // path: its directory part resolved, its last part kept as typed, case and
 // all. Nothing when it cannot stand for a file: its directory part is missing,

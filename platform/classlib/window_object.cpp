@@ -31,14 +31,6 @@ TWindowsObject::~TWindowsObject() {
   }
 }
 
-void TWindowsObject::GetWindowClass(WNDCLASS& wc) {
-  wc.lpfnWndProc = DefWindowProc;
-  wc.hInstance = ApplicationInstance();
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-}
-
-LPCSTR TWindowsObject::GetClassName() { return "LibraryWindow"; }
-
 void TWindowsObject::InitControls() {}
 
 TWindowsObject* TWindowsObject::FromHandle(HWND hwnd) {

@@ -16,8 +16,8 @@ class TWindowsObject {
   // Class description, asked before the window is created: the library
   // registers the class under GetClassName() with the attributes filled in
   // by GetWindowClass() unless a class of that name already exists.
-  virtual void GetWindowClass(WNDCLASS& wc);
-  virtual LPCSTR GetClassName();
+  virtual void GetWindowClass(WNDCLASS& wc) = 0;
+  virtual LPCSTR GetClassName() = 0;
 
   // Window set-up, once the window exists and before it is shown.
   virtual void InitControls();

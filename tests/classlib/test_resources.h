@@ -8,6 +8,6 @@ constexpr WORD kMissingDialogId = 299;   // no such template
 constexpr int kNameField = 300;
 constexpr int kMoreButton = 301;
 
-// kPlainDialogId and kCustomDialogId, and SD_FILEOPEN as the program's
-// resources give it.
+// kPlainDialogId and kCustomDialogId, and SD_FILEOPEN with the program's
+// own file-selection template.
 HINSTANCE TestModule();

@@ -1,16 +1,14 @@
 // The main dialog as a user meets it, on the headless screen: what it shows
 // at start, where each press of "&Ok" leads, and what a failed run tells.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstring>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "cipher/keystream.h"
 #include "frontend/cipher_app.h"
 #include "frontend/cipher_dialog.h"
 #include "platform/kernel/file_faults.h"
@@ -31,21 +29,26 @@ using cipher_test::WriteBytes;
 
 constexpr LPCSTR kFileDialogCaption = "Datei \xD6" "ffnen";
 
+// Every text of a message box, its buttons' included.
+std::string BoxText(HWND box) {
+  std::string text;
+  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+    text += TextOf(child);
+  return text;
+}
+
 // The program up to its message loop, in a directory of its own: the custom
 // controls loaded, the application set up and its main dialog shown.
 class CipherDialogTest : public DesktopTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/velmar-dialog-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = fs::canonical(pattern);
-    old_cwd_ = fs::current_path();
-    fs::current_path(dir_);
+    // The file-selection dialog gives back full paths with every link resolved.
+    dir_ = fs::canonical(scratch_.path());
     original_ = cipher_test::PatternBytes(20000, 11);
     WriteBytes(dir_ / "data.bin", original_);
 
     controls_ = LoadLibrary("BWCC.DLL");
-    ASSERT_GE(reinterpret_cast<uintptr_t>(controls_), 32u);
+    ASSERT_GE(reinterpret_cast<uintptr_t>(controls_), kLibraryHandleMin);
     Mode = 0;
     char no_arguments[] = "";
     app_ = std::make_unique<TCipherApp>("MyApp", RegisterModuleResources(&ProgramResources()), nullptr,
@@ -60,9 +63,7 @@ class CipherDialogTest : public DesktopTest {
   void TearDown() override {
     kernel_files::faults::Clear();
     app_.reset();
-    if (reinterpret_cast<uintptr_t>(controls_) >= 32) FreeLibrary(controls_);
-    fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
+    if (reinterpret_cast<uintptr_t>(controls_) >= kLibraryHandleMin) FreeLibrary(controls_);
   }
 
   HWND Item(int id) { return GetDlgItem(main_, id); }
@@ -79,8 +80,8 @@ class CipherDialogTest : public DesktopTest {
     PressKey(VK_RETURN);
   }
 
+  cipher_test::ScratchDir scratch_;
   fs::path dir_;
-  fs::path old_cwd_;
   std::vector<uint8_t> original_;
   HINSTANCE controls_ = nullptr;
   std::unique_ptr<TCipherApp> app_;
@@ -228,8 +229,7 @@ TEST_F(CipherDialogTest, AFailedTransformIsReportedAndTheDialogStaysWithItsField
     WhenIdle([&] {
       HWND box = FindTopLevel("FehlerMeldung");
       EXPECT_NE(box, nullptr);
-      for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
-        message += TextOf(child);
+      message = BoxText(box);
       PressKey(VK_RETURN);
     });
     PumpMessages();
@@ -258,10 +258,7 @@ TEST_F(CipherDialogTest, AFileTransformedWhoseCopyCannotBeRemovedIsReportedAndTh
         kernel_files::faults::Inject({kernel_files::faults::Call::Remove, "temp.dat", 0, EACCES, true});
         Request("data.bin", "abc");
         WhenIdle([&] {
-          HWND box = FindTopLevel("FehlerMeldung");
-          std::string message;
-          for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
-            message += TextOf(child);
+          std::string message = BoxText(FindTopLevel("FehlerMeldung"));
           if (message.find("vollst\xE4ndig umgewandelt") == std::string::npos ||
               message.find("temp.dat") == std::string::npos)
             std::_Exit(3);

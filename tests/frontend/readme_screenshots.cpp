@@ -20,8 +20,8 @@ namespace {
 
 // The file-selection dialog lists the current directory: an example folder.
 bool EnterExampleFolder() {
-  char pattern[] = "/tmp/velmar-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return false;
+  std::string pattern = (std::filesystem::temp_directory_path() / "velmar-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return false;
   const std::filesystem::path folder = std::filesystem::path(pattern) / "Dokumente";
   for (const char* sub : {"Archiv", "Briefe", "Rechnungen"}) std::filesystem::create_directories(folder / sub);
   for (const char* name : {"brief.txt", "notizen.txt", "Steuer 2026.ods", "urlaub.jpg"}) std::ofstream(folder / name) << "x";
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   if (!EnterExampleFolder()) return 1;
   HeadlessDesktop desktop;
   HINSTANCE controls = LoadLibrary("BWCC.DLL");
-  if (reinterpret_cast<uintptr_t>(controls) < 32) {
+  if (reinterpret_cast<uintptr_t>(controls) < kLibraryHandleMin) {
     std::fprintf(stderr, "readme_screenshots: BWCC.DLL not found beside the program\n");
     return 1;
   }
