@@ -4,7 +4,7 @@
 // planted where the user happens to work must not run code in the program.
 #include <cstdint>
 
-#include "platform/window/win_types.h"
+#include "platform/kernel/kernel_types.h"
 
 // Results below 32 are failures, as on the old platform; anything from 32 up
 // is a handle for FreeLibrary.

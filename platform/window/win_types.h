@@ -4,28 +4,16 @@
 // are opaque and checked, so a stale handle is refused rather than followed.
 #include <cstdint>
 
-using BOOL = int;
-using BYTE = uint8_t;
-using WORD = uint16_t;
-using DWORD = uint32_t;
-using UINT = unsigned int;
-using LONG = int32_t;
+#include "platform/kernel/kernel_types.h"
+#include "platform/screen/virtual_keys.h"
+
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
-using LPSTR = char*;
-using LPCSTR = const char*;
 using COLORREF = uint32_t;
-
-#ifndef TRUE
-constexpr BOOL TRUE = 1;
-constexpr BOOL FALSE = 0;
-#endif
 
 struct HWND__;
 using HWND = HWND__*;
-struct HINSTANCE__;
-using HINSTANCE = HINSTANCE__*;
 struct HCURSOR__;
 using HCURSOR = HCURSOR__*;
 struct HICON__;
@@ -304,28 +292,6 @@ const LPCSTR IDI_QUESTION = MAKEINTRESOURCE(32514);
 const LPCSTR IDI_EXCLAMATION = MAKEINTRESOURCE(32515);
 const LPCSTR IDI_ASTERISK = MAKEINTRESOURCE(32516);
 const LPCSTR IDI_APPLICATION = MAKEINTRESOURCE(32512);
-
-// ---- Virtual keys
-constexpr UINT VK_BACK = 0x08;
-constexpr UINT VK_TAB = 0x09;
-constexpr UINT VK_RETURN = 0x0D;
-constexpr UINT VK_SHIFT = 0x10;
-constexpr UINT VK_CONTROL = 0x11;
-constexpr UINT VK_MENU = 0x12;  // Alt
-constexpr UINT VK_ESCAPE = 0x1B;
-constexpr UINT VK_SPACE = 0x20;
-constexpr UINT VK_PRIOR = 0x21;
-constexpr UINT VK_NEXT = 0x22;
-constexpr UINT VK_END = 0x23;
-constexpr UINT VK_HOME = 0x24;
-constexpr UINT VK_LEFT = 0x25;
-constexpr UINT VK_UP = 0x26;
-constexpr UINT VK_RIGHT = 0x27;
-constexpr UINT VK_DOWN = 0x28;
-constexpr UINT VK_INSERT = 0x2D;
-constexpr UINT VK_DELETE = 0x2E;
-constexpr UINT VK_F4 = 0x73;
-// 'A'..'Z' and '0'..'9' are their ASCII codes.
 
 // ---- Mouse key state in wParam of mouse messages
 constexpr WPARAM MK_LBUTTON = 0x0001;

@@ -1,6 +1,6 @@
 #include "platform/screen/sdl/key_map.h"
 
-#include "platform/window/win_types.h"
+#include "platform/screen/virtual_keys.h"
 
 namespace screen {
 
