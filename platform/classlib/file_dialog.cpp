@@ -12,12 +12,6 @@ namespace {
 
 constexpr size_t kNameMax = kFileDialogPathMax - 1;
 
-std::string ItemText(HWND dialog, int id) {
-  std::string text(static_cast<size_t>(GetWindowTextLength(GetDlgItem(dialog, id))) + 1, '\0');
-  text.resize(GetDlgItemText(dialog, id, text.data(), static_cast<int>(text.size())));
-  return text;
-}
-
 std::string SelectedEntry(HWND dialog, int list_id) {
   LRESULT index = SendDlgItemMessage(dialog, list_id, LB_GETCURSEL, 0, 0);
   if (index == LB_ERR) return {};
@@ -93,7 +87,7 @@ void TFileDialog::Ok(RTMessage msg) {
     if (!ShowDirectory(entry.empty() ? "." : DirectoryOfEntry(entry), pattern_)) Refuse();
     return;
   }
-  std::string name = ItemText(HWindow, ID_FNAME);
+  std::string name = WindowText(GetDlgItem(HWindow, ID_FNAME));
   if (name.empty()) {
     Refuse();
     return;

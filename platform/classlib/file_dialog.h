@@ -7,10 +7,11 @@
 #include <string_view>
 
 #include "platform/classlib/dialog.h"
+#include "platform/kernel/file_calls.h"
 
 constexpr int SD_FILEOPEN = 32512;
 // The name field and the returned path hold up to 259 characters.
-constexpr int kFileDialogPathMax = 260;
+constexpr int kFileDialogPathMax = static_cast<int>(kMaxPath);
 
 // The controls of its template.
 constexpr int ID_FNAME = 4095;  // name or pattern

@@ -1,7 +1,6 @@
 // "BorBtn": a push button, default or not; the dialog manager moves the
 // default look with BM_SETSTYLE as it does for the standard button.
 #include "platform/customctl/control_looks.h"
-#include "platform/customctl/control_text.h"
 #include "platform/customctl/custom_controls.h"
 #include "platform/customctl/press_tracking.h"
 #include "platform/window/paint.h"
@@ -33,7 +32,7 @@ void Paint(HWND button) {
   if (hdc == nullptr) return;
   RECT client;
   GetClientRect(button, &client);
-  std::string text = ControlText(button);
+  std::string text = WindowText(button);
   PaintPushButton(hdc, {client, text.c_str(), GlyphFor(GetDlgCtrlID(button)), IsPressed(button),
                         GetFocus() == button, IsDefault(button), IsWindowEnabled(button) != FALSE});
   EndPaint(button, &ps);

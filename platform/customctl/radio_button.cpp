@@ -3,7 +3,6 @@
 // stop, so that Tab lands on the choice made, as with the standard radio button.
 #include "platform/customctl/backdrop.h"
 #include "platform/customctl/control_looks.h"
-#include "platform/customctl/control_text.h"
 #include "platform/customctl/custom_controls.h"
 #include "platform/customctl/press_tracking.h"
 #include "platform/window/paint.h"
@@ -56,7 +55,7 @@ void Paint(HWND radio) {
   PaintBackdrop(radio, hdc);
   RECT client;
   GetClientRect(radio, &client);
-  std::string text = ControlText(radio);
+  std::string text = WindowText(radio);
   PaintRadioButton(hdc, {client, text.c_str(), IsChecked(radio), IsPressed(radio), GetFocus() == radio,
                          IsWindowEnabled(radio) != FALSE});
   EndPaint(radio, &ps);

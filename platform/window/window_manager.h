@@ -56,6 +56,8 @@ int GetClassName(HWND hwnd, LPSTR buffer, int max_count);
 // characters, always terminates the buffer and returns the length copied.
 int GetWindowText(HWND hwnd, LPSTR buffer, int max_count);
 int GetWindowTextLength(HWND hwnd);
+// The whole window text, however long.
+std::string WindowText(HWND hwnd);
 BOOL SetWindowText(HWND hwnd, LPCSTR text);
 
 HWND SetFocus(HWND hwnd);  // returns the window that had the focus

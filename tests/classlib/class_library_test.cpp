@@ -28,7 +28,7 @@ std::string MessageBoxText(HWND box) {
   for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
     char class_name[16];
     GetClassName(child, class_name, sizeof class_name);
-    std::string text = testsupport::TextOf(child);
+    std::string text = WindowText(child);
     if (std::string_view(class_name) == "STATIC" && !text.empty()) return text;
   }
   return {};
@@ -36,7 +36,7 @@ std::string MessageBoxText(HWND box) {
 
 std::string ReadAndAnswerMessageBox(std::string* caption) {
   HWND box = GetActiveWindow();
-  if (caption != nullptr) *caption = testsupport::TextOf(box);
+  if (caption != nullptr) *caption = WindowText(box);
   std::string text = MessageBoxText(box);
   testsupport::PressKey(VK_RETURN);
   return text;

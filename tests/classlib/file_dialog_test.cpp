@@ -21,7 +21,6 @@ namespace {
 using testing::ElementsAre;
 using testing::UnorderedElementsAre;
 using testsupport::PressKey;
-using testsupport::TextOf;
 using testsupport::TypeText;
 
 constexpr char kCaption[] = "Datei \xD6" "ffnen";
@@ -84,9 +83,9 @@ struct Seen {
 
 Seen Look(HWND dialog) {
   Seen seen;
-  seen.open = TextOf(dialog) == kCaption;
-  seen.name = TextOf(GetDlgItem(dialog, ID_FNAME));
-  seen.directory_field = TextOf(GetDlgItem(dialog, ID_FPATH));
+  seen.open = WindowText(dialog) == kCaption;
+  seen.name = WindowText(GetDlgItem(dialog, ID_FNAME));
+  seen.directory_field = WindowText(GetDlgItem(dialog, ID_FPATH));
   seen.files = Items(dialog, ID_FLIST);
   seen.directories = Items(dialog, ID_DLIST);
   seen.name_has_focus = GetFocus() == GetDlgItem(dialog, ID_FNAME);

@@ -33,7 +33,7 @@ constexpr LPCSTR kFileDialogCaption = "Datei \xD6" "ffnen";
 std::string BoxText(HWND box) {
   std::string text;
   for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
-    text += TextOf(child);
+    text += WindowText(child);
   return text;
 }
 
@@ -67,7 +67,7 @@ class CipherDialogTest : public DesktopTest {
   }
 
   HWND Item(int id) { return GetDlgItem(main_, id); }
-  std::string Field(int id) { return TextOf(Item(id)); }
+  std::string Field(int id) { return WindowText(Item(id)); }
   void Enter(int id, const std::string& cp1252) {
     SetFocus(Item(id));
     TypeText(cp1252);
@@ -89,7 +89,7 @@ class CipherDialogTest : public DesktopTest {
 };
 
 TEST_F(CipherDialogTest, StartsWithEmptyFieldsCryptCheckedAndTheFocusInTheNameField) {
-  EXPECT_EQ(TextOf(main_), "VelmarDialog");
+  EXPECT_EQ(WindowText(main_), "VelmarDialog");
   EXPECT_TRUE(IsWindowVisible(main_));
   EXPECT_EQ(Field(kFileNameField), "");
   EXPECT_EQ(Field(kKeyField), "");

@@ -31,7 +31,7 @@ bool EnterExampleFolder() {
 
 bool Picture(HWND window, const std::string& path) {
   PumpMessages();
-  screen::NativeId native = Screen().FindShownWindow(TextOf(window));
+  screen::NativeId native = Screen().FindShownWindow(WindowText(window));
   if (native == 0 || !Screen().WritePng(native, path)) {
     std::fprintf(stderr, "readme_screenshots: could not write %s\n", path.c_str());
     return false;

@@ -54,14 +54,8 @@ HWND FindTopLevel(LPCSTR caption) {
   HWND top = any;
   while (HWND above = GetWindow(top, GW_HWNDPREV)) top = above;
   for (HWND hwnd = top; hwnd != nullptr; hwnd = GetWindow(hwnd, GW_HWNDNEXT))
-    if (IsWindowVisible(hwnd) && TextOf(hwnd) == caption) return hwnd;
+    if (IsWindowVisible(hwnd) && WindowText(hwnd) == caption) return hwnd;
   return nullptr;
-}
-
-std::string TextOf(HWND hwnd) {
-  std::string text(static_cast<size_t>(GetWindowTextLength(hwnd)) + 1, '\0');
-  text.resize(static_cast<size_t>(GetWindowText(hwnd, text.data(), static_cast<int>(text.size()))));
-  return text;
 }
 
 }  // namespace testsupport

@@ -44,6 +44,5 @@ void WhenIdle(std::function<void()> step);
 
 // The shown top-level window with this caption, topmost first; nullptr if none.
 HWND FindTopLevel(LPCSTR caption);
-std::string TextOf(HWND hwnd);
 
 }  // namespace testsupport

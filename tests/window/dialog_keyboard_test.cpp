@@ -15,7 +15,6 @@ namespace {
 using namespace testdialogs;
 using testsupport::PressKey;
 using testsupport::PumpMessages;
-using testsupport::TextOf;
 
 class DialogKeyboard : public testsupport::DesktopTest {
  protected:
@@ -174,7 +173,7 @@ TEST_P(Mnemonics, AltLettersAnywhereAndPlainLettersAwayFromFields) {
   else PressKey(c.vk, c.mods);
   PumpMessages();
   EXPECT_EQ(Clicked(), c.pressed);
-  EXPECT_EQ(TextOf(GetDlgItem(dialog_, kFileField)), c.file_field);
+  EXPECT_EQ(WindowText(GetDlgItem(dialog_, kFileField)), c.file_field);
 }
 
 INSTANTIATE_TEST_SUITE_P(

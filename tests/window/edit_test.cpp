@@ -13,7 +13,6 @@ namespace {
 using namespace testdialogs;
 using testsupport::PressKey;
 using testsupport::PumpMessages;
-using testsupport::TextOf;
 using testsupport::TypeText;
 
 // Counts the field's notifications to its dialog.
@@ -57,7 +56,7 @@ class EditField : public testsupport::DesktopTest {
     return {start, end};
   }
 
-  std::string Text() { return TextOf(field_); }
+  std::string Text() { return WindowText(field_); }
 
   HWND dialog_ = nullptr;
   HWND field_ = nullptr;
@@ -210,7 +209,7 @@ TEST_F(EditField, AClickInAnotherFieldMovesTheFocusThere) {
   testsupport::ClickControl(key_field);
   Type("k");
   EXPECT_EQ(GetFocus(), key_field);
-  EXPECT_EQ(TextOf(key_field), "k");
+  EXPECT_EQ(WindowText(key_field), "k");
 }
 
 TEST_F(EditField, ALongTextScrollsToKeepTheCaretInView) {
@@ -263,14 +262,14 @@ TEST_F(EditField, AFieldThatDoesNotScrollTakesOnlyWhatItCanShow) {
                              nullptr, nullptr);
   SetFocus(narrow);
   Type(std::string(50, 'w'));
-  size_t typed = TextOf(narrow).size();
+  size_t typed = WindowText(narrow).size();
   EXPECT_GT(typed, 0u);
   EXPECT_LT(typed, 50u);
   EXPECT_EQ(Screen().BeepCount(), static_cast<int>(50 - typed));
   Screen().SetClipboardText(std::string(500, 'w'));
   Press(VK_HOME);
   Press('V', testsupport::kCtrl);
-  EXPECT_EQ(TextOf(narrow).size(), typed) << "nothing more fits";
+  EXPECT_EQ(WindowText(narrow).size(), typed) << "nothing more fits";
 }
 
 }  // namespace

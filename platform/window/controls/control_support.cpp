@@ -19,12 +19,6 @@ DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STY
 
 bool HasStyle(HWND hwnd, DWORD bits) { return (StyleOf(hwnd) & bits) == bits; }
 
-std::string WindowTextOf(HWND hwnd) {
-  std::string text(static_cast<size_t>(GetWindowTextLength(hwnd)) + 1, '\0');
-  text.resize(static_cast<size_t>(GetWindowText(hwnd, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
-
 POINT MousePoint(LPARAM lParam) {
   return POINT{static_cast<short>(LOWORD(static_cast<uintptr_t>(lParam))),
                static_cast<short>(HIWORD(static_cast<uintptr_t>(lParam)))};

@@ -28,8 +28,6 @@ void Notify(HWND control, WORD code);
 bool HasStyle(HWND hwnd, DWORD bits);
 DWORD StyleOf(HWND hwnd);
 
-// The window's text as GetWindowText gives it.
-std::string WindowTextOf(HWND hwnd);
 // The client point of a mouse message: signed, since a captured mouse can be
 // left of or above the control.
 POINT MousePoint(LPARAM lParam);

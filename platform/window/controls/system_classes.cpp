@@ -28,12 +28,11 @@ LRESULT DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
 // lists paint their own wells.
 void RegisterSystemClasses() {
   COLORREF face = GetSysColor(COLOR_BTNFACE);
-  constexpr COLORREF kOwnBackground = 0xFFFFFFFF;
   Register(kDialogClassName, DialogWindowProc, 0, IDC_ARROW, face, 0);
-  Register("EDIT", EditProc, CS_DBLCLKS, IDC_IBEAM, kOwnBackground, kStateBytes);
+  Register("EDIT", EditProc, CS_DBLCLKS, IDC_IBEAM, CLR_NONE, kStateBytes);
   Register("STATIC", StaticProc, 0, IDC_ARROW, face, kStateBytes);
   Register("BUTTON", ButtonProc, 0, IDC_ARROW, face, kStateBytes);
-  Register("LISTBOX", ListBoxProc, CS_DBLCLKS, IDC_ARROW, kOwnBackground, kStateBytes);
+  Register("LISTBOX", ListBoxProc, CS_DBLCLKS, IDC_ARROW, CLR_NONE, kStateBytes);
 }
 
 }  // namespace wm

@@ -81,12 +81,6 @@ bool HandleKey(HWND dialog, const MSG& msg) {
   }
 }
 
-std::string TextOf(HWND control) {
-  std::string text(static_cast<size_t>(GetWindowTextLength(control)) + 1, '\0');
-  text.resize(static_cast<size_t>(GetWindowText(control, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
-
 // The character after the first "&" that is not "&&", or 0.
 unsigned char MnemonicOf(const std::string& text) {
   for (size_t i = 0; i + 1 < text.size(); ++i) {
@@ -112,7 +106,7 @@ bool HandleMnemonic(HWND dialog, const MSG& msg) {
     LRESULT code = DialogCode(control);
     if (!(code & (DLGC_BUTTON | DLGC_STATIC))) continue;
     if ((code & DLGC_STATIC) && (GetWindowLong(control, GWL_STYLE) & SS_NOPREFIX)) continue;
-    unsigned char mnemonic = MnemonicOf(TextOf(control));
+    unsigned char mnemonic = MnemonicOf(WindowText(control));
     if (mnemonic == 0 || FoldCase(mnemonic) != FoldCase(typed)) continue;
     if (code & DLGC_STATIC) {
       // A label hands the focus to the control it names, the next tab stop.

@@ -27,7 +27,7 @@ void PaintPushButton(HWND hwnd, HDC hdc, const ButtonState& state, RECT face) {
   DrawEdge(hdc, face, state.pushed ? Edge::SunkenThin : Edge::Raised);
   RECT label = Inset(face, 2);
   if (state.pushed) label = RECT{label.left + 1, label.top + 1, label.right + 1, label.bottom + 1};
-  std::string text = WindowTextOf(hwnd);
+  std::string text = WindowText(hwnd);
   SetTextColor(hdc, TextColor(hwnd));
   DrawText(hdc, text.c_str(), static_cast<int>(text.size()), &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   if (state.focused) DrawFocusRect(hdc, Inset(face, 3));
@@ -41,7 +41,7 @@ void PaintRadioButton(HWND hwnd, HDC hdc, const ButtonState& state, RECT client)
   FrameEllipse(hdc, circle, GetSysColor(COLOR_BTNSHADOW));
   if (state.checked) FillEllipse(hdc, Inset(circle, diameter / 3), TextColor(hwnd));
 
-  std::string text = WindowTextOf(hwnd);
+  std::string text = WindowText(hwnd);
   RECT label{circle.right + kRadioGap, client.top, client.right, client.bottom};
   SetTextColor(hdc, TextColor(hwnd));
   DrawText(hdc, text.c_str(), static_cast<int>(text.size()), &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
@@ -55,7 +55,7 @@ void PaintRadioButton(HWND hwnd, HDC hdc, const ButtonState& state, RECT client)
 }
 
 void PaintGroupBox(HWND hwnd, HDC hdc, RECT client) {
-  std::string text = WindowTextOf(hwnd);
+  std::string text = WindowText(hwnd);
   TEXTMETRIC metrics;
   GetTextMetrics(hdc, &metrics);
   int height = metrics.tmHeight;

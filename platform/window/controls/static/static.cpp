@@ -41,7 +41,7 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE:
       if (IsIcon(hwnd)) {
         auto instance = reinterpret_cast<HINSTANCE>(GetWindowPtr(hwnd, GWL_HINSTANCE));
-        if (HICON icon = LoadIcon(instance, WindowTextOf(hwnd).c_str())) SetIcon(hwnd, icon);
+        if (HICON icon = LoadIcon(instance, WindowText(hwnd).c_str())) SetIcon(hwnd, icon);
       }
       return 0;
     case WM_GETDLGCODE:

@@ -14,7 +14,7 @@ void PaintStatic(HWND hwnd, HDC hdc, HICON icon) {
     if (icon != nullptr) DrawIcon(hdc, 0, 0, icon);
     return;
   }
-  std::string text = WindowTextOf(hwnd);
+  std::string text = WindowText(hwnd);
   RECT client;
   GetClientRect(hwnd, &client);
   UINT format = DT_WORDBREAK | ((style & kStaticKindMask) == SS_CENTER ? DT_CENTER : DT_LEFT);
