@@ -69,14 +69,6 @@ std::optional<DirectoryListing> List(int directory_fd, std::string_view pattern)
   return listing;
 }
 
-// Length of the UTF-8 sequence that starts with `lead`; 1 for a stray byte.
-size_t SequenceLength(unsigned char lead) {
-  if (lead >= 0xF0 && lead < 0xF8) return 4;
-  if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
-  if (lead >= 0xC0) return 2;
-  return 1;
-}
-
 }  // namespace
 
 std::optional<DirectoryListing> EnterDirectory(std::string_view path, std::string_view pattern) {
@@ -93,13 +85,5 @@ std::optional<DirectoryListing> EnterDirectory(std::string_view path, std::strin
 std::string CurrentDirectoryText() {
   std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), std::free);
   if (!cwd) return "?";
-  std::string_view native = cwd.get();
-  std::string text;
-  while (!native.empty()) {
-    size_t length = std::min(SequenceLength(static_cast<unsigned char>(native.front())), native.size());
-    std::optional<std::string> piece = codepage::FromUtf8(native.substr(0, length));
-    text += piece ? *piece : std::string("?");
-    native.remove_prefix(length);
-  }
-  return text;
+  return codepage::FromUtf8Replacing(cwd.get(), "?");
 }

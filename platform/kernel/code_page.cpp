@@ -1,5 +1,6 @@
 #include "code_page.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 
@@ -35,6 +36,14 @@ class Converter {
  private:
   iconv_t cd_;
 };
+
+// Length of the UTF-8 sequence that starts with `lead`; 1 for a stray byte.
+size_t SequenceLength(unsigned char lead) {
+  if (lead >= 0xF0 && lead < 0xF8) return 4;
+  if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
 
 }  // namespace
 
@@ -78,6 +87,22 @@ std::optional<std::string> FromUtf8(std::string_view utf8) {
     out += *part;
   }
   return out;
+}
+
+std::string FromUtf8Replacing(std::string_view utf8, std::string_view replacement, bool* lossy) {
+  if (lossy != nullptr) *lossy = false;
+  std::string text;
+  while (!utf8.empty()) {
+    const size_t length = std::min(SequenceLength(static_cast<unsigned char>(utf8.front())), utf8.size());
+    if (std::optional<std::string> piece = FromUtf8(utf8.substr(0, length))) {
+      text += *piece;
+    } else {
+      text += replacement;
+      if (lossy != nullptr) *lossy = true;
+    }
+    utf8.remove_prefix(length);
+  }
+  return text;
 }
 
 }  // namespace codepage

@@ -15,4 +15,9 @@ std::string ToUtf8(std::string_view cp1252);
 // 1252 cannot hold.
 std::optional<std::string> FromUtf8(std::string_view utf8);
 
+// Character by character, so that one character the code page cannot hold, or
+// one byte that starts no UTF-8 character, costs only itself: each becomes
+// `replacement`, and `lossy`, if given, says whether any did.
+std::string FromUtf8Replacing(std::string_view utf8, std::string_view replacement, bool* lossy = nullptr);
+
 }  // namespace codepage
