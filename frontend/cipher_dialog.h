@@ -3,15 +3,10 @@
 #include <cstdint>
 
 #include "platform/classlib/dialog.h"
+#include "resources/program_resources.h"
 
 // 0 "Crypt", 1 "DeCrypt": shown and remembered; the transform is the same.
 extern int16_t Mode;
-
-constexpr int kFileNameField = 102;
-constexpr int kKeyField = 103;
-constexpr int kHelpButton = 998;
-constexpr int kCryptButton = 104;
-constexpr int kDeCryptButton = 105;
 
 class TCipherDialog : public TDialog {
  public:

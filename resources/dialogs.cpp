@@ -12,17 +12,17 @@ constexpr DWORD kChild = WS_VISIBLE;  // every item is WS_CHILD already
 constexpr DWORD kShadeRecessedLine = 2;
 
 constexpr DialogItemTemplate kMainItems[] = {
-    {"EDIT", "", 102, 56, 12, 102, 12, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
+    {"EDIT", "", kFileNameField, 56, 12, 102, 12, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
     {"STATIC", "Dateiname :", -1, 7, 14, 49, 8, kChild | SS_CENTER | WS_GROUP},
     // The key is a secret: shown as asterisks, never copied out.
-    {"EDIT", "", 103, 56, 32, 102, 12, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | ES_PASSWORD},
+    {"EDIT", "", kKeyField, 56, 32, 102, 12, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | ES_PASSWORD},
     {"STATIC", "Schl\xFC" "ssel :", -1, 7, 34, 49, 8, kChild | SS_CENTER | WS_GROUP},
     {"BorBtn", "&Ok", IDOK, 15, 90, 32, 20, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON},
-    {"BorBtn", "&Hilfe", 998, 69, 90, 32, 20, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON},
+    {"BorBtn", "&Hilfe", kHelpButton, 69, 90, 32, 20, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON},
     {"BorBtn", "&Abbruch", IDCANCEL, 123, 90, 32, 20, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON},
     {"BUTTON", "", -1, 6, 51, 51, 26, BS_GROUPBOX},
-    {"BorRadio", "Crypt", 104, 7, 56, 49, 10, kChild | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
-    {"BorRadio", "DeCrypt", 105, 7, 66, 49, 10, kChild | BS_AUTORADIOBUTTON | WS_TABSTOP},
+    {"BorRadio", "Crypt", kCryptButton, 7, 56, 49, 10, kChild | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+    {"BorRadio", "DeCrypt", kDeCryptButton, 7, 66, 49, 10, kChild | BS_AUTORADIOBUTTON | WS_TABSTOP},
     {"BorShade", "", 106, 1, 82, 166, 2, kChild | kShadeRecessedLine},
     {"STATIC", "#100", -1, 141, 57, 15, 19, kChild | SS_ICON | WS_GROUP},
 };

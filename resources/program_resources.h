@@ -8,6 +8,13 @@ constexpr WORD kInformationDialogId = 110;
 constexpr WORD kFileDialogId = 32512;
 constexpr WORD kProgramIconId = 100;
 
+// The main dialog's controls that the program reads or drives.
+constexpr int kFileNameField = 102;
+constexpr int kKeyField = 103;
+constexpr int kHelpButton = 998;
+constexpr int kCryptButton = 104;
+constexpr int kDeCryptButton = 105;
+
 extern const DialogTemplate kMainDialog;
 extern const DialogTemplate kInformationDialog;
 extern const DialogTemplate kFileDialog;

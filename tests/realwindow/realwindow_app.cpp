@@ -14,11 +14,7 @@
 
 namespace {
 
-constexpr int kFileField = 102;
-constexpr int kKeyField = 103;
-constexpr int kCrypt = 104;
-constexpr int kDeCrypt = 105;
-constexpr int kReported[] = {kFileField, kKeyField, IDOK, 998, IDCANCEL, kCrypt, kDeCrypt};
+constexpr int kReported[] = {kFileNameField, kKeyField, IDOK, kHelpButton, IDCANCEL, kCryptButton, kDeCryptButton};
 
 std::string FieldText(HWND dialog, int id) {
   char buffer[300];
@@ -41,13 +37,13 @@ void ReportControls(HWND dialog) {
 BOOL DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG:
-      CheckRadioButton(dialog, kCrypt, kDeCrypt, kCrypt);
+      CheckRadioButton(dialog, kCryptButton, kDeCryptButton, kCryptButton);
       return TRUE;
     case WM_COMMAND: {
       int id = LOWORD(wParam);
-      if (HIWORD(wParam) != BN_CLICKED || id == kFileField || id == kKeyField) return FALSE;
-      std::printf("command %d file=[%s] key=[%s] mode=%s\n", id, FieldText(dialog, kFileField).c_str(),
-                  FieldText(dialog, kKeyField).c_str(), IsDlgButtonChecked(dialog, kDeCrypt) ? "decrypt" : "crypt");
+      if (HIWORD(wParam) != BN_CLICKED || id == kFileNameField || id == kKeyField) return FALSE;
+      std::printf("command %d file=[%s] key=[%s] mode=%s\n", id, FieldText(dialog, kFileNameField).c_str(),
+                  FieldText(dialog, kKeyField).c_str(), IsDlgButtonChecked(dialog, kDeCryptButton) ? "decrypt" : "crypt");
       if (id == IDOK || id == IDCANCEL) {
         DestroyWindow(dialog);
         PostQuitMessage(0);
