@@ -22,9 +22,8 @@ int main(int argc, char** argv) {
   cairo_t* cr = cairo_create(surface);
   for (int y = 0; y < icon.height; ++y) {
     for (int x = 0; x < icon.width; ++x) {
-      char c = icon.rows[y][x];
-      if (c == '.') continue;
-      int index = (c >= 'a') ? c - 'a' + 10 : c - '0';
+      const int index = PaletteIndex(icon.rows[y][x]);
+      if (index < 0) continue;
       COLORREF color = StandardPaletteColor(index);
       cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0);
       cairo_rectangle(cr, x * scale, y * scale, scale, scale);

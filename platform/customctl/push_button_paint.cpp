@@ -12,8 +12,6 @@ constexpr COLORREF kCrossRed = RGB(192, 0, 0);
 constexpr COLORREF kQuestionBlue = RGB(0, 0, 160);
 constexpr int kGap = 3;  // between glyph and text, and around the content
 
-RECT Inset(RECT r, int by) { return {r.left + by, r.top + by, r.right - by, r.bottom - by}; }
-
 // A stroke `thickness` pixels wide, drawn as parallel lines one pixel apart vertically.
 void Stroke(HDC hdc, POINT from, POINT to, int thickness, COLORREF color) {
   for (int i = 0; i < thickness; ++i) DrawLine(hdc, {from.x, from.y + i}, {to.x, to.y + i}, color);
@@ -72,12 +70,12 @@ void PaintPushButton(HDC hdc, const ButtonLook& look) {
   // The default button carries a black frame around its bevel.
   if (look.is_default) {
     FrameRect(hdc, r, GetSysColor(COLOR_3DDKSHADOW));
-    r = Inset(r, 1);
+    r = InsetRect(r, 1);
   }
   PaintBevel(hdc, r, look.pressed);
   // The content keeps its place whether or not the button carries the
   // default frame, which moves with the focus.
-  RECT inner = Inset(look.rect, 3);
+  RECT inner = InsetRect(look.rect, 3);
   if (look.pressed) inner = {inner.left + 1, inner.top + 1, inner.right + 1, inner.bottom + 1};
 
   RECT text_size = {0, 0, 0, 0};

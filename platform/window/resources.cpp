@@ -60,6 +60,13 @@ const IconTemplate* FindIconTemplate(HINSTANCE module, LPCSTR name) {
   return nullptr;
 }
 
+int PaletteIndex(char pixel) {
+  if (pixel >= '0' && pixel <= '9') return pixel - '0';
+  if (pixel >= 'a' && pixel <= 'f') return pixel - 'a' + 10;
+  if (pixel >= 'A' && pixel <= 'F') return pixel - 'A' + 10;
+  return -1;  // '.' and anything unknown
+}
+
 COLORREF StandardPaletteColor(int index) {
   static constexpr COLORREF kPalette[16] = {
       RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0),

@@ -25,7 +25,7 @@ struct DialogTemplate {
 };
 
 // A 16-colour image as rows of text, one character a pixel: '0'-'9' and 'a'-'f'
-// index the standard 16-colour palette, '.' is transparent.
+// (or 'A'-'F') index the standard 16-colour palette, '.' is transparent.
 struct IconTemplate {
   int width, height;
   std::span<const char* const> rows;
@@ -51,3 +51,5 @@ const IconTemplate* FindIconTemplate(HINSTANCE module, LPCSTR name);
 
 // The standard 16-colour palette, index 0 black to 15 white.
 COLORREF StandardPaletteColor(int index);
+// The palette index of an icon pixel's character; -1 for a transparent one.
+int PaletteIndex(char pixel);

@@ -54,6 +54,8 @@ struct RECT {
   int right = 0;
   int bottom = 0;
 };
+// The rectangle with every side moved `by` pixels inward.
+constexpr RECT InsetRect(const RECT& r, int by) { return RECT{r.left + by, r.top + by, r.right - by, r.bottom - by}; }
 
 struct MSG {
   HWND hwnd = nullptr;

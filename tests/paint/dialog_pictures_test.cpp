@@ -28,8 +28,6 @@ RECT FromDialogUnits(int x, int y, int cx, int cy, SIZE base) {
   return RECT{left, top, left + MulDiv(cx, base.cx, 4), top + MulDiv(cy, base.cy, 8)};
 }
 
-RECT Inset(const RECT& r, int by) { return RECT{r.left + by, r.top + by, r.right - by, r.bottom - by}; }
-
 // A colour as the pictures hold it, 0xRRGGBB.
 uint32_t PictureColour(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 
@@ -196,7 +194,7 @@ TEST_F(DialogPictureTest, AFocusedButtonShowsTheFocusAndTakesTheDefaultLook) {
   EXPECT_EQ(Rim(button_focused, ControlRect(998)), Rim(field_focused, ControlRect(IDOK)));
   EXPECT_EQ(Rim(button_focused, ControlRect(IDOK)), Rim(field_focused, ControlRect(IDCANCEL)));
   // Inside its rim the focus shows too, as a dotted frame.
-  RECT help_inside = Inset(ControlRect(998), 2);
+  RECT help_inside = InsetRect(ControlRect(998), 2);
   RECT changed = button_focused.DifferenceFrom(field_focused);
   ASSERT_GT(changed.right, changed.left);
   bool inside_changed = false;

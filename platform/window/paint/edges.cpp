@@ -24,8 +24,6 @@ void DrawRing(cairo_t* cr, const RECT& r, Bevel bevel) {
   cairo_fill(cr);
 }
 
-RECT Inset(const RECT& r, int by) { return RECT{r.left + by, r.top + by, r.right - by, r.bottom - by}; }
-
 }  // namespace
 
 void DrawEdge(HDC hdc, const RECT& rect, Edge edge) {
@@ -34,11 +32,11 @@ void DrawEdge(HDC hdc, const RECT& rect, Edge edge) {
   switch (edge) {
     case Edge::Raised:
       DrawRing(cr, rect, {COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW});
-      DrawRing(cr, Inset(rect, 1), {COLOR_BTNFACE, COLOR_BTNSHADOW});
+      DrawRing(cr, InsetRect(rect, 1), {COLOR_BTNFACE, COLOR_BTNSHADOW});
       break;
     case Edge::Sunken:
       DrawRing(cr, rect, {COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT});
-      DrawRing(cr, Inset(rect, 1), {COLOR_3DDKSHADOW, COLOR_BTNFACE});
+      DrawRing(cr, InsetRect(rect, 1), {COLOR_3DDKSHADOW, COLOR_BTNFACE});
       break;
     case Edge::RaisedThin:
       DrawRing(cr, rect, {COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW});
@@ -48,7 +46,7 @@ void DrawEdge(HDC hdc, const RECT& rect, Edge edge) {
       break;
     case Edge::Etched:
       DrawRing(cr, rect, {COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT});
-      DrawRing(cr, Inset(rect, 1), {COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW});
+      DrawRing(cr, InsetRect(rect, 1), {COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW});
       break;
   }
 }

@@ -4,17 +4,6 @@
 #include "platform/window/paint/device.h"
 #include "platform/window/window_manager.h"
 
-namespace {
-
-int PaletteIndex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;  // '.' and anything unknown: transparent
-}
-
-}  // namespace
-
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
   HDC__* context = paint_device::Resolve(hdc);
   const IconTemplate* image = GetIconTemplate(icon);

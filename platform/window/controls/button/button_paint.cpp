@@ -13,8 +13,6 @@ namespace {
 constexpr int kRadioDiameter = 12;
 constexpr int kRadioGap = 4;
 
-RECT Inset(RECT rect, int by) { return RECT{rect.left + by, rect.top + by, rect.right - by, rect.bottom - by}; }
-
 COLORREF TextColor(HWND hwnd) { return GetSysColor(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT); }
 
 void PaintPushButton(HWND hwnd, HDC hdc, const ButtonState& state, RECT face) {
@@ -22,15 +20,15 @@ void PaintPushButton(HWND hwnd, HDC hdc, const ButtonState& state, RECT face) {
   // The default button wears a dark outline around its face.
   if ((StyleOf(hwnd) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
     FrameRect(hdc, face, GetSysColor(COLOR_3DDKSHADOW));
-    face = Inset(face, 1);
+    face = InsetRect(face, 1);
   }
   DrawEdge(hdc, face, state.pushed ? Edge::SunkenThin : Edge::Raised);
-  RECT label = Inset(face, 2);
+  RECT label = InsetRect(face, 2);
   if (state.pushed) label = RECT{label.left + 1, label.top + 1, label.right + 1, label.bottom + 1};
   std::string text = WindowText(hwnd);
   SetTextColor(hdc, TextColor(hwnd));
   DrawText(hdc, text.c_str(), static_cast<int>(text.size()), &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-  if (state.focused) DrawFocusRect(hdc, Inset(face, 3));
+  if (state.focused) DrawFocusRect(hdc, InsetRect(face, 3));
 }
 
 void PaintRadioButton(HWND hwnd, HDC hdc, const ButtonState& state, RECT client) {
@@ -39,7 +37,7 @@ void PaintRadioButton(HWND hwnd, HDC hdc, const ButtonState& state, RECT client)
   RECT circle{client.left, top, client.left + diameter, top + diameter};
   FillEllipse(hdc, circle, GetSysColor(state.pushed || !IsWindowEnabled(hwnd) ? COLOR_BTNFACE : COLOR_WINDOW));
   FrameEllipse(hdc, circle, GetSysColor(COLOR_BTNSHADOW));
-  if (state.checked) FillEllipse(hdc, Inset(circle, diameter / 3), TextColor(hwnd));
+  if (state.checked) FillEllipse(hdc, InsetRect(circle, diameter / 3), TextColor(hwnd));
 
   std::string text = WindowText(hwnd);
   RECT label{circle.right + kRadioGap, client.top, client.right, client.bottom};
