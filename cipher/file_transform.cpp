@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cipher/keystream.h"
+#include "platform/kernel/file_locks.h"
 
 int16_t KeyLength = 0;
 unsigned char* WorkBuffer = nullptr;
@@ -14,6 +15,7 @@ HFILE SourceFile = HFILE_ERROR;
 HFILE IntermediateFile = HFILE_ERROR;
 HFILE OutputFile = HFILE_ERROR;
 int32_t ReadCount = 0;
+TransformProgressHook TransformProgress = nullptr;
 
 namespace {
 
@@ -35,6 +37,7 @@ struct Run {
   bool intermediate_made = false;
   bool keep_intermediate = false;  // the user's file is gone: the stage-1 copy is all there is
   bool output_touched = false;
+  int64_t size = 0;      // the file's size when stage 1 opened it
   int64_t copied = 0;    // bytes written to the intermediate file by stage 1
   int64_t restored = 0;  // bytes written back by stage 2
 };
@@ -138,6 +141,9 @@ void Transform(const char* path, char* path_copy, char* name) {
 
   SourceFile = _lopen(path_copy, OF_READWRITE);
   if (SourceFile == HFILE_ERROR) return Fail(TransformStep::OpenSource);
+  FileStamp source;
+  if (!StampOfFile(SourceFile, &source)) return Fail(TransformStep::ReadSource);
+  run.size = source.size;
   CreateIntermediate(name);
   if (Failed()) return;
 
@@ -157,6 +163,7 @@ void Transform(const char* path, char* path_copy, char* name) {
     MirrorPass();
     if (Failed()) return;
     run.restored += ReadCount;
+    if (TransformProgress != nullptr) TransformProgress(TransformStage::Rewrite, run.restored, run.copied);
   } while (!AtEnd(IntermediateFile, TransformStep::ReadIntermediate));
   if (Failed()) return;
   // The intermediate file changed under the run.
@@ -185,9 +192,7 @@ TransformResult Finish(const char* name) {
       Fail(TransformStep::RemoveIntermediate);
       keep = true;
     }
-    if (keep && !FullName(name, result.kept_intermediate, sizeof result.kept_intermediate)) {
-      std::snprintf(result.kept_intermediate, sizeof result.kept_intermediate, "%s", name);
-    }
+    if (keep) result.kept_intermediate = FullName(name).value_or(name);
   }
   std::free(WorkBuffer);
   WorkBuffer = nullptr;
@@ -200,19 +205,25 @@ TransformResult Finish(const char* name) {
 }  // namespace
 
 void KeystreamPass() {
-  int32_t position = 0;  // the keystream position: set once per run, never reset
+  // The keystream position: set once per run, never reset. It is the file
+  // offset of the byte it enciphers, so the keystream lands on offsets 0 to
+  // 4095 whatever sizes the reads return.
+  int32_t position = 0;
   DeriveSeed();
   do {
     const unsigned int got = _lread(SourceFile, WorkBuffer, kKeystreamBlock);
     if (got == kFileCountError) return Fail(TransformStep::ReadSource);
     const int32_t count = static_cast<int32_t>(got);
-    // Only the first block finds the position below its count.
-    while (position < count) {
-      WorkBuffer[position] ^= KeystreamByte(NextKeystreamValue());
+    const int64_t block_start = run.copied;
+    while (position < static_cast<int32_t>(kKeystreamBlock) && position < block_start + count) {
+      WorkBuffer[position - block_start] ^= KeystreamByte(NextKeystreamValue());
       ++position;
     }
     if (_lwrite(IntermediateFile, WorkBuffer, got) != got) return Fail(TransformStep::WriteIntermediate);
     run.copied += count;
+    if (TransformProgress != nullptr && !TransformProgress(TransformStage::Copy, run.copied, run.size)) {
+      return Fail(TransformStep::Cancelled, 0);
+    }
   } while (!AtEnd(SourceFile, TransformStep::ReadSource));
 }
 

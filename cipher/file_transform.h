@@ -6,6 +6,7 @@
 // values that depend only on the key and the byte's position, so running the
 // transform twice with the same key restores the file.
 #include <cstdint>
+#include <string>
 
 #include "platform/kernel/file_calls.h"
 
@@ -40,18 +41,31 @@ enum class TransformStep : uint8_t {
   WriteOutput,
   SyncOutput,          // the rewritten file could not be made durable
   RemoveIntermediate,  // the file is transformed, but the intermediate file is still there
+  Cancelled,           // stopped on request before the file was rewritten: it is unchanged
 };
+
+enum class TransformStage : uint8_t { Copy, Rewrite };  // stage 1, stage 2
+
+// Called between blocks with the bytes done so far and the file's size. In
+// stage 1 a false return stops the run, which removes its copy and leaves the
+// file untouched (TransformStep::Cancelled); in stage 2 the result is ignored:
+// a rewrite is never stopped half-way by the hook. nullptr (the default): no
+// reports. It is called after every block; whoever installs it limits its own
+// work by the clock.
+using TransformProgressHook = bool (*)(TransformStage stage, int64_t done, int64_t total);
+extern TransformProgressHook TransformProgress;
 
 struct TransformResult {
   TransformStep failed_step = TransformStep::None;  // None: the file was transformed completely
   int error = 0;                                     // errno of the failure, 0 if none applies
   bool output_touched = false;                       // the user's file was (partly) rewritten
-  char kept_intermediate[kMaxPath] = {};             // code page 1252 name of the kept stage-1 copy, empty when none was kept
+  std::string kept_intermediate;                     // full name of the kept stage-1 copy, empty when none was kept
   bool ok() const { return failed_step == TransformStep::None; }
 };
 
-// Transforms the file in place with the key in KeyBuffer; path is code page
-// 1252, at most 259 characters. The intermediate file is made exclusively in
+// Transforms the file in place with the key in KeyBuffer; path is the file's
+// name as bytes, at most kMaxPath - 1 of them (a longer one fails with
+// ENAMETOOLONG). The intermediate file is made exclusively in
 // the current directory ("temp.dat", or another unused name when that is
 // taken), readable by the owner only.
 //

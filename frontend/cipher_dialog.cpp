@@ -5,9 +5,10 @@
 
 #include "cipher/file_transform.h"
 #include "cipher/keystream.h"
-#include "frontend/transform_failure.h"
+#include "cipher/transform_report.h"
 #include "platform/classlib/application.h"
 #include "platform/classlib/file_dialog.h"
+#include "platform/kernel/code_page.h"
 #include "platform/kernel/file_calls.h"
 #include "platform/window/window_manager.h"
 #include "resources/program_resources.h"
@@ -66,8 +67,10 @@ void TCipherDialog::OnOk(RTMessage) {
   GetDlgItemText(HWindow, kFileNameField, path, kPathBufferSize);
   GetDlgItemText(HWindow, kKeyField, reinterpret_cast<char*>(KeyBuffer), sizeof KeyBuffer);
 
+  // The dialog's text is code page 1252; the file system's names are UTF-8.
+  const std::string name = codepage::ToUtf8(path);
   // The name is tested first: with a missing name the key is not looked at.
-  if (!NameExists(path)) {
+  if (!NameExists(name.c_str())) {
     std::strcpy(path, "*.*");
     if (GetApplicationObject()->ExecDialog(new TFileDialog(this, SD_FILEOPEN, path)) == IDOK)
       SetDlgItemText(HWindow, kFileNameField, path);
@@ -79,14 +82,15 @@ void TCipherDialog::OnOk(RTMessage) {
   }
 
   HCURSOR previous = BeginWait(HWindow);
-  TransformResult result = TransformFile(path);
+  TransformResult result = TransformFile(name.c_str());
   EndWait(previous);
   if (result.ok()) std::exit(0);
 
   // A failure is never reported as success: the dialog stays open with its
   // fields, so that the user can mend the cause and try again. A copy that
   // was kept but is no longer needed only warrants a word before the end.
-  MessageBox(HWindow, DescribeTransformFailure(path, result).c_str(), kErrorCaption, MB_OK | MB_ICONEXCLAMATION);
+  const std::string report = codepage::FromUtf8Replacing(DescribeTransformFailure(name.c_str(), result), "?");
+  MessageBox(HWindow, report.c_str(), kErrorCaption, MB_OK | MB_ICONEXCLAMATION);
   if (result.failed_step == TransformStep::RemoveIntermediate) std::exit(0);
 }
 

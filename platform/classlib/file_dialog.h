@@ -11,7 +11,7 @@
 
 constexpr int SD_FILEOPEN = 32512;
 // The name field and the returned path hold up to 259 characters.
-constexpr int kFileDialogPathMax = static_cast<int>(kMaxPath);
+constexpr int kFileDialogPathMax = 260;
 
 // The controls of its template.
 constexpr int ID_FNAME = 4095;  // name or pattern

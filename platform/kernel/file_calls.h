@@ -1,7 +1,7 @@
 #pragma once
-// The kernel's plain file calls over POSIX. Names arrive in code page 1252 and
-// are converted to the file system's UTF-8 here. Offsets are 64-bit, so files
-// over 4 GiB work.
+// The kernel's plain file calls over POSIX. Names are bytes, passed to the
+// file system unchanged, as it keeps them. Offsets are 64-bit, so files over
+// 4 GiB work.
 //
 // Each handle has one 64 KiB buffer: reads are served from it (read-ahead) and
 // writes collect in it (write-behind), as the old platform's own buffers did,
@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string>
 
 using HFILE = int;
 inline constexpr HFILE HFILE_ERROR = -1;
@@ -21,9 +23,9 @@ inline constexpr HFILE HFILE_ERROR = -1;
 // 65535 bytes, as it could be on 16-bit Windows.
 inline constexpr unsigned int kFileCountError = static_cast<unsigned int>(HFILE_ERROR);
 
-// The longest path a program of the old platform keeps, its terminating zero
-// included: 259 characters.
-inline constexpr size_t kMaxPath = 260;
+// The longest path the file system takes (PATH_MAX), its terminating zero
+// included: 4095 bytes.
+inline constexpr size_t kMaxPath = 4096;
 
 // Access modes of _lopen; sharing flags (0x10 and up) are accepted and ignored.
 inline constexpr int OF_READ = 0x0000;
@@ -42,13 +44,13 @@ inline constexpr int kSeekFromEnd = 2;
 // Opens an existing regular file. Anything else (a directory, a FIFO, a
 // device) is refused without waiting on it: EISDIR for a directory, EINVAL for
 // the others.
-HFILE _lopen(const char* cp1252_path, int mode);
+HFILE _lopen(const char* path, int mode);
 
 // Creates a new, empty regular file, open for reading and writing, readable and
 // writable by the owner only (mode 0600; 0400 for kCreateReadOnly). Unlike the
 // old call it never opens, follows, truncates or replaces an existing name, a
 // symbolic link included: that fails with EEXIST.
-HFILE _lcreat(const char* cp1252_path, int attribute);
+HFILE _lcreat(const char* path, int attribute);
 
 // Reads up to count bytes; fewer only at the end of the file. Gives the number
 // of bytes read, or kFileCountError.
@@ -76,20 +78,23 @@ int SyncFile(HFILE file);
 
 // What a name refers to, following symbolic links; nothing is opened.
 enum class NameKind : uint8_t { Missing, RegularFile, Directory, Other };
-NameKind KindOfName(const char* cp1252_path);
+NameKind KindOfName(const char* path);
 
 // The existence test of a name: reads its attributes and opens nothing. A
 // directory or a read-only file exists too.
-bool NameExists(const char* cp1252_path);
+bool NameExists(const char* path);
 
 // Deletes a file by name; false (with errno) when that fails.
-bool RemoveFile(const char* cp1252_path);
+bool RemoveFile(const char* path);
 
-// The full name, in code page 1252, of a name taken relative to the current
-// directory (an absolute name stays as it is); false when the result does not
-// fit `size` bytes with its terminating zero or has a character that code page
-// 1252 cannot hold.
-bool FullName(const char* cp1252_name, char* full, size_t size);
+// Makes the directory that holds a name durable (fsync), so that the name's
+// creation or removal survives a crash; false with errno.
+bool SyncDirectoryOf(const char* name);
+
+// The full name of a name taken relative to the current directory (an
+// absolute name stays as it is); nothing (with errno) when the current
+// directory is unknown or the result is longer than kMaxPath - 1 bytes.
+std::optional<std::string> FullName(const char* name);
 
 namespace kernel_files::detail {
 

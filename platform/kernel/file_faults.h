@@ -14,7 +14,7 @@ enum class Call : unsigned char { Open, Create, Read, Write, Sync, Close, Remove
 
 struct Fault {
   Call call = Call::Write;
-  // The last component of the file's UTF-8 name ("temp.dat"); empty for any file.
+  // The last component of the file's name ("temp.dat"); empty for any file.
   std::string file;
   // How many matching calls succeed before the fault strikes.
   int passes = 0;
@@ -33,8 +33,8 @@ void Clear();
 int Strikes();
 
 // Called before each system call of the kinds above, with the file's name as
-// the system sees it (UTF-8), so that a test can check their order.
-using Observer = std::function<void(Call call, const std::string& utf8_name)>;
+// the call was given it, so that a test can check their order.
+using Observer = std::function<void(Call call, const std::string& name)>;
 void Observe(Observer observer);
 
 }  // namespace kernel_files::faults

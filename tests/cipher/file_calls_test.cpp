@@ -172,21 +172,31 @@ TEST_F(FileCalls, OpenRefusesWhatIsNotARegularFileWithoutWaiting) {
   alarm(0);
 }
 
-TEST_F(FileCalls, NamesAreCodePage1252) {
-  // "Schlüssel.bin" with ü as the code page 1252 byte 0xFC.
-  const HFILE file = _lcreat("Schl\xFCssel.bin", kCreateNormal);
-  ASSERT_NE(file, HFILE_ERROR);
-  EXPECT_EQ(_lclose(file), 0);
-  EXPECT_TRUE(std::filesystem::exists(u8"Schlüssel.bin"));
-  EXPECT_TRUE(NameExists("Schl\xFCssel.bin"));
-  const HFILE again = _lopen("Schl\xFCssel.bin", OF_READWRITE);
-  EXPECT_NE(again, HFILE_ERROR);
-  EXPECT_EQ(_lclose(again), 0);
-  char full[260];
-  ASSERT_TRUE(FullName("Schl\xFCssel.bin", full, sizeof full));
-  EXPECT_EQ(std::string(full), dir_.path().string() + "/Schl\xFCssel.bin");
-  EXPECT_TRUE(RemoveFile("Schl\xFCssel.bin"));
-  EXPECT_FALSE(std::filesystem::exists(u8"Schlüssel.bin"));
+TEST_F(FileCalls, NamesAreBytesPassedOnUnchanged) {
+  // UTF-8 as the desktop writes it, and bytes that are no UTF-8 at all.
+  for (const std::string name : {"Schl\xC3\xBCssel.bin", "Schl\xFCssel.bin", "\x80\xFF.bin"}) {
+    SCOPED_TRACE(name);
+    const HFILE file = _lcreat(name.c_str(), kCreateNormal);
+    ASSERT_NE(file, HFILE_ERROR);
+    EXPECT_EQ(_lclose(file), 0);
+    EXPECT_EQ(dir_.Entries(), std::vector<std::string>({name}));
+    EXPECT_TRUE(NameExists(name.c_str()));
+    const HFILE again = _lopen(name.c_str(), OF_READWRITE);
+    EXPECT_NE(again, HFILE_ERROR);
+    EXPECT_EQ(_lclose(again), 0);
+    EXPECT_EQ(FullName(name.c_str()), dir_.path().string() + "/" + name);
+    EXPECT_TRUE(RemoveFile(name.c_str()));
+    EXPECT_TRUE(dir_.Entries().empty());
+  }
+}
+
+TEST_F(FileCalls, FullNameTakesWhatTheFileSystemTakes) {
+  EXPECT_EQ(FullName("/abs/name"), "/abs/name");
+  const std::string longest(kMaxPath - 1, 'n');
+  EXPECT_EQ(FullName(("/" + longest.substr(1)).c_str()), "/" + longest.substr(1));
+  errno = 0;
+  EXPECT_EQ(FullName(("/" + longest).c_str()), std::nullopt);
+  EXPECT_EQ(errno, ENAMETOOLONG);
 }
 
 TEST_F(FileCalls, ExistenceTestOpensNothing) {

@@ -80,7 +80,7 @@ TEST_P(WholeFile, MatchesTheModelAndRoundTrips) {
   SetKey(shape.key);
   const TransformResult first = TransformFile("data.bin");
   ASSERT_TRUE(first.ok()) << static_cast<int>(first.failed_step) << " errno " << first.error;
-  EXPECT_FALSE(first.kept_intermediate[0]);
+  EXPECT_TRUE(first.kept_intermediate.empty());
   const std::vector<uint8_t> enciphered = ReadBytes("data.bin");
   ASSERT_EQ(enciphered.size(), plain.size());
   EXPECT_EQ(enciphered, oracle::TransformedBytes(plain, shape.key));
@@ -198,21 +198,27 @@ TEST_F(FileTransform, FileInAnotherDirectoryKeepsTheIntermediateFileHere) {
   EXPECT_TRUE(other.Entries().empty());
 }
 
-TEST_F(FileTransform, NameInCodePage1252) {
+TEST_F(FileTransform, NameIsBytesAndKeyIsCodePage1252) {
   const std::vector<uint8_t> plain = PatternBytes(100, 15);
-  WriteBytes("B\xC3\xBC" "cher.txt", plain);
-  SetKey("K\xE4se");
-  ASSERT_TRUE(TransformFile("B\xFC" "cher.txt").ok());
-  EXPECT_EQ(ReadBytes("B\xC3\xBC" "cher.txt"), oracle::TransformedBytes(plain, "K\xE4se"));
+  for (const std::string name : {"B\xC3\xBC" "cher.txt", "B\xFC" "cher.txt"}) {
+    WriteBytes(name, plain);
+    SetKey("K\xE4se");
+    ASSERT_TRUE(TransformFile(name.c_str()).ok());
+    EXPECT_EQ(ReadBytes(name), oracle::TransformedBytes(plain, "K\xE4se"));
+  }
 }
 
 TEST_F(FileTransform, ThePathCopyIsTakenBeforeAnythingIsOpened) {
-  // A name of exactly 259 characters works; a longer one is refused whole
-  // rather than cut to another name.
-  std::string name = dir_.path().string() + "/";
-  name += std::string(259 - name.size(), 'n');
-  ASSERT_EQ(name.size(), 259u);
-  if (std::filesystem::path(name).filename().string().size() > 255) GTEST_SKIP() << "scratch path too short";
+  // A name of exactly 4095 bytes works; a longer one is refused whole rather
+  // than cut to another name.
+  std::string name = dir_.path().string();
+  while (name.size() + 201 < kMaxPath - 1) {
+    name += "/" + std::string(200, 'd');
+    std::filesystem::create_directory(name);
+  }
+  name += "/";
+  name += std::string(kMaxPath - 1 - name.size(), 'n');
+  ASSERT_EQ(name.size(), kMaxPath - 1);
   WriteBytes(name, {1, 2, 3});
   SetKey("lang");
   EXPECT_TRUE(TransformFile(name.c_str()).ok());

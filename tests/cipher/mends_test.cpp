@@ -51,7 +51,7 @@ class Mends : public ::testing::Test {
   void ExpectUntouched(const TransformResult& result, const Strings& entries = {"data.bin"}) {
     EXPECT_FALSE(result.ok());
     EXPECT_FALSE(result.output_touched);
-    EXPECT_STREQ(result.kept_intermediate, "");
+    EXPECT_EQ(result.kept_intermediate, "");
     EXPECT_EQ(ReadBytes("data.bin"), plain_);
     EXPECT_EQ(dir_.Entries(), entries);
   }
@@ -68,7 +68,7 @@ class Mends : public ::testing::Test {
   void ExpectKeptCopy(const TransformResult& result) {
     EXPECT_FALSE(result.ok());
     EXPECT_TRUE(result.output_touched);
-    EXPECT_EQ(std::string(result.kept_intermediate), dir_.Name("temp.dat"));
+    EXPECT_EQ(result.kept_intermediate, dir_.Name("temp.dat"));
     EXPECT_EQ(ReadBytes("temp.dat"), StageOneCopy());
     EXPECT_EQ(IdentityOf("temp.dat").mode & 0777, 0600u);
   }
@@ -121,11 +121,30 @@ TEST_F(Mends, ImmutableFile) {
   ExpectUntouched(result);
 }
 
+// What a child tells of its run, as plain bytes through the pipe.
 struct ChildReport {
   bool could = false;  // the child could make the fault
-  TransformResult result;
+  TransformStep failed_step = TransformStep::None;
+  int error = 0;
+  bool output_touched = false;
+  bool kept = false;  // an intermediate file was kept
   bool unchanged = false;
   bool directory_empty = false;
+
+  void Take(const TransformResult& result) {
+    failed_step = result.failed_step;
+    error = result.error;
+    output_touched = result.output_touched;
+    kept = !result.kept_intermediate.empty();
+  }
+  TransformResult result() const {
+    TransformResult result;
+    result.failed_step = failed_step;
+    result.error = error;
+    result.output_touched = output_touched;
+    if (kept) result.kept_intermediate = "(kept)";
+    return result;
+  }
 };
 
 ChildReport Report(const std::optional<std::string>& bytes) {
@@ -144,13 +163,13 @@ TEST_F(Mends, ReadOnlyFileSystem) {
     if (mount("velmar", "ro", nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return Send(&r, sizeof r);
     r.could = true;
     SetKey(kKey);
-    r.result = TransformFile(name.c_str());
+    r.Take(TransformFile(name.c_str()));
     r.unchanged = ReadBytes(name) == plain_;
     Send(&r, sizeof r);
   }));
   if (!report.could) GTEST_SKIP() << "no private mount namespace here";
-  EXPECT_EQ(report.result.failed_step, TransformStep::OpenSource);
-  EXPECT_EQ(report.result.error, EROFS);
+  EXPECT_EQ(report.result().failed_step, TransformStep::OpenSource);
+  EXPECT_EQ(report.result().error, EROFS);
   EXPECT_TRUE(report.unchanged);
   EXPECT_EQ(dir_.Entries(), Strings({"data.bin", "ro"}));
 }
@@ -166,16 +185,16 @@ TEST_F(Mends, FullDisk) {
     }
     r.could = chdir("small") == 0;
     SetKey(kKey);
-    r.result = TransformFile(name.c_str());
+    r.Take(TransformFile(name.c_str()));
     r.unchanged = ReadBytes(name) == plain_;
     r.directory_empty = std::filesystem::is_empty(".");
     Send(&r, sizeof r);
   }));
   if (!report.could) GTEST_SKIP() << "no private mount namespace here";
-  EXPECT_EQ(report.result.failed_step, TransformStep::WriteIntermediate);
-  EXPECT_EQ(report.result.error, ENOSPC);
-  EXPECT_FALSE(report.result.output_touched);
-  EXPECT_STREQ(report.result.kept_intermediate, "");
+  EXPECT_EQ(report.result().failed_step, TransformStep::WriteIntermediate);
+  EXPECT_EQ(report.result().error, ENOSPC);
+  EXPECT_FALSE(report.result().output_touched);
+  EXPECT_EQ(report.result().kept_intermediate, "");
   EXPECT_TRUE(report.unchanged);
   EXPECT_TRUE(report.directory_empty);
 }
@@ -201,13 +220,13 @@ TEST_F(Mends, NoMemoryForTheBuffer) {
       held = block;
     }
     r.could = true;
-    r.result = TransformFile("data.bin");
+    r.Take(TransformFile("data.bin"));
     Send(&r, sizeof r);
   }));
   ASSERT_TRUE(report.could);
-  EXPECT_EQ(report.result.failed_step, TransformStep::Allocate);
-  EXPECT_EQ(report.result.error, ENOMEM);
-  ExpectUntouched(report.result);
+  EXPECT_EQ(report.result().failed_step, TransformStep::Allocate);
+  EXPECT_EQ(report.result().error, ENOMEM);
+  ExpectUntouched(report.result());
 }
 
 TEST_F(Mends, InjectedWriteFailureInStageOne) {
@@ -326,7 +345,7 @@ TEST_F(Mends, IntermediateFileShrinkingUnderTheRunIsNoticed) {
   EXPECT_EQ(result.failed_step, TransformStep::ReadIntermediate);
   EXPECT_EQ(result.error, EIO);
   EXPECT_TRUE(result.output_touched);
-  EXPECT_EQ(std::string(result.kept_intermediate), dir_.Name("temp.dat"));
+  EXPECT_EQ(result.kept_intermediate, dir_.Name("temp.dat"));
 }
 
 TEST_F(Mends, IntermediateFileCannotBeRemoved) {
@@ -335,7 +354,7 @@ TEST_F(Mends, IntermediateFileCannotBeRemoved) {
   EXPECT_EQ(result.failed_step, TransformStep::RemoveIntermediate);
   EXPECT_EQ(result.error, EBUSY);
   EXPECT_TRUE(result.output_touched);
-  EXPECT_EQ(std::string(result.kept_intermediate), dir_.Name("temp.dat"));
+  EXPECT_EQ(result.kept_intermediate, dir_.Name("temp.dat"));
   EXPECT_EQ(ReadBytes("data.bin"), oracle::TransformedBytes(plain_, kKey));  // the transform itself is complete
 }
 
@@ -357,7 +376,7 @@ TEST_F(Mends, UsersFileGoneAndNotCreatableKeepsTheOnlyCopy) {
   faults::Inject({.call = faults::Call::Create, .file = "data.bin", .error = EACCES});
   const TransformResult result = TransformFile("data.bin");
   EXPECT_EQ(result.failed_step, TransformStep::OpenOutput);
-  EXPECT_EQ(std::string(result.kept_intermediate), dir_.Name("temp.dat"));
+  EXPECT_EQ(result.kept_intermediate, dir_.Name("temp.dat"));
   EXPECT_EQ(ReadBytes("temp.dat"), StageOneCopy());
 }
 

@@ -1,5 +1,3 @@
-#include "platform/kernel/file_calls.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,13 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "platform/kernel/code_page.h"
-#include "platform/kernel/file_faults.h"
+#include "platform/kernel/file_calls.h"
+#include "platform/kernel/file_descriptors.h"
+#include "platform/kernel/file_seam.h"
 
 namespace kernel_files::detail {
 WriteRoom write_rooms[kMaxOpenFiles];
@@ -21,6 +17,7 @@ WriteRoom write_rooms[kMaxOpenFiles];
 
 namespace {
 
+namespace seam = kernel_files::seam;
 using kernel_files::detail::kMaxOpenFiles;
 using kernel_files::detail::write_rooms;
 using kernel_files::faults::Call;
@@ -39,7 +36,7 @@ struct OpenFile {
   Mode mode = Mode::Idle;
   int fd = -1;
   int error = 0;               // a failed write-out or sync: every later call fails with it
-  std::string name;            // UTF-8, as opened
+  std::string name;            // as opened, bytes unchanged
   unsigned char* buffer = nullptr;
   int64_t position = 0;        // the handle's position while not writing
   int64_t buffer_offset = 0;   // the file offset of buffer[0]
@@ -48,103 +45,11 @@ struct OpenFile {
 
 OpenFile open_files[kMaxOpenFiles];
 
-// ---- The seam for tests ----
-
-struct ArmedFault {
-  kernel_files::faults::Fault fault;
-  int seen = 0;
-  bool spent = false;
-};
-
-struct Seam {
-  bool active = false;  // any fault armed or an observer set
-  std::vector<ArmedFault> faults;
-  kernel_files::faults::Observer observer;
-  int strikes = 0;
-};
-
-Seam& TheSeam() {
-  static Seam seam;
-  return seam;
-}
-
-std::string_view LastComponent(std::string_view name) {
-  const size_t slash = name.find_last_of('/');
-  return slash == std::string_view::npos ? name : name.substr(slash + 1);
-}
-
-enum class Verdict : unsigned char { Go, Fail, Short };
-
-// Whether an armed fault strikes this call; sets errno for a failing one.
-Verdict Consult(Call call, const std::string& name) {
-  Seam& seam = TheSeam();
-  if (seam.observer) seam.observer(call, name);
-  for (ArmedFault& armed : seam.faults) {
-    const kernel_files::faults::Fault& fault = armed.fault;
-    if (armed.spent || fault.call != call) continue;
-    if (!fault.file.empty() && LastComponent(name) != fault.file) continue;
-    if (armed.seen++ < fault.passes) continue;
-    if (!fault.lasting) armed.spent = true;
-    ++seam.strikes;
-    if (fault.error == 0) return Verdict::Short;
-    errno = fault.error;
-    return Verdict::Fail;
-  }
-  return Verdict::Go;
-}
-
-Verdict Check(Call call, const std::string& name) {
-  return TheSeam().active ? Consult(call, name) : Verdict::Go;
-}
-
-size_t Shortened(size_t count) { return std::max<size_t>(1, count / 2); }
-
-// ---- System calls, each through the seam ----
-
-int SysOpen(Call call, const std::string& name, int flags, mode_t mode) {
-  if (Check(call, name) == Verdict::Fail) return -1;
-  int fd;
-  do fd = open(name.c_str(), flags, mode);
-  while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-ssize_t SysPread(const OpenFile& f, void* data, size_t count, int64_t offset) {
-  const Verdict verdict = Check(Call::Read, f.name);
-  if (verdict == Verdict::Fail) return -1;
-  if (verdict == Verdict::Short) count = Shortened(count);
-  return pread(f.fd, data, count, offset);
-}
-
-ssize_t SysPwrite(const OpenFile& f, const void* data, size_t count, int64_t offset) {
-  const Verdict verdict = Check(Call::Write, f.name);
-  if (verdict == Verdict::Fail) return -1;
-  if (verdict == Verdict::Short) count = Shortened(count);
-  return pwrite(f.fd, data, count, offset);
-}
-
-int SysFsync(int fd, const std::string& name) {
-  if (Check(Call::Sync, name) == Verdict::Fail) return -1;
-  return fsync(fd);
-}
-
-int SysClose(const OpenFile& f) {
-  const bool fail = Check(Call::Close, f.name) == Verdict::Fail;
-  const int saved = errno;
-  // The descriptor is released whatever close says; it is never retried.
-  const int result = close(f.fd);
-  if (fail) {
-    errno = saved;
-    return -1;
-  }
-  return result;
-}
-
 // Reads until count bytes or the end of the file; false with errno on failure.
 bool ReadFully(const OpenFile& f, unsigned char* data, size_t count, int64_t offset, size_t* got) {
   size_t done = 0;
   while (done < count) {
-    const ssize_t n = SysPread(f, data + done, count - done, offset + static_cast<int64_t>(done));
+    const ssize_t n = seam::Pread(f.fd, f.name, data + done, count - done, offset + static_cast<int64_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -159,7 +64,7 @@ bool ReadFully(const OpenFile& f, unsigned char* data, size_t count, int64_t off
 bool WriteFully(const OpenFile& f, const unsigned char* data, size_t count, int64_t offset) {
   size_t done = 0;
   while (done < count) {
-    const ssize_t n = SysPwrite(f, data + done, count - done, offset + static_cast<int64_t>(done));
+    const ssize_t n = seam::Pwrite(f.fd, f.name, data + done, count - done, offset + static_cast<int64_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -172,8 +77,6 @@ bool WriteFully(const OpenFile& f, const unsigned char* data, size_t count, int6
   }
   return true;
 }
-
-// ---- Handles and their buffers ----
 
 OpenFile* Lookup(HFILE file) {
   if (file < 0 || file >= kMaxOpenFiles || !open_files[file].in_use) {
@@ -295,15 +198,14 @@ HFILE Open(HFILE file, int fd, std::string name, bool created) {
   return file;
 }
 
-std::string DirectoryOf(const std::string& name) {
-  const size_t slash = name.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : name.substr(0, slash);
-}
-
 }  // namespace
 
 namespace kernel_files::detail {
+
+int DescriptorOf(HFILE file) {
+  const OpenFile* f = Lookup(file);
+  return f == nullptr ? -1 : f->fd;
+}
 
 unsigned int WriteThroughBuffer(HFILE file, const void* data, unsigned int count) {
   OpenFile* f = Usable(file);
@@ -336,7 +238,7 @@ unsigned int WriteThroughBuffer(HFILE file, const void* data, unsigned int count
 
 }  // namespace kernel_files::detail
 
-HFILE _lopen(const char* cp1252_path, int mode) {
+HFILE _lopen(const char* path, int mode) {
   int access;
   switch (mode & 3) {
     case OF_READ: access = O_RDONLY; break;
@@ -346,10 +248,10 @@ HFILE _lopen(const char* cp1252_path, int mode) {
   }
   const HFILE file = Reserve();
   if (file == HFILE_ERROR) return HFILE_ERROR;
-  std::string name = codepage::ToUtf8(cp1252_path);
+  std::string name = path;
   // Non-blocking, so that a FIFO without a writer does not hold the open; the
   // type check then refuses it.
-  const int fd = SysOpen(Call::Open, name, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  const int fd = seam::Open(Call::Open, name, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   if (fd < 0) {
     Unreserve(file);
     return HFILE_ERROR;
@@ -372,12 +274,12 @@ HFILE _lopen(const char* cp1252_path, int mode) {
   return Open(file, fd, std::move(name), false);
 }
 
-HFILE _lcreat(const char* cp1252_path, int attribute) {
+HFILE _lcreat(const char* path, int attribute) {
   const HFILE file = Reserve();
   if (file == HFILE_ERROR) return HFILE_ERROR;
-  std::string name = codepage::ToUtf8(cp1252_path);
+  std::string name = path;
   const mode_t permissions = (attribute & kCreateReadOnly) != 0 ? 0400 : 0600;
-  const int fd = SysOpen(Call::Create, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+  const int fd = seam::Open(Call::Create, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
                          permissions);
   if (fd < 0) {
     Unreserve(file);
@@ -446,7 +348,7 @@ HFILE _lclose(HFILE file) {
   // The buffer held the file's data: it is wiped before it is given back.
   explicit_bzero(f->buffer, kBufferSize);
   std::free(f->buffer);
-  if (SysClose(*f) != 0 && error == 0) error = errno;
+  if (seam::Close(f->fd, f->name) != 0 && error == 0) error = errno;
   *f = OpenFile{};
   write_rooms[file] = {};
   if (error != 0) {
@@ -473,19 +375,14 @@ int FileAtEnd(HFILE file) {
 int SyncFile(HFILE file) {
   OpenFile* f = Usable(file);
   if (f == nullptr || !StopWriting(file, *f)) return HFILE_ERROR;
-  if (SysFsync(f->fd, f->name) != 0) {
+  if (seam::Fsync(f->fd, f->name) != 0) {
     // After a failed sync the kernel may have dropped the data: the handle stays failed.
     Fail(file, *f, errno);
     return HFILE_ERROR;
   }
   if (f->created && !f->name_synced) {
-    const std::string directory = DirectoryOf(f->name);
-    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool synced = fd >= 0 && SysFsync(fd, directory) == 0;
-    const int error = errno;
-    if (fd >= 0) close(fd);
-    if (!synced) {
-      Fail(file, *f, error);
+    if (!SyncDirectoryOf(f->name.c_str())) {
+      Fail(file, *f, errno);
       return HFILE_ERROR;
     }
     f->name_synced = true;
@@ -493,62 +390,3 @@ int SyncFile(HFILE file) {
   return 0;
 }
 
-NameKind KindOfName(const char* cp1252_path) {
-  if (cp1252_path == nullptr || *cp1252_path == '\0') {
-    errno = ENOENT;
-    return NameKind::Missing;
-  }
-  struct stat st;
-  if (stat(codepage::ToUtf8(cp1252_path).c_str(), &st) != 0) return NameKind::Missing;
-  if (S_ISREG(st.st_mode)) return NameKind::RegularFile;
-  if (S_ISDIR(st.st_mode)) return NameKind::Directory;
-  return NameKind::Other;
-}
-
-bool NameExists(const char* cp1252_path) { return KindOfName(cp1252_path) != NameKind::Missing; }
-
-bool RemoveFile(const char* cp1252_path) {
-  const std::string name = codepage::ToUtf8(cp1252_path);
-  if (Check(Call::Remove, name) == Verdict::Fail) return false;
-  return unlink(name.c_str()) == 0;
-}
-
-bool FullName(const char* cp1252_name, char* full, size_t size) {
-  std::string name = codepage::ToUtf8(cp1252_name);
-  if (name.empty() || name[0] != '/') {
-    char* directory = getcwd(nullptr, 0);
-    if (directory == nullptr) return false;
-    name = std::string(directory) + (directory[1] == '\0' ? "" : "/") + name;
-    std::free(directory);
-  }
-  const std::optional<std::string> converted = codepage::FromUtf8(name);
-  if (!converted || converted->size() >= size) return false;
-  std::memcpy(full, converted->c_str(), converted->size() + 1);
-  return true;
-}
-
-namespace kernel_files::faults {
-
-void Inject(const Fault& fault) {
-  Seam& seam = TheSeam();
-  seam.faults.push_back({fault});
-  seam.active = true;
-}
-
-void Clear() {
-  Seam& seam = TheSeam();
-  seam.faults.clear();
-  seam.observer = nullptr;
-  seam.strikes = 0;
-  seam.active = false;
-}
-
-int Strikes() { return TheSeam().strikes; }
-
-void Observe(Observer observer) {
-  Seam& seam = TheSeam();
-  seam.observer = std::move(observer);
-  seam.active = !seam.faults.empty() || static_cast<bool>(seam.observer);
-}
-
-}  // namespace kernel_files::faults

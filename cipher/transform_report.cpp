@@ -1,0 +1,145 @@
+#include "cipher/transform_report.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+// The reason behind a failed call, in the user's words rather than the C
+// library's English ones; a cause without words of its own is not shown as a
+// bare number.
+std::string ReasonOf(int error) {
+  switch (error) {
+    case 0: return "";
+    case EACCES:
+    case EPERM: return "keine Berechtigung";
+    case EROFS: return "das Dateisystem ist schreibgeschützt";
+    case ENOSPC: return "kein Platz mehr auf dem Datenträger";
+    case EDQUOT: return "das Speicherkontingent ist erschöpft";
+    case EFBIG:
+    case EOVERFLOW: return "die Datei ist zu groß";
+    case EISDIR: return "der Name bezeichnet ein Verzeichnis";
+    case ENOTDIR: return "ein Teil des Namens ist kein Verzeichnis";
+    case ENOENT: return "nicht gefunden";
+    case ENAMETOOLONG: return "der Name ist zu lang";
+    case ELOOP: return "zu viele symbolische Verknüpfungen";
+    case ENOMEM: return "nicht genug Arbeitsspeicher";
+    case EMFILE:
+    case ENFILE: return "zu viele offene Dateien";
+    case EIO: return "Ein-/Ausgabefehler des Datenträgers";
+    case EEXIST: return "kein freier Name";
+    case EAGAIN: return "die Datei ist gesperrt";
+    case ETXTBSY:
+    case EBUSY: return "die Datei ist in Gebrauch";
+    case EINTR: return "unterbrochen";
+    case ENXIO:
+    case ENODEV: return "kein solches Gerät";
+    case ESTALE: return "die Datei ist auf dem Netzlaufwerk nicht mehr vorhanden";
+    default: return "ein unerwarteter Fehler des Systems";
+  }
+}
+
+std::string CurrentDirectory() {
+  char* directory = getcwd(nullptr, 0);
+  if (directory == nullptr) return "";
+  std::string text = DisplayName(directory);
+  std::free(directory);
+  return text;
+}
+
+// What failed, as the start of a sentence; its cause and full stop follow.
+std::string StepOf(const TransformResult& result) {
+  switch (result.failed_step) {
+    case TransformStep::None:
+    case TransformStep::RemoveIntermediate: return "";
+    case TransformStep::Allocate: return "Der Arbeitsspeicher reicht nicht aus";
+    case TransformStep::CheckFile:
+      switch (result.error) {
+        case ENOENT: return "Die Datei gibt es nicht";
+        case ENAMETOOLONG: return "Der Name der Datei ist zu lang";
+        default: return "Das ist keine gewöhnliche Datei";
+      }
+    case TransformStep::OpenSource: return "Die Datei lässt sich nicht zum Lesen und Schreiben öffnen";
+    case TransformStep::CreateIntermediate:
+      return "Im Verzeichnis \"" + CurrentDirectory() + "\" lässt sich die Zwischendatei nicht anlegen";
+    case TransformStep::ReadSource: return "Die Datei lässt sich nicht lesen";
+    case TransformStep::WriteIntermediate: return "Die Zwischendatei lässt sich nicht schreiben";
+    case TransformStep::OpenOutput: return "Die Datei lässt sich nicht zum Schreiben öffnen";
+    case TransformStep::ReadIntermediate: return "Die Zwischendatei lässt sich nicht lesen";
+    case TransformStep::WriteOutput: return "Die Datei lässt sich nicht schreiben";
+    case TransformStep::SyncOutput: return "Die Datei lässt sich nicht sicher auf den Datenträger schreiben";
+    case TransformStep::Cancelled: return "Die Umwandlung wurde abgebrochen";
+  }
+  return "";
+}
+
+// The length of the UTF-8 character at the start of `text`, 0 when none starts there.
+size_t CharacterLength(const unsigned char* text, size_t left) {
+  const unsigned char lead = text[0];
+  size_t length;
+  unsigned min;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) { length = 2; min = 0x80; }
+  else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; min = 0x800; }
+  else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; min = 0x10000; }
+  else return 0;
+  if (left < length) return 0;
+  unsigned code = lead & (0x7F >> length);
+  for (size_t k = 1; k < length; ++k) {
+    if ((text[k] & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (text[k] & 0x3F);
+  }
+  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string DisplayName(const std::string& name) {
+  std::string text;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+  for (size_t at = 0; at < name.size();) {
+    const size_t length = CharacterLength(bytes + at, name.size() - at);
+    if (length == 0) {
+      text += "\xEF\xBF\xBD";
+      ++at;
+    } else {
+      text.append(name, at, length);
+      at += length;
+    }
+  }
+  return text;
+}
+
+std::string DescribeTransformFailure(const char* path, const TransformResult& result) {
+  std::string text = "Datei \"" + DisplayName(path) + "\":\n";
+  // The step's words already say what these causes would.
+  const bool said = result.failed_step == TransformStep::CheckFile && result.error != EISDIR;
+  const std::string reason = said ? "" : ReasonOf(result.error);
+  const std::string because = reason.empty() ? "." : " (" + reason + ").";
+  const std::string kept = DisplayName(result.kept_intermediate);
+  if (result.failed_step == TransformStep::RemoveIntermediate) {
+    // The file itself is done; only the intermediate file is left behind.
+    text += "Die Datei ist vollständig umgewandelt, aber die Zwischendatei \"" + kept +
+            "\" lässt sich nicht löschen" + because +
+            "\nSie enthält Ihre Daten in einer Zwischenform und wird nicht mehr gebraucht: "
+            "löschen Sie sie bitte selbst.";
+    return text;
+  }
+  text += StepOf(result) + because;
+  if (result.output_touched) {
+    text += "\nDie Datei ist erst teilweise umgewandelt.";
+    if (!kept.empty()) {
+      text += " Die Zwischendatei \"" + kept +
+              "\" enthält, was das Programm braucht, um die Umwandlung mit demselben Schlüssel zu Ende zu "
+              "führen: löschen Sie sie nicht.";
+    }
+  } else if (!kept.empty()) {
+    text += "\nIhre Daten liegen, mit dem Schlüssel vorbehandelt, in der Zwischendatei \"" + kept + "\".";
+  } else {
+    text += "\nDie Datei ist unverändert.";
+  }
+  return text;
+}

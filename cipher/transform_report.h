@@ -1,0 +1,15 @@
+#pragma once
+// What the user is told when a transform did not complete, worded once for
+// every front end: German, UTF-8.
+#include <string>
+
+#include "cipher/file_transform.h"
+
+// Names the file (its name's bytes shown as UTF-8, any byte that is not
+// replaced by U+FFFD), says what failed and why, what state the file is in,
+// and names the intermediate file when the run kept it.
+std::string DescribeTransformFailure(const char* path, const TransformResult& result);
+
+// A name's bytes as UTF-8 text: valid UTF-8 stays as it is, every byte that
+// starts no character becomes U+FFFD.
+std::string DisplayName(const std::string& name);

@@ -1,0 +1,54 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "platform/kernel/file_calls.h"
+#include "platform/kernel/file_seam.h"
+
+NameKind KindOfName(const char* path) {
+  if (path == nullptr || *path == '\0') {
+    errno = ENOENT;
+    return NameKind::Missing;
+  }
+  struct stat st;
+  if (stat(path, &st) != 0) return NameKind::Missing;
+  if (S_ISREG(st.st_mode)) return NameKind::RegularFile;
+  if (S_ISDIR(st.st_mode)) return NameKind::Directory;
+  return NameKind::Other;
+}
+
+bool NameExists(const char* path) { return KindOfName(path) != NameKind::Missing; }
+
+bool RemoveFile(const char* path) { return kernel_files::seam::Unlink(path) == 0; }
+
+bool SyncDirectoryOf(const char* name) {
+  const std::string path = name;
+  const size_t slash = path.find_last_of('/');
+  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = kernel_files::seam::Fsync(fd, directory) == 0;
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return synced;
+}
+
+std::optional<std::string> FullName(const char* name) {
+  std::string full = name;
+  if (full.empty() || full[0] != '/') {
+    char* directory = getcwd(nullptr, 0);
+    if (directory == nullptr) return std::nullopt;
+    full = std::string(directory) + (directory[1] == '\0' ? "" : "/") + full;
+    std::free(directory);
+  }
+  if (full.size() >= kMaxPath) {
+    errno = ENAMETOOLONG;
+    return std::nullopt;
+  }
+  return full;
+}
