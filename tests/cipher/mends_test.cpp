@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cipher/file_transform.h"
@@ -531,6 +532,66 @@ TEST_F(Mends, KeyIsWipedAfterAFailedRun) {
   SetKey(kKey);
   EXPECT_FALSE(TransformFile("folder-that-is-missing").ok());
   EXPECT_TRUE(KeyStateIsWiped());
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The progress hook ----
+
+struct Reports {
+  std::vector<std::tuple<TransformStage, int64_t, int64_t>> seen;
+  bool refuse_in = false;
+  TransformStage refuse_stage = TransformStage::Copy;
+};
+Reports reports;
+
+bool Report(TransformStage stage, int64_t done, int64_t total) {
+  reports.seen.emplace_back(stage, done, total);
+  return !(reports.refuse_in && stage == reports.refuse_stage);
+}
+
+struct HookInstalled {
+  HookInstalled() {
+    reports = {};
+    TransformProgress = Report;
+  }
+  ~HookInstalled() { TransformProgress = nullptr; }
+};
+
+TEST_F(Mends, ProgressIsReportedAfterEveryBlockOfBothStages) {
+  const HookInstalled hook;
+  ASSERT_TRUE(TransformFile("data.bin").ok());
+  const int64_t size = static_cast<int64_t>(plain_.size());
+  ASSERT_FALSE(reports.seen.empty());
+  EXPECT_EQ(reports.seen.front(), std::make_tuple(TransformStage::Copy, int64_t{4096}, size));
+  EXPECT_EQ(reports.seen.back(), std::make_tuple(TransformStage::Rewrite, size, size));
+  int64_t done = 0;
+  TransformStage stage = TransformStage::Copy;
+  for (const auto& [s, d, total] : reports.seen) {
+    if (s != stage) done = 0;
+    EXPECT_GT(d, done);
+    stage = s;
+    done = d;
+  }
+}
+
+TEST_F(Mends, AHookThatSaysStopEndsTheCopyingAndLeavesTheFileAsItWas) {
+  const HookInstalled hook;
+  reports.refuse_in = true;
+  const TransformResult result = TransformFile("data.bin");
+  EXPECT_EQ(result.failed_step, TransformStep::Cancelled);
+  EXPECT_EQ(reports.seen.size(), 1u);
+  ExpectUntouched(result);
+}
+
+TEST_F(Mends, AHookThatSaysStopWhileTheFileIsRewrittenIsNotHeard) {
+  const HookInstalled hook;
+  reports.refuse_in = true;
+  reports.refuse_stage = TransformStage::Rewrite;
+  ASSERT_TRUE(TransformFile("data.bin").ok());
+  EXPECT_EQ(ReadBytes("data.bin"), oracle::TransformedBytes(plain_, kKey));
 }
 
 }  // namespace
