@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cipher/file_transform.h"
+#include "cipher/key_text.h"
 #include "cipher/keystream.h"
 #include "cipher/transform_report.h"
 #include "platform/classlib/application.h"
@@ -65,7 +66,8 @@ BOOL TCipherDialog::OnWindowMessage(RTMessage msg) {
 void TCipherDialog::OnOk(RTMessage) {
   char path[kPathBufferSize];
   GetDlgItemText(HWindow, kFileNameField, path, kPathBufferSize);
-  GetDlgItemText(HWindow, kKeyField, reinterpret_cast<char*>(KeyBuffer), sizeof KeyBuffer);
+  // Read whole: the key's first 19 characters count, however many bytes they take.
+  const KeyTextResult key = SetKeyFromText(WindowText(GetDlgItem(HWindow, kKeyField)).c_str());
 
   // The dialog's text is code page 1252; the file system's names are UTF-8.
   const std::string name = codepage::ToUtf8(path);
@@ -76,8 +78,16 @@ void TCipherDialog::OnOk(RTMessage) {
       SetDlgItemText(HWindow, kFileNameField, path);
     return;
   }
-  if (KeyBuffer[0] == 0) {
-    MessageBox(HWindow, "Ihr Schl\xFC" "ssel ist ung\xFC" "ltig !", kErrorCaption, MB_OK | MB_ICONEXCLAMATION);
+  if (key == KeyTextResult::Empty) {
+    MessageBox(HWindow, "Ihr Schlüssel ist ungültig !", kErrorCaption, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  // A key made of other characters than those typed could never be typed again.
+  if (key == KeyTextResult::NotInCodePage) {
+    MessageBox(HWindow,
+               "Ihr Schlüssel enthält ein Zeichen, das das Programm nicht verwenden kann.\n"
+               "Bitte wählen Sie einen Schlüssel aus Buchstaben, Ziffern und Zeichen wie ä, ß oder €.",
+               kErrorCaption, MB_OK | MB_ICONEXCLAMATION);
     return;
   }
 

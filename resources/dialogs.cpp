@@ -1,6 +1,5 @@
-// The dialog templates. Texts are code page 1252 (a hex escape ends where the
-// next letter could continue it, hence the split literals); positions and
-// sizes are dialog units; the order of the items is the tab order.
+// The dialog templates. Texts are UTF-8; positions and sizes are dialog
+// units; the order of the items is the tab order.
 #include "resources/program_resources.h"
 
 #include "platform/classlib/file_dialog.h"
@@ -16,7 +15,7 @@ constexpr DialogItemTemplate kMainItems[] = {
     {"STATIC", "Dateiname :", -1, 7, 14, 49, 8, kChild | SS_CENTER | WS_GROUP},
     // The key is a secret: shown as asterisks, never copied out.
     {"EDIT", "", kKeyField, 56, 32, 102, 12, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | ES_PASSWORD},
-    {"STATIC", "Schl\xFC" "ssel :", -1, 7, 34, 49, 8, kChild | SS_CENTER | WS_GROUP},
+    {"STATIC", "Schlüssel :", -1, 7, 34, 49, 8, kChild | SS_CENTER | WS_GROUP},
     {"BorBtn", "&Ok", IDOK, 15, 90, 32, 20, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON},
     {"BorBtn", "&Hilfe", kHelpButton, 69, 90, 32, 20, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON},
     {"BorBtn", "&Abbruch", IDCANCEL, 123, 90, 32, 20, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON},
@@ -29,11 +28,11 @@ constexpr DialogItemTemplate kMainItems[] = {
 
 constexpr DWORD kInfoText = kChild | SS_LEFT | WS_GROUP;
 constexpr DialogItemTemplate kInformationItems[] = {
-    {"STATIC", "Velmar chiffriert oder dechiffriert zuverl\xE4" "ssig Ihre ", -1, 8, 6, 164, 10, kInfoText},
+    {"STATIC", "Velmar chiffriert oder dechiffriert zuverlässig Ihre ", -1, 8, 6, 164, 10, kInfoText},
     {"STATIC", "Dateien in einem mehrstufigem Verfahren. Sie", -1, 8, 15, 164, 10, kInfoText},
-    {"STATIC", "m\xFC" "ssen sich nur den De/Cryptzustand der Datei", -1, 8, 25, 164, 11, kInfoText},
-    {"STATIC", "und nat\xFC" "rlich den Schl\xFC" "ssel merken.", -1, 8, 36, 164, 11, kInfoText},
-    {"STATIC", "Schl\xFC" "ssel [1..20] Zeichen lang.", -1, 8, 71, 164, 11, kInfoText},
+    {"STATIC", "müssen sich nur den De/Cryptzustand der Datei", -1, 8, 25, 164, 11, kInfoText},
+    {"STATIC", "und natürlich den Schlüssel merken.", -1, 8, 36, 164, 11, kInfoText},
+    {"STATIC", "Schlüssel [1..20] Zeichen lang.", -1, 8, 71, 164, 11, kInfoText},
     {"BorBtn", "&Ok", IDOK, 140, 111, 32, 20, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP},
 };
 
@@ -62,4 +61,4 @@ const DialogTemplate kInformationDialog = {
 
 const DialogTemplate kFileDialog = {
     WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
-    20, 24, 202, 130, "BorDlg", "Datei \xD6" "ffnen", "Helv", 8, kFileItems};
+    20, 24, 202, 130, "BorDlg", "Datei Öffnen", "Helv", 8, kFileItems};

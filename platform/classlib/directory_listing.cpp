@@ -11,7 +11,6 @@
 #include <memory>
 
 #include "platform/classlib/file_pattern.h"
-#include "platform/kernel/code_page.h"
 
 namespace {
 
@@ -50,16 +49,14 @@ std::optional<DirectoryListing> List(int directory_fd, std::string_view pattern)
       if (errno != 0) return std::nullopt;
       break;
     }
-    std::string_view native = entry->d_name;
-    if (native == "." || native == "..") continue;
-    std::optional<std::string> name = codepage::FromUtf8(native);
-    if (!name) continue;
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
     switch (KindOf(directory_fd, *entry)) {
       case Kind::Directory:
-        if (name->front() != '.') listing.directories.push_back(std::move(*name));
+        if (name.front() != '.') listing.directories.push_back(std::move(name));
         break;
       case Kind::File:
-        if (MatchesPattern(*name, pattern)) listing.files.push_back(std::move(*name));
+        if (MatchesPattern(name, pattern)) listing.files.push_back(std::move(name));
         break;
       case Kind::Other:
         break;
@@ -72,8 +69,8 @@ std::optional<DirectoryListing> List(int directory_fd, std::string_view pattern)
 }  // namespace
 
 std::optional<DirectoryListing> EnterDirectory(std::string_view path, std::string_view pattern) {
-  std::string native = codepage::ToUtf8(path.empty() ? std::string_view(".") : path);
-  int fd = open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string name(path.empty() ? std::string_view(".") : path);
+  int fd = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   // Listed before it is entered, so that a directory that cannot be listed is not entered either.
   std::optional<DirectoryListing> listing = List(fd, pattern);
@@ -84,6 +81,5 @@ std::optional<DirectoryListing> EnterDirectory(std::string_view path, std::strin
 
 std::string CurrentDirectoryText() {
   std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), std::free);
-  if (!cwd) return "?";
-  return codepage::FromUtf8Replacing(cwd.get(), "?");
+  return cwd ? std::string(cwd.get()) : "?";
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The directories the file-selection dialog browses. Names and paths are code
-// page 1252; a name that code page 1252 cannot hold is left out, since the
-// dialog could neither show it nor hand it back. Hidden names (a leading '.')
-// are left out of both lists unless the pattern asks for them.
+// The directories the file-selection dialog browses. Names and paths are
+// bytes, as the file system has them, UTF-8 or not: every name is listed and
+// handed back unchanged. Hidden names (a leading '.') are left out of both
+// lists unless the pattern asks for them.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,5 +18,5 @@ struct DirectoryListing {
 // be opened, listed or entered, nothing changes and the result is empty.
 std::optional<DirectoryListing> EnterDirectory(std::string_view path, std::string_view pattern);
 
-// The current directory for display; what the code page cannot hold shows as '?'.
+// The current directory, its bytes as the file system has them.
 std::string CurrentDirectoryText();

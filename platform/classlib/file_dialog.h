@@ -10,8 +10,9 @@
 #include "platform/kernel/file_calls.h"
 
 constexpr int SD_FILEOPEN = 32512;
-// The name field and the returned path hold up to 259 characters.
-constexpr int kFileDialogPathMax = 260;
+// The name field and the returned path hold names as long as the file system
+// takes them.
+constexpr int kFileDialogPathMax = static_cast<int>(kMaxPath);
 
 // The controls of its template.
 constexpr int ID_FNAME = 4095;  // name or pattern
@@ -21,7 +22,7 @@ constexpr int ID_DLIST = 4092;  // "[..]" and the subdirectories as "[name]"
 
 class TFileDialog : public TDialog {
  public:
-  // `file_path` (at least kFileDialogPathMax bytes, code page 1252) holds
+  // `file_path` (at least kFileDialogPathMax bytes; a name's bytes) holds
   // the starting pattern and receives the chosen full path on IDOK.
   TFileDialog(TWindowsObject* parent, int resource_id, char* file_path, HINSTANCE module = nullptr);
 

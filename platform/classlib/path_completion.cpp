@@ -6,13 +6,12 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/kernel/code_page.h"
 
 namespace {
 
-bool IsNativeDirectory(const std::string& native) {
+bool IsDirectory(const std::string& path) {
   struct stat info;
-  return stat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool HasControlCharacter(std::string_view text) {
@@ -23,7 +22,7 @@ bool HasControlCharacter(std::string_view text) {
 
 }  // namespace
 
-bool IsDirectoryPath(std::string_view path) { return !path.empty() && IsNativeDirectory(codepage::ToUtf8(path)); }
+bool IsDirectoryPath(std::string_view path) { return !path.empty() && IsDirectory(std::string(path)); }
 
 PathParts SplitAtLastSlash(std::string_view name) {
   size_t slash = name.rfind('/');
@@ -34,16 +33,13 @@ PathParts SplitAtLastSlash(std::string_view name) {
 std::optional<std::string> CompleteFilePath(std::string_view name, size_t max_length) {
   if (name.empty() || HasControlCharacter(name)) return std::nullopt;
   auto [directory, last] = SplitAtLastSlash(name);
-  std::string native_last = codepage::ToUtf8(last);
-  if (last.empty() || last == "." || last == ".." || native_last.size() > NAME_MAX) return std::nullopt;
+  if (last.empty() || last == "." || last == ".." || last.size() > NAME_MAX) return std::nullopt;
 
-  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(codepage::ToUtf8(directory).c_str(), nullptr),
-                                                         std::free);
-  if (!resolved || !IsNativeDirectory(resolved.get())) return std::nullopt;
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(std::string(directory).c_str(), nullptr), std::free);
+  if (!resolved || !IsDirectory(resolved.get())) return std::nullopt;
   std::string full = resolved.get();
   if (full.back() != '/') full += '/';
-  full += native_last;
-  std::optional<std::string> text = codepage::FromUtf8(full);
-  if (!text || text->size() > max_length) return std::nullopt;
-  return text;
+  full += last;
+  if (full.size() > max_length) return std::nullopt;
+  return full;
 }

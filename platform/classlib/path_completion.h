@@ -1,6 +1,6 @@
 #pragma once
 // What a name typed into the file-selection dialog stands for. Names and
-// paths are code page 1252, with '/' between directories.
+// paths are bytes, as the file system has them, with '/' between directories.
 #include <cstddef>
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 // How the custom controls look, apart from how they come to be in a state:
 // the window procedures gather the state, these draw it. Rectangles are in
-// the control's client area; text is code page 1252 with "&" mnemonics.
+// the control's client area; text is UTF-8 with "&" mnemonics.
 #include "platform/window/win_types.h"
 
 enum class Glyph { None, Check, Cross, Question };

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/kernel/code_page.h"
 
 namespace {
 
@@ -46,7 +45,7 @@ HINSTANCE LoadLibrary(LPCSTR name) {
   if (name == nullptr || name[0] == '\0' || std::strchr(name, '/') != nullptr) return AsInstance(kLibraryFileNotFound);
   std::string directory = ProgramDirectory();
   if (directory.empty()) return AsInstance(kLibraryFileNotFound);
-  std::string path = directory + codepage::ToUtf8(name);
+  std::string path = directory + name;
 
   struct stat info;
   if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return AsInstance(kLibraryFileNotFound);

@@ -13,7 +13,7 @@ constexpr uintptr_t kLibraryInvalidFormat = 11; // a file of that name that is n
 constexpr uintptr_t kLibraryRefused = 20;       // its LibMain answered FALSE
 constexpr uintptr_t kLibraryHandleMin = 32;
 
-// `name` is a plain file name in code page 1252, matched exactly ("BWCC.DLL").
+// `name` is a plain file name, matched byte for byte ("BWCC.DLL").
 // The first load of a library calls its exported `extern "C" BOOL
 // LibMain(HINSTANCE self)` if it has one; loading it again hands back the same
 // handle and only counts.

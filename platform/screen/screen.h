@@ -1,8 +1,8 @@
 #pragma once
 // The seam between the window manager and whatever shows its windows: a real
 // desktop (SDL2) or the headless screen of the tests. The window manager
-// speaks only this interface; text crossing it is code page 1252, and the
-// screen converts where it meets the desktop.
+// speaks only this interface. Text crossing it is UTF-8, as the desktop has
+// it; file names are bytes, passed on as the file system has them.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,7 +23,7 @@ struct Frame {
 };
 
 struct WindowSpec {
-  std::string title;       // code page 1252
+  std::string title;       // UTF-8; the screen shows a stray byte as U+FFFD
   int x = 0, y = 0;        // logical pixels, screen coordinates
   int width = 0, height = 0;
   NativeId owner = 0;      // a modal or owned window stays above its owner
@@ -43,11 +43,10 @@ struct InputEvent {
   enum class Kind {
     KeyDown,
     KeyUp,
-    // `text`: characters typed, code page 1252. Only these become characters:
-    // the KeyDown of a printable key brings none, and a key pressed with Alt
-    // or Ctrl types no Text.
+    // `text`: characters typed, UTF-8. Only these become characters: the
+    // KeyDown of a printable key brings none, and a key pressed with Alt or
+    // Ctrl types no Text.
     Text,
-    UnmappableText,   // typed characters that code page 1252 cannot hold
     MouseDown,        // `button` 1 left, 2 middle, 3 right; `clicks` 2 for a double click
     MouseUp,
     MouseMove,
@@ -56,7 +55,7 @@ struct InputEvent {
     FocusGained,
     FocusLost,
     Exposed,          // the desktop lost the window's pixels: present again
-    FileDropped,      // `text`: the full path, code page 1252
+    FileDropped,      // `text`: the full path, its bytes as the file system has them
   };
   Kind kind = Kind::KeyDown;
   NativeId window = 0;

@@ -2,7 +2,7 @@
 // Painting: invalidation, WM_PAINT with begin and end paint, and the small
 // drawing subset the controls need. Coordinates are logical pixels in the
 // window's client area; the screen's scale factor is applied underneath, so a
-// control never sees device pixels. Text is code page 1252.
+// control never sees device pixels. Text is UTF-8.
 #include "platform/window/win_types.h"
 
 struct PAINTSTRUCT {

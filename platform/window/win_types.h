@@ -142,6 +142,7 @@ constexpr UINT WM_NCDESTROY = 0x0082;
 constexpr UINT WM_GETDLGCODE = 0x0087;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
+// WM_CHAR and WM_SYSCHAR: wParam is one whole character, its Unicode code point.
 constexpr UINT WM_CHAR = 0x0102;
 constexpr UINT WM_SYSKEYDOWN = 0x0104;
 constexpr UINT WM_SYSKEYUP = 0x0105;
@@ -158,7 +159,7 @@ constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr UINT WM_DROPFILES = 0x0233;
 // WM_DROPFILES is sent to the top-level window a file was dropped on: wParam
 // MAKEWPARAM(x, y), the drop point in its client area; lParam the full path as
-// an LPCSTR in code page 1252, valid only during the call.
+// an LPCSTR, its bytes as the file system has them, valid only during the call.
 constexpr UINT WM_CUT = 0x0300;
 constexpr UINT WM_COPY = 0x0301;
 constexpr UINT WM_PASTE = 0x0302;

@@ -52,8 +52,9 @@ intptr_t GetWindowPtr(HWND hwnd, int index);
 intptr_t SetWindowPtr(HWND hwnd, int index, intptr_t value);
 int GetClassName(HWND hwnd, LPSTR buffer, int max_count);
 
-// Window text, in code page 1252. GetWindowText copies at most max_count - 1
-// characters, always terminates the buffer and returns the length copied.
+// Window text, in UTF-8 (a file name in a field keeps its bytes, UTF-8 or
+// not). GetWindowText copies at most max_count - 1 bytes, never part of a
+// character, always terminates the buffer and returns the length copied.
 int GetWindowText(HWND hwnd, LPSTR buffer, int max_count);
 int GetWindowTextLength(HWND hwnd);
 // The whole window text, however long.
@@ -118,7 +119,7 @@ LONG GetDialogBaseUnits();                      // of the system font: LOWORD x,
 // of a custom-control library uses this as its window procedure's fallback.
 constexpr LPCSTR kDialogClassName = "#32770";
 
-// ---- Message boxes (modal, owned; text and caption in code page 1252)
+// ---- Message boxes (modal, owned; text and caption in UTF-8)
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 void MessageBeep(UINT type);
 
@@ -131,7 +132,6 @@ HWND GetCapture();
 HICON LoadIcon(HINSTANCE instance, LPCSTR name);      // nullptr instance: the standard IDI_ icons
 const IconTemplate* GetIconTemplate(HICON icon);
 
-// ---- Clipboard text (code page 1252); characters the code page cannot hold
-// are left out and reported through *lossy.
+// ---- Clipboard text, UTF-8; a stray byte of a name goes out as U+FFFD.
 BOOL SetClipboardText(LPCSTR text);
-std::string GetClipboardText(bool* lossy);
+std::string GetClipboardText();

@@ -30,7 +30,7 @@ class DirectoryListingTest : public testing::Test {
 };
 
 TEST_F(DirectoryListingTest, ListsFilesAndDirectoriesAndEntersTheDirectory) {
-  std::optional<DirectoryListing> listing = EnterDirectory(tree_.Cp1252(), "*.*");
+  std::optional<DirectoryListing> listing = EnterDirectory(tree_.Path(), "*.*");
   ASSERT_TRUE(listing);
   EXPECT_THAT(listing->files, UnorderedElementsAre("Notes.TXT", "readme.txt", "Makefile"));
   EXPECT_THAT(listing->directories, ElementsAre("Sub Dir"));
@@ -39,14 +39,14 @@ TEST_F(DirectoryListingTest, ListsFilesAndDirectoriesAndEntersTheDirectory) {
 }
 
 TEST_F(DirectoryListingTest, PatternFiltersFilesButNotDirectories) {
-  std::optional<DirectoryListing> listing = EnterDirectory(tree_.Cp1252(), "*.txt");
+  std::optional<DirectoryListing> listing = EnterDirectory(tree_.Path(), "*.txt");
   ASSERT_TRUE(listing);
   EXPECT_THAT(listing->files, UnorderedElementsAre("Notes.TXT", "readme.txt"));
   EXPECT_THAT(listing->directories, ElementsAre("Sub Dir"));
 }
 
 TEST_F(DirectoryListingTest, HiddenFilesOnlyForAPatternThatAsksForThem) {
-  std::optional<DirectoryListing> listing = EnterDirectory(tree_.Cp1252(), ".*");
+  std::optional<DirectoryListing> listing = EnterDirectory(tree_.Path(), ".*");
   ASSERT_TRUE(listing);
   EXPECT_THAT(listing->files, ElementsAre(".hidden"));
   EXPECT_THAT(listing->directories, ElementsAre("Sub Dir"));
@@ -60,14 +60,17 @@ TEST_F(DirectoryListingTest, RelativePathIsTakenFromTheCurrentDirectory) {
   EXPECT_EQ(CurrentDirectory(), tree_.Root());
 }
 
-TEST_F(DirectoryListingTest, NamesOutsideTheCodePageAreLeftOutAndOthersConverted) {
-  tree_.File("Gr\xC3\xBC\xC3\x9F" "e.txt");        // "Grüße" in UTF-8
-  tree_.File("\xE6\x97\xA5\xE6\x9C\xAC.txt");      // two CJK characters
-  tree_.Directory("\xCE\xB1\xCE\xB2\xCE\xB3");    // Greek letters
-  std::optional<DirectoryListing> listing = EnterDirectory(tree_.Cp1252(), "*.txt");
+TEST_F(DirectoryListingTest, EveryNameIsListedWithItsBytesUTF8OrNot) {
+  const char* const files[] = {"Grüße.txt", "日本.txt", "łódź😀.txt", "Жук.txt", "latin1-\xFC.txt"};
+  for (const char* file : files) tree_.File(file);
+  tree_.Directory("αβγ");
+  tree_.Directory("alt-\xE4");
+  std::optional<DirectoryListing> listing = EnterDirectory(tree_.Path(), "*.txt");
   ASSERT_TRUE(listing);
-  EXPECT_THAT(listing->files, UnorderedElementsAre("Notes.TXT", "readme.txt", "Gr\xFC\xDF" "e.txt"));
-  EXPECT_THAT(listing->directories, ElementsAre("Sub Dir"));
+  EXPECT_THAT(listing->files, UnorderedElementsAre("Notes.TXT", "readme.txt", files[0], files[1], files[2], files[3],
+                                                   files[4]));
+  EXPECT_THAT(listing->directories, UnorderedElementsAre("Sub Dir", "αβγ", "alt-\xE4"));
+  ASSERT_TRUE(EnterDirectory("alt-\xE4", "*.*")) << "a name that is not UTF-8 can be entered";
 }
 
 TEST_F(DirectoryListingTest, LinksCountAsWhatTheyPointToAndOtherKindsAreLeftOut) {
@@ -76,7 +79,7 @@ TEST_F(DirectoryListingTest, LinksCountAsWhatTheyPointToAndOtherKindsAreLeftOut)
   fs::create_symlink(tree_.Root() + "/readme.txt", tree_.Root() + "/to-file");
   fs::create_symlink(tree_.Root() + "/nowhere", tree_.Root() + "/dangling");
   ASSERT_EQ(mkfifo((tree_.Root() + "/pipe").c_str(), 0600), 0);
-  std::optional<DirectoryListing> listing = EnterDirectory(tree_.Cp1252(), "*");
+  std::optional<DirectoryListing> listing = EnterDirectory(tree_.Path(), "*");
   ASSERT_TRUE(listing);
   EXPECT_THAT(listing->files, UnorderedElementsAre("Notes.TXT", "readme.txt", "Makefile", "to-file"));
   EXPECT_THAT(listing->directories, UnorderedElementsAre("Sub Dir", "to-dir"));
@@ -113,10 +116,13 @@ TEST_F(DirectoryListingTest, DirectoryThatCanBeEnteredButNotListedIsRefused) {
   EXPECT_EQ(CurrentDirectory(), tree_.Root());
 }
 
-TEST_F(DirectoryListingTest, CurrentDirectoryTextShowsWhatTheCodePageCannotHoldAsQuestionMarks) {
-  tree_.Directory("Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5");
-  tree_.Enter("Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5");
-  EXPECT_EQ(CurrentDirectoryText(), tree_.Cp1252() + "/Gr\xFC\xDF" "e ?");
+TEST_F(DirectoryListingTest, CurrentDirectoryTextIsTheDirectorysBytes) {
+  for (const char* name : {"Grüße 日", "alt-\xE4"}) {
+    SCOPED_TRACE(name);
+    tree_.Directory(name);
+    tree_.Enter(name);
+    EXPECT_EQ(CurrentDirectoryText(), tree_.Path(name));
+  }
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ using testing::UnorderedElementsAre;
 using testsupport::PressKey;
 using testsupport::TypeText;
 
-constexpr char kCaption[] = "Datei \xD6" "ffnen";
+constexpr char kCaption[] = "Datei Öffnen";
 
 std::vector<std::string> Items(HWND dialog, int list_id) {
   std::vector<std::string> items;
@@ -133,7 +133,7 @@ TEST_F(FileDialogTest, OpensOnTheCurrentDirectoryWithThePatternInTheFocusedNameF
   EXPECT_TRUE(seen.open);
   EXPECT_THAT(seen.files, UnorderedElementsAre("alpha.txt", "Beta.TXT", "notes.md", "Makefile"));
   EXPECT_THAT(seen.directories, UnorderedElementsAre("[..]", "[Sub]", "[Zeta Dir]"));
-  EXPECT_EQ(seen.directory_field, tree_.Cp1252());
+  EXPECT_EQ(seen.directory_field, tree_.Path());
   EXPECT_EQ(seen.name, "*.*");
   EXPECT_TRUE(seen.name_has_focus);
   EXPECT_TRUE(seen.ok_enabled);
@@ -172,7 +172,7 @@ TEST_F(FileDialogTest, DoubleClickEntersADirectoryAndDotDotLeavesIt) {
        },
        LookAndCancel(&back)});
   EXPECT_EQ(in_sub.cwd, tree_.Root() + "/Sub");
-  EXPECT_EQ(in_sub.directory_field, tree_.Cp1252("Sub"));
+  EXPECT_EQ(in_sub.directory_field, tree_.Path("Sub"));
   EXPECT_THAT(in_sub.files, ElementsAre("inner.txt"));
   EXPECT_THAT(in_sub.directories, UnorderedElementsAre("[..]", "[Deeper]"));
   EXPECT_EQ(in_sub.name, "*.*");
@@ -221,7 +221,7 @@ class FileDialogBrowseTest : public FileDialogTest, public testing::WithParamInt
 TEST_P(FileDialogBrowseTest, TypedDirectoryOrPatternChangesThereAndStaysOpen) {
   const BrowseCase& c = GetParam();
   std::string typed = c.typed;
-  if (typed.starts_with("<root>")) typed.replace(0, 6, tree_.Cp1252());
+  if (typed.starts_with("<root>")) typed.replace(0, 6, tree_.Path());
   Seen seen;
   Run({[&](HWND) { EnterName(typed); }, LookAndCancel(&seen)});
   EXPECT_TRUE(seen.open);
@@ -254,20 +254,20 @@ TEST_F(FileDialogTest, ChosenFileComesBackAsItsFullPathWithItsCase) {
                  }}),
             IDOK);
   EXPECT_EQ(picked.name, "Beta.TXT");
-  EXPECT_EQ(path_, tree_.Cp1252("Beta.TXT"));
+  EXPECT_EQ(path_, tree_.Path("Beta.TXT"));
 }
 
 TEST_F(FileDialogTest, DoubleClickOnAFileChoosesIt) {
   EXPECT_EQ(Run({[](HWND d) { DoubleClickItem(d, ID_FLIST, "notes.md"); }}), IDOK);
-  EXPECT_EQ(path_, tree_.Cp1252("notes.md"));
+  EXPECT_EQ(path_, tree_.Path("notes.md"));
 }
 
 TEST_F(FileDialogTest, TypedNameThatDoesNotExistComesBackCompleted) {
-  for (const char* typed : {"NeuerBrief.TXT", "Sub/Neu.Dat", "Sub/../Gr\xFC\xDF" "e.txt"}) {
+  for (const char* typed : {"NeuerBrief.TXT", "Sub/Neu.Dat", "Sub/../Grüße.txt"}) {
     std::strcpy(path_, "*.*");
     EXPECT_EQ(Run({[typed](HWND) { EnterName(typed); }}), IDOK) << typed;
     std::string expected = std::string(typed).starts_with("Sub/../") ? std::string(typed).substr(7) : typed;
-    EXPECT_EQ(path_, tree_.Cp1252() + "/" + expected) << typed;
+    EXPECT_EQ(path_, tree_.Path() + "/" + expected) << typed;
   }
 }
 
@@ -275,7 +275,7 @@ TEST_F(FileDialogTest, ChosenFileInAnotherDirectoryLeavesThatDirectoryCurrent) {
   EXPECT_EQ(Run({[](HWND d) { DoubleClickItem(d, ID_DLIST, "[Sub]"); },
                  [](HWND d) { DoubleClickItem(d, ID_FLIST, "inner.txt"); }}),
             IDOK);
-  EXPECT_EQ(path_, tree_.Cp1252("Sub/inner.txt"));
+  EXPECT_EQ(path_, tree_.Path("Sub/inner.txt"));
   EXPECT_EQ(CurrentDirectory(), tree_.Root() + "/Sub");
 }
 
@@ -300,7 +300,7 @@ TEST_F(FileDialogTest, NameThatCannotBeUsedBeepsAndPutsTheFocusBackInTheNameFiel
 }
 
 TEST_F(FileDialogTest, FullPathLongerThanTheBufferIsRefused) {
-  std::string name(kFileDialogPathMax - tree_.Cp1252().size() - 1, 'x');  // 260 with the '/'
+  std::string name(kFileDialogPathMax - tree_.Path().size() - 1, 'x');  // 260 with the '/'
   int beeps = testsupport::Screen().BeepCount();
   Seen seen;
   Run({[&](HWND) { EnterName(name); }, LookAndCancel(&seen)});

@@ -29,7 +29,7 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"data2024.csv", "data*.csv", true}, PatternCase{"data.csv", "data*.csv", true},
         PatternCase{"mydata.csv", "data*.csv", false}, PatternCase{"aXbXc", "*X*X*", true},
         PatternCase{"aXb", "*X*X*", false}, PatternCase{"exact", "exact", true}, PatternCase{"exact", "exac", false},
-        PatternCase{"Schl\xFC" "ssel.txt", "*\xFC*", true},
+        PatternCase{"Schlüssel.txt", "*ü*", true},
         // Hidden names only for a pattern that asks for them.
         PatternCase{".profile", "*.*", false}, PatternCase{".profile", "*", false},
         PatternCase{".profile", ".*", true}, PatternCase{"", "*", false}));

@@ -26,12 +26,14 @@ TEST_F(PathCompletionTest, CompletesRelativeAndAbsoluteNamesKeepingTheirCase) {
     std::string full;
   };
   const Case cases[] = {
-      {"NeW.TxT", tree_.Cp1252("NeW.TxT")},
-      {"Sub/existing.txt", tree_.Cp1252("Sub/existing.txt")},
-      {"Sub/../Sub/Other", tree_.Cp1252("Sub/Other")},
-      {"./x", tree_.Cp1252("x")},
-      {tree_.Cp1252("Sub") + "/y.dat", tree_.Cp1252("Sub/y.dat")},
-      {"Schl\xFC" "ssel", tree_.Cp1252("Schl\xC3\xBC" "ssel")},
+      {"NeW.TxT", tree_.Path("NeW.TxT")},
+      {"Sub/existing.txt", tree_.Path("Sub/existing.txt")},
+      {"Sub/../Sub/Other", tree_.Path("Sub/Other")},
+      {"./x", tree_.Path("x")},
+      {tree_.Path("Sub") + "/y.dat", tree_.Path("Sub/y.dat")},
+      {"Schlüssel", tree_.Path("Schlüssel")},
+      {"łódź😀", tree_.Path("łódź😀")},
+      {"latin1-\xFC", tree_.Path("latin1-\xFC")},  // not UTF-8: kept as it is
   };
   for (const Case& c : cases) EXPECT_EQ(CompleteFilePath(c.typed, kPathMax), c.full) << c.typed;
 }
@@ -50,7 +52,7 @@ TEST_F(PathCompletionTest, NamesThatCannotStandForAFileGiveNothing) {
 }
 
 TEST_F(PathCompletionTest, FullPathLongerThanTheLimitGivesNothing) {
-  std::string root = tree_.Cp1252();
+  std::string root = tree_.Path();
   std::string fits(kPathMax - root.size() - 1, 'f');
   EXPECT_EQ(CompleteFilePath(fits, kPathMax), root + "/" + fits);
   EXPECT_FALSE(CompleteFilePath(fits + "f", kPathMax));

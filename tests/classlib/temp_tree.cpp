@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/kernel/code_page.h"
 
 namespace fs = std::filesystem;
 
@@ -35,9 +34,8 @@ void TempTree::File(std::string_view path, std::string_view contents) {
 
 void TempTree::Directory(std::string_view path) { fs::create_directories(fs::path(root_) / path); }
 
-std::string TempTree::Cp1252(std::string_view below) const {
-  std::string path = below.empty() ? root_ : root_ + "/" + std::string(below);
-  return codepage::FromUtf8(path).value_or("");
+std::string TempTree::Path(std::string_view below) const {
+  return below.empty() ? root_ : root_ + "/" + std::string(below);
 }
 
 void TempTree::Enter(std::string_view below) const {

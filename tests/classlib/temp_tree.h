@@ -18,8 +18,8 @@ class TempTree {
 
   // The root with every link resolved, as the current directory reports it.
   const std::string& Root() const { return root_; }
-  // The root, or a path below it, in code page 1252.
-  std::string Cp1252(std::string_view below = "") const;
+  // The root, or a path below it.
+  std::string Path(std::string_view below = "") const;
   void Enter(std::string_view below = "") const;
 
  private:

@@ -25,7 +25,7 @@ constexpr DialogItemTemplate kMainItems[] = {
     {"EDIT", "", kFileField, 56, 12, 102, 12, kShown | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
     {"STATIC", "Dateiname :", -1, 7, 14, 49, 8, kShown | SS_CENTER | WS_GROUP},
     {"EDIT", "", kKeyField, 56, 32, 102, 12, kShown | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
-    {"STATIC", "Schl\xFC" "ssel :", -1, 7, 34, 49, 8, kShown | SS_CENTER | WS_GROUP},
+    {"STATIC", "Schlüssel :", -1, 7, 34, 49, 8, kShown | SS_CENTER | WS_GROUP},
     {"BorBtn", "&Ok", IDOK, 15, 90, 32, 20, kShown | WS_TABSTOP | BS_DEFPUSHBUTTON},
     {"BorBtn", "&Hilfe", kHelpButton, 69, 90, 32, 20, kShown | WS_TABSTOP | BS_DEFPUSHBUTTON},
     {"BorBtn", "&Abbruch", IDCANCEL, 123, 90, 32, 20, kShown | WS_TABSTOP | BS_DEFPUSHBUTTON},

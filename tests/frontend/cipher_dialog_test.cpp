@@ -27,7 +27,7 @@ namespace {
 using cipher_test::ReadBytes;
 using cipher_test::WriteBytes;
 
-constexpr LPCSTR kFileDialogCaption = "Datei \xD6" "ffnen";
+constexpr LPCSTR kFileDialogCaption = "Datei Öffnen";
 
 // Every text of a message box, its buttons' included.
 std::string BoxText(HWND box) {
@@ -210,7 +210,7 @@ TEST_F(CipherDialogTest, AFailedTransformIsReportedAndTheDialogStaysWithItsField
   };
   const Case cases[] = {
       {"a directory", [](const fs::path& dir) { fs::create_directory(dir / "ordner"); }, "ordner",
-       "keine gew\xF6hnliche Datei", true},
+       "keine gewöhnliche Datei", true},
       {"a failed read", [](const fs::path&) {
          kernel_files::faults::Inject({kernel_files::faults::Call::Read, "data.bin", 0, EIO, true});
        }, "data.bin", "nicht lesen", true},
@@ -259,7 +259,7 @@ TEST_F(CipherDialogTest, AFileTransformedWhoseCopyCannotBeRemovedIsReportedAndTh
         Request("data.bin", "abc");
         WhenIdle([&] {
           std::string message = BoxText(FindTopLevel("FehlerMeldung"));
-          if (message.find("vollst\xE4ndig umgewandelt") == std::string::npos ||
+          if (message.find("vollständig umgewandelt") == std::string::npos ||
               message.find("temp.dat") == std::string::npos)
             std::_Exit(3);
           PressKey(VK_RETURN);

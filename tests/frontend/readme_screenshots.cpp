@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     SetFocus(GetDlgItem(main, kFileNameField));
     PressKey(VK_RETURN);
     WhenIdle([&] {
-      ok &= Picture(FindTopLevel("Datei \xD6" "ffnen"), out + "/file-dialog.png");
+      ok &= Picture(FindTopLevel("Datei Öffnen"), out + "/file-dialog.png");
       PressKey(VK_ESCAPE);
     });
     PumpMessages();

@@ -96,8 +96,8 @@ TEST(Handles, AMeasuringContextMeasuresAsDrawingDoesAndDrawsNothing) {
   Canvas canvas(60, 20, 1);
   HDC measuring = paint_device::CreateMeasuringContext(nullptr);
   SIZE measured, drawn;
-  ASSERT_TRUE(GetTextExtentPoint(measuring, "Schl\xFCssel", -1, &measured));
-  ASSERT_TRUE(GetTextExtentPoint(canvas.dc(), "Schl\xFCssel", -1, &drawn));
+  ASSERT_TRUE(GetTextExtentPoint(measuring, "Schlüssel", -1, &measured));
+  ASSERT_TRUE(GetTextExtentPoint(canvas.dc(), "Schlüssel", -1, &drawn));
   EXPECT_EQ(measured.cx, drawn.cx);
   EXPECT_EQ(measured.cy, drawn.cy);
   RECT r{0, 0, 60, 20};

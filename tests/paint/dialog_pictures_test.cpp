@@ -298,7 +298,7 @@ TEST_F(DialogPictureTest, FileListShowsItsItemsAndTheSelection) {
   }
   SendMessage(files, LB_SETCURSEL, 2, 0);
   SendDlgItemMessage(dialog_, 4092, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("[..]"));
-  SetDlgItemText(dialog_, 4094, "/home/benutzer/Schl\xFC" "ssel");
+  SetDlgItemText(dialog_, 4094, "/home/benutzer/Schlüssel");
   Picture picture = Take("file-dialog.png");
 
   RECT list = ControlRect(files);

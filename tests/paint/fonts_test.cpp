@@ -62,7 +62,7 @@ TEST(DialogFonts, AnUnknownFaceStillHoldsTheWholeCodePage) {
   Canvas canvas(40, 30, 1);
   SelectFont(canvas.dc(), font);
   SetTextColor(canvas.dc(), kInk);
-  TextOut(canvas.dc(), 4, 4, "\x80\xFC", 2);
+  TextOut(canvas.dc(), 4, 4, "€ü", -1);
   EXPECT_TRUE(canvas.HasInk(RECT{0, 0, 40, 30}));
 }
 

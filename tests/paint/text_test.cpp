@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/kernel/text_units.h"
 #include "tests/paint/canvas.h"
 
 namespace painttest {
@@ -26,7 +27,7 @@ class TextTest : public ::testing::TestWithParam<int> {
 };
 
 TEST_P(TextTest, InkStaysWithinTheMeasuredExtent) {
-  const std::string text = "\xC4rger \x80 & Gr\xFC\xDF" "e, Wolf";
+  const std::string text = "Ärger € & Grüße, Wolf";
   TextOut(canvas.dc(), 10, 8, text.c_str(), static_cast<int>(text.size()));
   SIZE size = Extent(text);
   RECT ink = canvas.InkBounds(RECT{0, 0, 200, 60});
@@ -41,9 +42,13 @@ TEST_P(TextTest, InkStaysWithinTheMeasuredExtent) {
 
 // The edit control puts its caret at the extent of the text before it.
 TEST_P(TextTest, ExtentsAddUpCharacterByCharacter) {
-  const std::string text = "Wolke \xDC" "ber 1,2 \x80\xA0x";
+  const std::string text = "Wolke Über 1,2 €\u00A0x łЖ";
   int sum = 0;
-  for (char c : text) sum += Extent(std::string(1, c)).cx;
+  for (size_t at = 0; at < text.size();) {
+    size_t next = text::NextBoundary(text, at);
+    sum += Extent(text.substr(at, next - at)).cx;
+    at = next;
+  }
   EXPECT_EQ(Extent(text).cx, sum);
   SIZE none;
   GetTextExtentPoint(canvas.dc(), "ignored", 0, &none);
@@ -59,11 +64,11 @@ TEST_P(TextTest, NextCharacterStartsWhereThePrefixEnds) {
   EXPECT_EQ(second.left - first.left, Extent("l").cx);
 }
 
-TEST_P(TextTest, EveryCodePageCharacterHasAGlyph) {
-  for (const char* text : {"\xFC", "\xDF", "\x80", "\xC4", "\xE9", "\xA7"}) {
-    SCOPED_TRACE(static_cast<unsigned char>(*text));
+TEST_P(TextTest, EveryEuropeanLetterHasAGlyph) {
+  for (const char* text : {"ü", "ß", "€", "Ä", "é", "§", "ł", "Ж", "Ω"}) {
+    SCOPED_TRACE(text);
     FillRect(canvas.dc(), RECT{0, 0, 200, 60}, kPaper);
-    TextOut(canvas.dc(), 4, 4, text, 1);
+    TextOut(canvas.dc(), 4, 4, text, -1);
     EXPECT_TRUE(canvas.HasInk(RECT{0, 0, 200, 60}));
     EXPECT_GT(Extent(text).cx, 2);
   }
@@ -190,10 +195,10 @@ TEST_P(TextTest, BrokenLinesStartAtTheLeftWithoutTheirSpace) {
 
 TEST_P(TextTest, CalcRectMeasuresWithoutDrawing) {
   RECT calc{5, 7, 100, 8};
-  int height = DrawText(canvas.dc(), "Schl\xFCssel :", -1, &calc, DT_SINGLELINE | DT_CALCRECT);
+  int height = DrawText(canvas.dc(), "Schlüssel :", -1, &calc, DT_SINGLELINE | DT_CALCRECT);
   EXPECT_EQ(calc.left, 5);
   EXPECT_EQ(calc.top, 7);
-  EXPECT_EQ(calc.right, 5 + Extent("Schl\xFCssel :").cx);
+  EXPECT_EQ(calc.right, 5 + Extent("Schlüssel :").cx);
   EXPECT_EQ(calc.bottom, 7 + height);
   EXPECT_FALSE(canvas.HasInk(RECT{0, 0, 200, 60}));
 }

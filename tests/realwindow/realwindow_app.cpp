@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/kernel/code_page.h"
 #include "platform/kernel/library.h"
 #include "platform/screen/sdl/desktop_screen.h"
 #include "platform/window/window_manager.h"
@@ -16,11 +15,7 @@ namespace {
 
 constexpr int kReported[] = {kFileNameField, kKeyField, IDOK, kHelpButton, IDCANCEL, kCryptButton, kDeCryptButton};
 
-std::string FieldText(HWND dialog, int id) {
-  char buffer[300];
-  GetDlgItemText(dialog, id, buffer, sizeof buffer);
-  return codepage::ToUtf8(buffer);
-}
+std::string FieldText(HWND dialog, int id) { return WindowText(GetDlgItem(dialog, id)); }
 
 void ReportControls(HWND dialog) {
   for (int id : kReported) {

@@ -71,7 +71,7 @@ class SdlScreenTest : public ::testing::Test {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     screen_ = std::make_unique<SdlScreen>();
-    window_ = screen_->CreateWindow(WindowSpec{"Pr\xFC" "fung", 10, 10, 40, 30, 0});
+    window_ = screen_->CreateWindow(WindowSpec{"Prüfung", 10, 10, 40, 30, 0});
     ASSERT_NE(window_, 0u);
     std::vector<InputEvent> ignored;
     screen_->WaitForInput(0, ignored);  // what creating the window gave
@@ -111,15 +111,16 @@ class SdlScreenTest : public ::testing::Test {
   NativeId window_ = 0;
 };
 
-TEST_F(SdlScreenTest, TextArrivesInTheCodePageOrAsUnmappable) {
-  PushText("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC");  // "Grüße €"
-  PushText("\xCE\xA9");                             // a Greek capital omega
+TEST_F(SdlScreenTest, TextArrivesAsTheDesktopTypedIt) {
+  PushText("Grüße €");
+  PushText("Ωł😀");
   std::vector<InputEvent> events = Deliver();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].kind, Kind::Text);
-  EXPECT_EQ(events[0].text, "Gr\xFC\xDF" "e \x80");
+  EXPECT_EQ(events[0].text, "Grüße €");
   EXPECT_EQ(events[0].window, window_);
-  EXPECT_EQ(events[1].kind, Kind::UnmappableText);
+  EXPECT_EQ(events[1].kind, Kind::Text);
+  EXPECT_EQ(events[1].text, "Ωł😀");
 }
 
 TEST_F(SdlScreenTest, TheLetterAfterAnAltOrCtrlShortcutIsNotTyped) {
@@ -144,14 +145,14 @@ TEST_F(SdlScreenTest, TheLetterAfterAnAltOrCtrlShortcutIsNotTyped) {
 TEST_F(SdlScreenTest, AltGrTypesItsCharacter) {
   PushKey(SDLK_RALT, KMOD_RALT);
   PushKey(SDLK_e, KMOD_RALT);
-  PushText("\xE2\x82\xAC");
+  PushText("€");
   std::vector<InputEvent> events = Deliver();
   ASSERT_EQ(events.size(), 2u) << "AltGr itself reports no key";
   EXPECT_EQ(events[0].vk, 'E');
   EXPECT_FALSE(events[0].mods.alt);
   EXPECT_FALSE(events[0].mods.ctrl);
   EXPECT_EQ(events[1].kind, Kind::Text);
-  EXPECT_EQ(events[1].text, "\x80");
+  EXPECT_EQ(events[1].text, "€");
 }
 
 TEST_F(SdlScreenTest, ClicksCarryTheirButtonCountAndPlace) {
@@ -177,13 +178,16 @@ TEST_F(SdlScreenTest, ClicksCarryTheirButtonCountAndPlace) {
   EXPECT_EQ(events[0].y, 7);
 }
 
-TEST_F(SdlScreenTest, ADroppedFileArrivesOnlyWhenTheCodePageHoldsItsPath) {
-  PushDrop("/home/benutzer/Schl\xC3\xBC" "ssel.txt");
-  PushDrop("/home/benutzer/\xCE\xA9.txt");
+TEST_F(SdlScreenTest, ADroppedFileArrivesWithItsPathsBytesUnchanged) {
+  const char* const paths[] = {"/home/benutzer/Schlüssel.txt", "/home/benutzer/Ωłódź😀.txt",
+                               "/home/benutzer/latin1-\xFC.txt"};  // not UTF-8
+  for (const char* path : paths) PushDrop(path);
   std::vector<InputEvent> events = Deliver();
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].kind, Kind::FileDropped);
-  EXPECT_EQ(events[0].text, "/home/benutzer/Schl\xFC" "ssel.txt");
+  ASSERT_EQ(events.size(), 3u);
+  for (size_t i = 0; i < events.size(); ++i) {
+    EXPECT_EQ(events[i].kind, Kind::FileDropped);
+    EXPECT_EQ(events[i].text, paths[i]);
+  }
 }
 
 TEST_F(SdlScreenTest, TheCloseButtonAsksToClose) {

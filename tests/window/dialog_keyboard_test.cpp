@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MnemonicCase{"PlainInAFieldIsTyped", kFileField, 0, {}, "h", {}, "h"},
                       // AltGr is never Alt: what it types reaches the field.
                       MnemonicCase{"AltGrAt", kFileField, 0, {}, "@", {}, "@"},
-                      MnemonicCase{"AltGrEuro", kFileField, 0, {}, "\x80", {}, "\x80"},
+                      MnemonicCase{"AltGrEuro", kFileField, 0, {}, "€", {}, "€"},
                       MnemonicCase{"AltWithoutMatch", kFileField, 'X', testsupport::kAlt, nullptr, {}, ""}),
     [](const ::testing::TestParamInfo<MnemonicCase>& info) { return std::string(info.param.name); });
 

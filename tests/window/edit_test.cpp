@@ -1,8 +1,10 @@
-// The one-line edit field as a user types into it: code page 1252 text, the
-// limit, refused characters, the clipboard, the selection by keys and mouse.
+// The one-line edit field as a user types into it: UTF-8 text edited a whole
+// character at a time, the limit, the clipboard, the selection by keys and
+// mouse.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/desktop.h"
 #include "tests/support/user_input.h"
@@ -62,39 +64,99 @@ class EditField : public testsupport::DesktopTest {
   HWND field_ = nullptr;
 };
 
-TEST_F(EditField, TakesCodePageCharactersAsTyped) {
-  Type("Gr\xFC\xDF" "e \x80 \xC4");
-  EXPECT_EQ(Text(), "Gr\xFC\xDF" "e \x80 \xC4");
-  EXPECT_EQ(notes.changes, 9);
+TEST_F(EditField, TakesEveryCharacterAsTyped) {
+  Type("Grüße € Ä ł Ж 😀");
+  EXPECT_EQ(Text(), "Grüße € Ä ł Ж 😀");
+  EXPECT_EQ(notes.changes, 15) << "one change a character";
+  EXPECT_EQ(Screen().BeepCount(), 0);
 }
 
-TEST_F(EditField, RefusesWhatTheCodePageCannotHoldWithABeep) {
-  Type("a");
-  Screen().PushUnmappableText();
-  Type("b");
-  EXPECT_EQ(Text(), "ab");
-  EXPECT_EQ(Screen().BeepCount(), 1);
-}
-
-TEST_F(EditField, HoldsTypingAndPastingToTheLimitButNotTheProgramsText) {
+// The limit counts bytes, as a file name's limit does. What does not fit is
+// refused whole: a name cut short would name another file.
+TEST_F(EditField, RefusesTypingAndPastingBeyondTheLimitWholeButNotTheProgramsText) {
   SendMessage(field_, EM_LIMITTEXT, 5, 0);
   Type("abcdefg");
   EXPECT_EQ(Text(), "abcde");
   EXPECT_EQ(notes.max_text, 2);
   EXPECT_EQ(Screen().BeepCount(), 2);
   Press(VK_BACK);
+  Type("ł");  // two bytes, one too many
+  EXPECT_EQ(Text(), "abcd");
   Screen().SetClipboardText("xyz");
+  Press('V', testsupport::kCtrl);
+  EXPECT_EQ(Text(), "abcd") << "a paste that does not fit changes nothing";
+  EXPECT_EQ(Screen().BeepCount(), 4);
+  Screen().SetClipboardText("x");
   Press('V', testsupport::kCtrl);
   EXPECT_EQ(Text(), "abcdx");
   SetWindowText(field_, "a text longer than five");
   EXPECT_EQ(Text(), "a text longer than five");
 }
 
-TEST_F(EditField, TheDefaultLimitIsThirtyThousand) {
-  std::string long_text(30005, 'x');
-  Screen().SetClipboardText(long_text);
+TEST_F(EditField, TheDefaultLimitIsThirtyThousandBytes) {
+  Screen().SetClipboardText(std::string(30001, 'x'));
+  Press('V', testsupport::kCtrl);
+  EXPECT_EQ(Text(), "");
+  EXPECT_EQ(Screen().BeepCount(), 1);
+  Screen().SetClipboardText(std::string(30000, 'x'));
   Press('V', testsupport::kCtrl);
   EXPECT_EQ(Text().size(), 30000u);
+}
+
+struct Keystroke {
+  unsigned vk;
+  screen::Modifiers mods;
+};
+
+struct CharacterEditCase {
+  const char* name;
+  const char* text;  // set by the program, caret at the start
+  std::vector<Keystroke> keys;
+  const char* expected;
+  DWORD selection_start;
+  DWORD selection_end;
+};
+
+class CharacterEditing : public EditField, public ::testing::WithParamInterface<CharacterEditCase> {};
+
+// "ł" is two bytes, "Ж" two, "😀" four; a byte that starts no character
+// (a file name need not be UTF-8) is a character of its own.
+TEST_P(CharacterEditing, MovesAndDeletesWholeCharacters) {
+  const CharacterEditCase& c = GetParam();
+  SetWindowText(field_, c.text);
+  SetFocus(field_);
+  for (const Keystroke& key : c.keys) Press(key.vk, key.mods);
+  EXPECT_EQ(Text(), c.expected);
+  EXPECT_EQ(Selection(), std::make_pair(c.selection_start, c.selection_end));
+}
+
+constexpr screen::Modifiers kNone{};
+
+INSTANTIATE_TEST_SUITE_P(
+    Utf8, CharacterEditing,
+    ::testing::Values(
+        CharacterEditCase{"RightStepsOverWholeCharacters", "ał😀b", {{VK_RIGHT, kNone}, {VK_RIGHT, kNone}, {VK_RIGHT, kNone}},
+                          "ał😀b", 7, 7},
+        CharacterEditCase{"LeftStepsBackOverWholeCharacters", "ał😀b", {{VK_END, kNone}, {VK_LEFT, kNone}, {VK_LEFT, kNone}},
+                          "ał😀b", 3, 3},
+        CharacterEditCase{"BackspaceTakesOneCharacter", "ał😀b", {{VK_END, kNone}, {VK_BACK, kNone}, {VK_BACK, kNone}},
+                          "ał", 3, 3},
+        CharacterEditCase{"DeleteTakesOneCharacter", "Жx", {{VK_DELETE, kNone}}, "x", 0, 0},
+        CharacterEditCase{"ShiftSelectsWholeCharacters", "łЖ",
+                          {{VK_RIGHT, kNone}, {VK_RIGHT, testsupport::kShift}}, "łЖ", 2, 4},
+        CharacterEditCase{"AStrayByteIsOneCharacter", "a\xFF\xC5" "b",
+                          {{VK_RIGHT, kNone}, {VK_DELETE, kNone}, {VK_DELETE, kNone}}, "ab", 1, 1},
+        CharacterEditCase{"ACutOffCharacterIsBytesOfItsOwn", "\xF0\x9F\x98",
+                          {{VK_END, kNone}, {VK_LEFT, kNone}}, "\xF0\x9F\x98", 2, 2}),
+    [](const ::testing::TestParamInfo<CharacterEditCase>& info) { return std::string(info.param.name); });
+
+TEST_F(EditField, TheProgramsSelectionAndTextCopiesNeverSplitACharacter) {
+  SetWindowText(field_, "ał😀");
+  SendMessage(field_, EM_SETSEL, 2, 5);  // both inside a character
+  EXPECT_EQ(Selection(), std::make_pair(1u, 3u));
+  char buffer[6];
+  EXPECT_EQ(GetWindowText(field_, buffer, sizeof buffer), 3) << "the emoji does not fit whole";
+  EXPECT_STREQ(buffer, "ał");
 }
 
 struct PasteCase {
@@ -106,7 +168,7 @@ struct PasteCase {
 
 class Pasting : public EditField, public ::testing::WithParamInterface<PasteCase> {};
 
-TEST_P(Pasting, TakesOneLineOfTheClipboardInTheCodePage) {
+TEST_P(Pasting, TakesOneLineOfTheClipboard) {
   Screen().SetClipboardText(GetParam().clipboard_utf8);
   Press('V', testsupport::kCtrl);
   EXPECT_EQ(Text(), GetParam().expected);
@@ -115,15 +177,15 @@ TEST_P(Pasting, TakesOneLineOfTheClipboardInTheCodePage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Clipboard, Pasting,
-    ::testing::Values(PasteCase{"Umlauts", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC", "Gr\xFC\xDF" "e \x80", 0},
+    ::testing::Values(PasteCase{"Umlauts", "Grüße €", "Grüße €", 0},
+                      PasteCase{"AnyScript", "łódź Жук 😀", "łódź Жук 😀", 0},
                       PasteCase{"FirstLineOnly", "eins\r\nzwei", "eins", 0},
                       PasteCase{"TabsLeftOut", "a\tb", "ab", 0},
-                      PasteCase{"UnmappableLeftOutWithABeep", "a\xE2\x98\x83" "b", "ab", 1},
                       PasteCase{"Empty", "", "", 0}),
     [](const ::testing::TestParamInfo<PasteCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EditField, CopyAndCutPutTheSelectionOnTheClipboardInUtf8) {
-  Type("Schl\xFC" "ssel");
+  Type("Schlüssel");
   Press(VK_HOME);
   Press(VK_RIGHT, testsupport::kShift);
   Press(VK_RIGHT, testsupport::kShift);
@@ -131,10 +193,15 @@ TEST_F(EditField, CopyAndCutPutTheSelectionOnTheClipboardInUtf8) {
   EXPECT_EQ(Screen().Clipboard(), "Sc");
   Press('A', testsupport::kCtrl);
   Press('X', testsupport::kCtrl);
-  EXPECT_EQ(Screen().Clipboard(), "Schl\xC3\xBCssel");
+  EXPECT_EQ(Screen().Clipboard(), "Schlüssel");
   EXPECT_EQ(Text(), "");
   Press(VK_INSERT, testsupport::kShift);
-  EXPECT_EQ(Text(), "Schl\xFC" "ssel");
+  EXPECT_EQ(Text(), "Schlüssel");
+  // A name's stray byte cannot go out as it is: the desktop takes UTF-8 only.
+  SetWindowText(field_, "a\xFF");
+  Press('A', testsupport::kCtrl);
+  Press('C', testsupport::kCtrl);
+  EXPECT_EQ(Screen().Clipboard(), "a\xEF\xBF\xBD");
 }
 
 TEST_F(EditField, APasswordFieldKeepsItsTextButNeverCopiesItOut) {

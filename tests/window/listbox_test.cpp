@@ -73,9 +73,10 @@ class ListBox : public testsupport::DesktopTest {
   HWND list_ = nullptr;
 };
 
+// In the C locale of the tests, the collation is the characters' order.
 TEST_F(ListBox, SortsWithoutRegardToCase) {
-  Add({"beta", "Alpha", "gamma", "alpha", "\xC4pfel", "[..]", "Beta"});
-  EXPECT_EQ(Items(), (std::vector<std::string>{"[..]", "Alpha", "alpha", "beta", "Beta", "gamma", "\xC4pfel"}));
+  Add({"beta", "Alpha", "gamma", "alpha", "Äpfel", "[..]", "Beta"});
+  EXPECT_EQ(Items(), (std::vector<std::string>{"[..]", "Alpha", "alpha", "beta", "Beta", "gamma", "Äpfel"}));
   SendMessage(list_, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>("zulu"));
   EXPECT_EQ(Items().front(), "zulu") << "an insertion keeps its place";
 }

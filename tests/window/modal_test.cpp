@@ -148,7 +148,7 @@ TEST_F(Modal, AMessageBoxBeepsIsOwnedCentredAndSizedToItsText) {
     PressKey(VK_RETURN);
   });
   int beeps = Screen().BeepCount();
-  MessageBox(owner_, "Ihr Schl\xFC" "ssel ist ung\xFC" "ltig, und dieser Satz ist recht lang !", "Fehler",
+  MessageBox(owner_, "Ihr Schlüssel ist ungültig, und dieser Satz ist recht lang !", "Fehler",
              MB_OK | MB_ICONEXCLAMATION);
   EXPECT_EQ(Screen().BeepCount(), beeps + 1);
   EXPECT_FALSE(owner_enabled);

@@ -124,7 +124,7 @@ TEST_F(Painting, ADenseScreenGetsFramesOfItsScale) {
 TEST_F(Painting, ADialogCanBeWrittenAsAPicture) {
   HWND dialog = CreateDialog(testdialogs::Module(), MAKEINTRESOURCE(testdialogs::kMain), nullptr, nullptr);
   ShowWindow(dialog, SW_SHOWNORMAL);
-  SetDlgItemText(dialog, testdialogs::kFileField, "Gr\xFC\xDF" "e.txt");
+  SetDlgItemText(dialog, testdialogs::kFileField, "Grüße.txt");
   PumpMessages();
   std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "window_dialog.png";
   ASSERT_TRUE(Screen().WritePng(Screen().FindShownWindow("Main"), path.string()));

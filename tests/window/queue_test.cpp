@@ -25,10 +25,10 @@ class QueueTest : public DesktopTest {
     probe::Log().clear();
   }
 
-  std::string CharsTo(HWND hwnd) {
-    std::string chars;
+  std::u32string CharsTo(HWND hwnd) {
+    std::u32string chars;
     for (const probe::Received& entry : probe::Only({WM_CHAR}))
-      if (entry.hwnd == hwnd) chars += static_cast<char>(entry.wParam);
+      if (entry.hwnd == hwnd) chars += static_cast<char32_t>(entry.wParam);
     return chars;
   }
 
@@ -97,10 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TranslationCase{"AltF4", WM_SYSKEYDOWN, VK_F4, testsupport::kAlt, 0, 0}),
     [](const ::testing::TestParamInfo<TranslationCase>& info) { return std::string(info.param.name); });
 
-TEST_F(QueueTest, TypedTextArrivesAsOneCharacterEachInTheCodePage) {
-  testsupport::TypeText("a\xFC\x80");
+TEST_F(QueueTest, TypedTextArrivesAsOneWholeCharacterEach) {
+  testsupport::TypeText("aü€ł😀");
   PumpMessages();
-  EXPECT_EQ(CharsTo(left_), "a\xFC\x80");
+  EXPECT_EQ(CharsTo(left_), U"aü€ł😀");
 }
 
 TEST_F(QueueTest, EachKeyGoesToTheFocusOfItsMoment) {
@@ -108,8 +108,8 @@ TEST_F(QueueTest, EachKeyGoesToTheFocusOfItsMoment) {
   Screen().WhenIdle([&] { SetFocus(right_); });
   Screen().WhenIdle([&] { testsupport::TypeText("b"); });
   PumpMessages();
-  EXPECT_EQ(CharsTo(left_), "a");
-  EXPECT_EQ(CharsTo(right_), "b");
+  EXPECT_EQ(CharsTo(left_), U"a");
+  EXPECT_EQ(CharsTo(right_), U"b");
 }
 
 TEST_F(QueueTest, KeysCarryAltAsTheSystemKeysDo) {
@@ -124,13 +124,6 @@ TEST_F(QueueTest, KeysCarryAltAsTheSystemKeysDo) {
   EXPECT_EQ(keys[2].message, static_cast<UINT>(WM_KEYDOWN));
   EXPECT_EQ(keys[3].message, static_cast<UINT>(WM_KEYUP));
   EXPECT_EQ(keys[0].hwnd, left_);
-}
-
-TEST_F(QueueTest, TextTheCodePageCannotHoldIsAnsweredWithABeep) {
-  Screen().PushUnmappableText();
-  PumpMessages();
-  EXPECT_EQ(Screen().BeepCount(), 1);
-  EXPECT_TRUE(probe::Only({WM_CHAR}).empty());
 }
 
 TEST_F(QueueTest, TheDesktopsCloseButtonClosesTheWindow) {
@@ -154,9 +147,9 @@ TEST_F(QueueTest, ADroppedFileNamesItsPathToTheTopLevelWindow) {
   wc.lpszClassName = "DropTarget";
   RegisterClass(&wc);
   CreateWindow("DropTarget", "Drop", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, 0, nullptr, nullptr);
-  Screen().PushFileDrop("Briefe/Gr\xFC\xDF" "e.txt", 12, 34);
+  Screen().PushFileDrop("Briefe/Grüße.txt", 12, 34);
   PumpMessages();
-  EXPECT_EQ(dropped, "Briefe/Gr\xFC\xDF" "e.txt");
+  EXPECT_EQ(dropped, "Briefe/Grüße.txt");
   EXPECT_EQ(LOWORD(where), 12);
   EXPECT_EQ(HIWORD(where), 34);
 }

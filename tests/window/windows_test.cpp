@@ -75,19 +75,21 @@ class WindowTextLimit : public DesktopTest, public ::testing::WithParamInterface
 
 TEST_P(WindowTextLimit, CopiesAtMostOneLessThanTheBufferAndTerminates) {
   probe::Register();
-  HWND hwnd = probe::CreateTopLevel("Schl\xFC" "ssel");
+  HWND hwnd = probe::CreateTopLevel("Schlüssel");
   const TextLimitCase& c = GetParam();
   char buffer[32];
   std::memset(buffer, 'x', sizeof buffer);
   EXPECT_EQ(GetWindowText(hwnd, buffer, c.buffer_size), c.expected_length);
   if (c.buffer_size > 0) EXPECT_STREQ(buffer, c.expected);
   else EXPECT_EQ(buffer[0], 'x') << "a buffer of no size is not written";
-  EXPECT_EQ(GetWindowTextLength(hwnd), 9);
+  EXPECT_EQ(GetWindowTextLength(hwnd), 10) << "bytes: \"ü\" is two";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WindowTextLimit,
-                         ::testing::Values(TextLimitCase{32, "Schl\xFC" "ssel", 9}, TextLimitCase{10, "Schl\xFC" "ssel", 9},
-                                           TextLimitCase{9, "Schl\xFC" "sse", 8}, TextLimitCase{5, "Schl", 4},
+                         ::testing::Values(TextLimitCase{32, "Schlüssel", 10}, TextLimitCase{11, "Schlüssel", 10},
+                                           TextLimitCase{10, "Schlüsse", 9}, TextLimitCase{5, "Schl", 4},
+                                           // never half a character
+                                           TextLimitCase{6, "Schl", 4},
                                            TextLimitCase{1, "", 0}, TextLimitCase{0, "", 0}),
                          [](const ::testing::TestParamInfo<TextLimitCase>& info) {
                            return "Buffer" + std::to_string(info.param.buffer_size);
@@ -235,8 +237,8 @@ TEST_F(WindowsTest, ActivationTellsBothWindowsAndFollowsTheFocus) {
 }
 
 TEST_F(WindowsTest, ATopLevelWindowIsAWindowOfTheScreen) {
-  HWND hwnd = probe::CreateTopLevel("Gr\xFC\xDF" "e", 40, 30, 120, 80);
-  screen::NativeId native = Screen().FindShownWindow("Gr\xFC\xDF" "e");
+  HWND hwnd = probe::CreateTopLevel("Grüße", 40, 30, 120, 80);
+  screen::NativeId native = Screen().FindShownWindow("Grüße");
   ASSERT_NE(native, 0u);
   MoveWindow(hwnd, 60, 70, 150, 90, TRUE);
   const auto* state = Screen().Window(native);

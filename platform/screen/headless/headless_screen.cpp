@@ -171,18 +171,11 @@ void HeadlessScreen::PushKey(unsigned vk, Modifiers mods, NativeId window) {
   Push(std::move(up));
 }
 
-void HeadlessScreen::PushText(std::string_view cp1252, NativeId window) {
+void HeadlessScreen::PushText(std::string_view utf8, NativeId window) {
   InputEvent event;
   event.kind = InputEvent::Kind::Text;
   event.window = window;
-  event.text = std::string(cp1252);
-  Push(std::move(event));
-}
-
-void HeadlessScreen::PushUnmappableText(NativeId window) {
-  InputEvent event;
-  event.kind = InputEvent::Kind::UnmappableText;
-  event.window = window;
+  event.text = std::string(utf8);
   Push(std::move(event));
 }
 
@@ -222,11 +215,11 @@ void HeadlessScreen::PushCloseRequest(NativeId window) {
   Push(std::move(event));
 }
 
-void HeadlessScreen::PushFileDrop(std::string_view cp1252_path, int x, int y, NativeId window) {
+void HeadlessScreen::PushFileDrop(std::string_view path, int x, int y, NativeId window) {
   InputEvent event;
   event.kind = InputEvent::Kind::FileDropped;
   event.window = window;
-  event.text = std::string(cp1252_path);
+  event.text = std::string(path);
   event.x = x;
   event.y = y;
   Push(std::move(event));

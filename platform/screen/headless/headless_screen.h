@@ -46,15 +46,14 @@ class HeadlessScreen : public Screen {
   // ---- Input, delivered in the order pushed
   void Push(InputEvent event);
   void PushKey(unsigned vk, Modifiers mods = {}, NativeId window = 0);  // down, then up
-  void PushText(std::string_view cp1252, NativeId window = 0);
-  void PushUnmappableText(NativeId window = 0);
+  void PushText(std::string_view utf8, NativeId window = 0);
   // Pointer input at a point of the screen goes to the topmost shown window there.
   void PushClickAt(int screen_x, int screen_y, Modifiers mods = {});
   void PushDoubleClickAt(int screen_x, int screen_y);
   void PushMouseAt(InputEvent::Kind kind, int screen_x, int screen_y, Modifiers mods = {});
   void PushWheelAt(int screen_x, int screen_y, int steps);
   void PushCloseRequest(NativeId window = 0);
-  void PushFileDrop(std::string_view cp1252_path, int x, int y, NativeId window = 0);
+  void PushFileDrop(std::string_view path, int x, int y, NativeId window = 0);
   // Runs, once each in the order given, when a loop waits with nothing left
   // to do (no input, no painting): how a test acts while a modal loop runs.
   void WhenIdle(std::function<void()> step);

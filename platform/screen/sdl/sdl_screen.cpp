@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/kernel/code_page.h"
+#include "platform/kernel/text_units.h"
 #include "platform/screen/sdl/key_map.h"
 
 namespace screen {
@@ -54,7 +54,7 @@ NativeId SdlScreen::CreateWindow(const WindowSpec& spec) {
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
   SDL_Window* owner = WindowOf(spec.owner);
   if (owner != nullptr) flags |= SDL_WINDOW_SKIP_TASKBAR;
-  SDL_Window* window = SDL_CreateWindow(codepage::ToUtf8(spec.title).c_str(), spec.x * desktop_scale_,
+  SDL_Window* window = SDL_CreateWindow(text::Displayable(spec.title).c_str(), spec.x * desktop_scale_,
                                         spec.y * desktop_scale_, std::max(spec.width, 1) * desktop_scale_,
                                         std::max(spec.height, 1) * desktop_scale_, flags);
   if (window == nullptr) return 0;
@@ -85,7 +85,7 @@ void SdlScreen::MoveWindow(NativeId window, int x, int y, int width, int height)
 }
 
 void SdlScreen::SetTitle(NativeId window, std::string_view title) {
-  if (SDL_Window* w = WindowOf(window)) SDL_SetWindowTitle(w, codepage::ToUtf8(title).c_str());
+  if (SDL_Window* w = WindowOf(window)) SDL_SetWindowTitle(w, text::Displayable(title).c_str());
 }
 
 void SdlScreen::Activate(NativeId window) {
@@ -240,12 +240,8 @@ void SdlScreen::TranslateText(const SDL_TextInputEvent& event, std::vector<Input
   input.window = event.windowID;
   input.time_ms = event.timestamp;
   input.mods = ModifiersOf(static_cast<Uint16>(SDL_GetModState()));
-  if (std::optional<std::string> text = codepage::FromUtf8(event.text)) {
-    input.kind = InputEvent::Kind::Text;
-    input.text = std::move(*text);
-  } else {
-    input.kind = InputEvent::Kind::UnmappableText;
-  }
+  input.kind = InputEvent::Kind::Text;
+  input.text = event.text;
   out.push_back(std::move(input));
 }
 
@@ -295,9 +291,8 @@ void SdlScreen::TranslateMouse(const SDL_Event& event, std::vector<InputEvent>& 
 }
 
 void SdlScreen::TranslateDrop(const SDL_DropEvent& event, std::vector<InputEvent>& out) {
-  std::optional<std::string> path = event.file != nullptr ? codepage::FromUtf8(event.file) : std::nullopt;
+  std::optional<std::string> path = event.file != nullptr ? std::optional<std::string>(event.file) : std::nullopt;
   SDL_free(event.file);
-  // A path the program cannot hold in its code page could not be opened by it either.
   SDL_Window* window = WindowOf(event.windowID);
   if (!path || window == nullptr) return;
   InputEvent input;

@@ -5,8 +5,8 @@
 
 namespace wm {
 
-// WM_GETTEXT's contract: at most capacity - 1 characters, always terminated;
-// returns the count copied.
+// WM_GETTEXT's contract: at most capacity - 1 bytes, never part of a
+// character, always terminated; returns the count copied.
 LRESULT CopyTextOut(std::string_view text, WPARAM capacity, LPARAM buffer);
 
 }  // namespace wm

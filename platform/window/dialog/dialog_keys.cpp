@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/window/core/code_page_case.h"
+#include "platform/kernel/text_units.h"
 #include "platform/window/core/registry.h"
 #include "platform/window/dialog/dialog_internal.h"
 #include "platform/window/dialog/dialog_navigation.h"
@@ -81,19 +81,9 @@ bool HandleKey(HWND dialog, const MSG& msg) {
   }
 }
 
-// The character after the first "&" that is not "&&", or 0.
-unsigned char MnemonicOf(const std::string& text) {
-  for (size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != '&') continue;
-    if (text[i + 1] != '&') return static_cast<unsigned char>(text[i + 1]);
-    ++i;
-  }
-  return 0;
-}
-
 bool HandleMnemonic(HWND dialog, const MSG& msg) {
   if (msg.message == WM_CHAR && (DialogCode(msg.hwnd, &msg) & (DLGC_WANTCHARS | DLGC_WANTMESSAGE))) return false;
-  unsigned char typed = static_cast<unsigned char>(msg.wParam);
+  auto typed = static_cast<char32_t>(msg.wParam);
   if (typed < 0x20) return false;
   Window* window = Find(dialog);
   if (window == nullptr || window->children.empty()) return false;
@@ -106,8 +96,7 @@ bool HandleMnemonic(HWND dialog, const MSG& msg) {
     LRESULT code = DialogCode(control);
     if (!(code & (DLGC_BUTTON | DLGC_STATIC))) continue;
     if ((code & DLGC_STATIC) && (GetWindowLong(control, GWL_STYLE) & SS_NOPREFIX)) continue;
-    unsigned char mnemonic = MnemonicOf(WindowText(control));
-    if (mnemonic == 0 || FoldCase(mnemonic) != FoldCase(typed)) continue;
+    if (!text::MatchesMnemonic(WindowText(control), typed)) continue;
     if (code & DLGC_STATIC) {
       // A label hands the focus to the control it names, the next tab stop.
       if (HWND next = GetNextDlgTabItem(dialog, control, FALSE)) FocusWithin(dialog, next);

@@ -1,27 +1,40 @@
 #pragma once
 // A font underneath its handle: a fontconfig-chosen face at a pixel size,
-// with the advance of every code page 1252 character measured once. Widths
-// come from hinted metrics at the logical size, so text lays out the same at
-// every scale and a measured width is exactly where drawing ends.
+// with the advance of each character measured once, when it is first met.
+// Widths come from hinted metrics at the logical size, so text lays out the
+// same at every scale and a measured width is exactly where drawing ends.
 #include <cairo.h>
 
-#include <array>
+#include <unordered_map>
 
 #include "platform/window/paint.h"
 
+namespace paint_device {
+
+struct Glyph {
+  unsigned long index = 0;
+  int advance = 0;      // logical pixels
+  bool drawn = false;   // control characters draw nothing and take no room
+};
+
+}  // namespace paint_device
+
 struct HFONT__ {
   cairo_font_face_t* face = nullptr;
+  cairo_scaled_font_t* scaled = nullptr;  // at the logical size, for measuring
   double pixel_size = 0;  // half pixels are allowed: they bring the base units home
   TEXTMETRIC metrics;
   SIZE base_units;
-  std::array<unsigned long, 256> glyph{};  // glyph index of each code page 1252 byte
-  std::array<int, 256> advance{};          // logical pixels
+  mutable std::unordered_map<char32_t, paint_device::Glyph> glyphs;
 };
 
 namespace paint_device {
 
 // The live font behind a handle; the system font for nullptr or a stale handle.
 const HFONT__& FontOf(HFONT font);
+// The glyph of one character; a character the face lacks shows its mark for a
+// missing glyph.
+const Glyph& GlyphOf(const HFONT__& font, char32_t ch);
 // Font options of every text drawn: smoothed glyphs, metrics on whole pixels.
 const cairo_font_options_t* TextOptions();
 

@@ -5,7 +5,6 @@
 
 #include <memory>
 
-#include "platform/kernel/code_page.h"
 
 namespace paint_device {
 
@@ -21,18 +20,16 @@ struct CharSetDeleter {
   void operator()(FcCharSet* c) const { FcCharSetDestroy(c); }
 };
 
-// Every printable character of code page 1252, the euro sign included; the
-// unassigned bytes come out as C1 controls and are left out with DEL.
-std::unique_ptr<FcCharSet, CharSetDeleter> CodePageCharacters() {
+// The letters and signs of Western Europe: the printable Latin-1 range and
+// the typographic extras of its code pages, the euro sign among them.
+std::unique_ptr<FcCharSet, CharSetDeleter> WesternCharacters() {
   std::unique_ptr<FcCharSet, CharSetDeleter> set(FcCharSetCreate());
-  for (int byte = 0x20; byte <= 0xFF; ++byte) {
-    char c = static_cast<char>(byte);
-    std::string utf8 = codepage::ToUtf8(std::string_view(&c, 1));
-    FcChar32 ucs4 = 0;
-    FcUtf8ToUcs4(reinterpret_cast<const FcChar8*>(utf8.data()), &ucs4, static_cast<int>(utf8.size()));
-    if (ucs4 >= 0x7F && ucs4 < 0xA0) continue;
-    FcCharSetAddChar(set.get(), ucs4);
-  }
+  for (FcChar32 ch = 0x20; ch <= 0xFF; ++ch)
+    if (ch < 0x7F || ch >= 0xA0) FcCharSetAddChar(set.get(), ch);
+  for (FcChar32 ch : {0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152,
+                      0x017D, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A,
+                      0x0153, 0x017E, 0x0178})
+    FcCharSetAddChar(set.get(), ch);
   return set;
 }
 
@@ -66,7 +63,7 @@ cairo_font_face_t* MatchFace(const char* family) {
   std::unique_ptr<FcFontSet, FontSetDeleter> sorted(FcFontSort(nullptr, request.get(), FcFalse, nullptr, &result));
   if (!sorted || sorted->nfont == 0) return nullptr;
 
-  auto needed = CodePageCharacters();
+  auto needed = WesternCharacters();
   for (int i = 0; i < sorted->nfont; ++i) {
     FcCharSet* has = nullptr;
     if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &has) != FcResultMatch) continue;

@@ -5,7 +5,7 @@
 namespace paint_device {
 
 // The closest face to `family` (a list such as "DejaVu Sans,sans-serif" is
-// fine) that holds every character of code page 1252, or failing that the
+// fine) that holds every letter and sign of Western Europe, or failing that the
 // closest face at all; nullptr only when fontconfig knows no font.
 cairo_font_face_t* MatchFace(const char* family);
 

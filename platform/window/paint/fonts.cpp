@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/kernel/code_page.h"
+#include "platform/kernel/text_units.h"
 #include "platform/window/paint/device.h"
 #include "platform/window/paint/font.h"
 #include "platform/window/paint/font_match.h"
@@ -74,35 +74,39 @@ SIZE BaseUnitsAt(cairo_font_face_t* face, double pixel_size) {
   return base;
 }
 
+Glyph MeasureGlyph(cairo_scaled_font_t* scaled, char32_t ch) {
+  Glyph glyph;
+  if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) return glyph;
+  std::string utf8;
+  text::AppendUtf8(utf8, ch);
+  cairo_glyph_t* glyphs = nullptr;
+  int count = 0;
+  if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, utf8.data(), static_cast<int>(utf8.size()), &glyphs, &count,
+                                       nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS) {
+    return glyph;
+  }
+  if (count >= 1) {
+    cairo_text_extents_t extents;
+    cairo_scaled_font_glyph_extents(scaled, glyphs, 1, &extents);
+    glyph.index = glyphs[0].index;
+    glyph.advance = static_cast<int>(std::lround(extents.x_advance));
+    glyph.drawn = true;
+  }
+  cairo_glyph_free(glyphs);
+  return glyph;
+}
+
 std::unique_ptr<HFONT__> Measure(cairo_font_face_t* face, double pixel_size) {
   auto font = std::make_unique<HFONT__>();
   font->face = cairo_font_face_reference(face);
   font->pixel_size = pixel_size;
   TEXTMETRIC& tm = font->metrics;
   MeasureHeight(face, pixel_size, &tm);
-  cairo_scaled_font_t* scaled = ScaledFont(face, pixel_size, TextOptions());
-  // Control characters draw nothing and take no room.
-  for (int byte = 0x20; byte <= 0xFF; ++byte) {
-    char c = static_cast<char>(byte);
-    std::string utf8 = codepage::ToUtf8(std::string_view(&c, 1));
-    cairo_glyph_t* glyphs = nullptr;
-    int count = 0;
-    if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, utf8.data(), static_cast<int>(utf8.size()), &glyphs, &count,
-                                         nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS) {
-      continue;
-    }
-    if (count >= 1) {
-      cairo_text_extents_t glyph_extents;
-      cairo_scaled_font_glyph_extents(scaled, glyphs, 1, &glyph_extents);
-      font->glyph[byte] = glyphs[0].index;
-      font->advance[byte] = static_cast<int>(std::lround(glyph_extents.x_advance));
-      tm.tmMaxCharWidth = std::max(tm.tmMaxCharWidth, font->advance[byte]);
-    }
-    cairo_glyph_free(glyphs);
-  }
-  tm.tmAveCharWidth = font->advance['x'];
-  font->base_units = SIZE{BaseWidth(scaled), tm.tmHeight};
-  cairo_scaled_font_destroy(scaled);
+  font->scaled = ScaledFont(face, pixel_size, TextOptions());
+  // The widest of the Latin letters and signs the dialogs are written in.
+  for (char32_t ch = 0x20; ch <= 0xFF; ++ch) tm.tmMaxCharWidth = std::max(tm.tmMaxCharWidth, GlyphOf(*font, ch).advance);
+  tm.tmAveCharWidth = GlyphOf(*font, 'x').advance;
+  font->base_units = SIZE{BaseWidth(font->scaled), tm.tmHeight};
   return font;
 }
 
@@ -164,6 +168,12 @@ const cairo_font_options_t* TextOptions() {
     return o;
   }();
   return options;
+}
+
+const Glyph& GlyphOf(const HFONT__& font, char32_t ch) {
+  auto found = font.glyphs.find(ch);
+  if (found == font.glyphs.end()) found = font.glyphs.emplace(ch, MeasureGlyph(font.scaled, ch)).first;
+  return found->second;
 }
 
 const HFONT__& FontOf(HFONT font) {

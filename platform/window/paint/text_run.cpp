@@ -2,13 +2,18 @@
 
 #include <vector>
 
+#include "platform/kernel/text_units.h"
 #include "platform/window/paint/device.h"
 
 namespace paint_device {
 
 int RunWidth(const HFONT__& font, std::string_view text) {
   int width = 0;
-  for (char c : text) width += font.advance[static_cast<unsigned char>(c)];
+  for (size_t at = 0; at < text.size();) {
+    size_t length = 0;
+    width += GlyphOf(font, text::DecodeAt(text, at, &length)).advance;
+    at += length;
+  }
   return width;
 }
 
@@ -20,14 +25,16 @@ void DrawRun(cairo_t* cr, const HFONT__& font, COLORREF color, int x, int y, std
   int pen = x;
   int underline_x = 0;
   int underline_width = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    auto byte = static_cast<unsigned char>(text[i]);
-    if (static_cast<int>(i) == underline) {
+  for (size_t at = 0; at < text.size();) {
+    size_t length = 0;
+    const Glyph& glyph = GlyphOf(font, text::DecodeAt(text, at, &length));
+    if (static_cast<int>(at) == underline) {
       underline_x = pen;
-      underline_width = font.advance[byte];
+      underline_width = glyph.advance;
     }
-    if (byte >= 0x20) glyphs.push_back(cairo_glyph_t{font.glyph[byte], double(pen), double(baseline)});
-    pen += font.advance[byte];
+    if (glyph.drawn) glyphs.push_back(cairo_glyph_t{glyph.index, double(pen), double(baseline)});
+    pen += glyph.advance;
+    at += length;
   }
   cairo_save(cr);
   cairo_set_font_face(cr, font.face);

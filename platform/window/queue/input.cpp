@@ -3,6 +3,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/kernel/text_units.h"
 #include "platform/window/core/registry.h"
 #include "platform/window/core/window_tree.h"
 #include "platform/window/window_manager.h"
@@ -15,7 +16,7 @@ using Kind = InputEvent::Kind;
 
 struct InputState {
   std::deque<InputEvent> events;
-  size_t text_offset = 0;  // characters of the front Text event already taken
+  size_t text_offset = 0;  // bytes of the front Text event already taken
   std::deque<MSG> ready;   // the messages of the event taken last
   screen::Modifiers mods;
   bool left_button = false;
@@ -144,9 +145,6 @@ void ConvertEvent(const InputEvent& event) {
     case Kind::KeyUp:
       ConvertKey(event);
       return;
-    case Kind::UnmappableText:
-      MessageBeep(0);
-      return;
     case Kind::MouseDown:
     case Kind::MouseUp:
     case Kind::MouseMove:
@@ -173,13 +171,16 @@ void ConvertEvent(const InputEvent& event) {
   }
 }
 
-// Text is taken a character at a time, each going to the focus of its moment.
+// Text is taken a character at a time, each going to the focus of its moment
+// as one WM_CHAR that carries the whole character.
 void ConvertNextCharacter() {
   InputState& state = State();
   const InputEvent& event = state.events.front();
-  unsigned char ch = static_cast<unsigned char>(event.text[state.text_offset]);
+  size_t length = 0;
+  char32_t ch = text::DecodeAt(event.text, state.text_offset, &length);
   screen::NativeId window = event.window;
-  if (++state.text_offset >= event.text.size()) {
+  state.text_offset += length;
+  if (state.text_offset >= event.text.size()) {
     state.events.pop_front();
     state.text_offset = 0;
   }

@@ -1,6 +1,10 @@
 // The one-line edit field: its text, selection, keys, mouse and clipboard.
+// The text is UTF-8, or a file name's bytes; the caret, the selection and
+// every edit move by whole characters, never into one.
 #include <string>
+#include <vector>
 
+#include "platform/kernel/text_units.h"
 #include "platform/window/controls/control_procs.h"
 #include "platform/window/controls/control_support.h"
 #include "platform/window/controls/edit/edit_layout.h"
@@ -27,63 +31,64 @@ void MoveCaret(HWND hwnd, EditState& state, size_t caret, bool extend) {
 }
 
 void Select(HWND hwnd, EditState& state, size_t anchor, size_t caret) {
-  state.anchor = std::min(anchor, state.text.size());
-  state.caret = std::min(caret, state.text.size());
+  state.anchor = text::BoundaryAtOrBefore(state.text, anchor);
+  state.caret = text::BoundaryAtOrBefore(state.text, caret);
   Changed(hwnd, state);
 }
 
-// How much of `insert` a field that does not scroll can show: the text
-// grows with every character, so the answer is found by halving.
+// How much of `insert`, in whole characters, a field that does not scroll
+// can show: the text grows with every character, so the answer is found by
+// halving.
 size_t LongestFittingInsert(HWND hwnd, const EditState& state, size_t start, size_t removed, const std::string& insert) {
   auto fits = [&](size_t count) {
     std::string result = state.text;
     result.replace(start, removed, insert, 0, count);
     return EditTextFits(hwnd, result);
   };
-  size_t low = 0, high = insert.size();
+  std::vector<size_t> boundaries{0};
+  while (boundaries.back() < insert.size()) boundaries.push_back(text::NextBoundary(insert, boundaries.back()));
+  size_t low = 0, high = boundaries.size() - 1;
   while (low < high) {
     size_t middle = (low + high + 1) / 2;
-    if (fits(middle)) low = middle;
+    if (fits(boundaries[middle])) low = middle;
     else high = middle - 1;
   }
-  return low;
+  return boundaries[low];
 }
 
 enum class Source {
   Program,  // WM_SETTEXT-like: takes any length
-  Limited,  // EM_REPLACESEL: held to the limit
-  User,     // typing and pasting: held to the limit, and a cut beeps
+  Limited,  // EM_REPLACESEL: cut to the limit, at a character boundary
+  User,     // typing, pasting: what does not fit whole is refused with a beep
 };
 
-// Replaces the selection. Held to the limit (and, in a field that does not
-// scroll, to its width), a cut is answered with EN_MAXTEXT.
+// Replaces the selection. Held to the limit in bytes (and, in a field that
+// does not scroll, to its width); what does not fit is answered with
+// EN_MAXTEXT. The user's input is never cut: a name cut short would name
+// another file.
 void ReplaceSelection(HWND hwnd, EditState& state, std::string insert, Source source) {
   size_t start = state.SelectionStart();
   size_t removed = state.SelectionEnd() - start;
   size_t kept = state.text.size() - removed;
-  bool cut = false;
+  size_t fitting = insert.size();
   if (source != Source::Program) {
     size_t room = state.limit > kept ? state.limit - kept : 0;
-    if (insert.size() > room) {
-      insert.resize(room);
-      cut = true;
+    if (fitting > room) fitting = text::BoundaryAtOrBefore(insert, room);
+    if (!HasStyle(hwnd, ES_AUTOHSCROLL))
+      fitting = std::min(fitting, LongestFittingInsert(hwnd, state, start, removed, insert.substr(0, fitting)));
+  }
+  if (fitting < insert.size()) {
+    Notify(hwnd, EN_MAXTEXT);
+    if (source == Source::User) {
+      MessageBeep(0);
+      return;
     }
-    if (!HasStyle(hwnd, ES_AUTOHSCROLL)) {
-      size_t fitting = LongestFittingInsert(hwnd, state, start, removed, insert);
-      if (fitting < insert.size()) {
-        insert.resize(fitting);
-        cut = true;
-      }
-    }
+    insert.resize(fitting);
   }
   bool changes = removed > 0 || !insert.empty();
   state.text.replace(start, removed, insert);
   state.anchor = state.caret = start + insert.size();
   Changed(hwnd, state);
-  if (cut) {
-    Notify(hwnd, EN_MAXTEXT);
-    if (source == Source::User) MessageBeep(0);
-  }
   if (changes && IsWindow(hwnd)) Notify(hwnd, EN_CHANGE);
 }
 
@@ -100,14 +105,12 @@ void Copy(HWND hwnd, const EditState& state) {
 // One line only: a pasted text ends at its first line break, and other
 // control characters are left out.
 void Paste(HWND hwnd, EditState& state) {
-  bool lossy = false;
-  std::string pasted = GetClipboardText(&lossy);
+  std::string pasted = GetClipboardText();
   std::string line;
   for (char ch : pasted) {
     if (ch == '\r' || ch == '\n') break;
     if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) line += ch;
   }
-  if (lossy) MessageBeep(0);
   if (!line.empty()) ReplaceSelection(hwnd, state, std::move(line), Source::User);
 }
 
@@ -121,12 +124,12 @@ void Cut(HWND hwnd, EditState& state) {
 }
 
 void DeleteForward(HWND hwnd, EditState& state) {
-  if (!state.HasSelection() && state.caret < state.text.size()) state.anchor = state.caret + 1;
+  if (!state.HasSelection()) state.anchor = text::NextBoundary(state.text, state.caret);
   if (state.HasSelection()) ReplaceSelection(hwnd, state, "", Source::Program);
 }
 
 void DeleteBackward(HWND hwnd, EditState& state) {
-  if (!state.HasSelection() && state.caret > 0) state.anchor = state.caret - 1;
+  if (!state.HasSelection()) state.anchor = text::PreviousBoundary(state.text, state.caret);
   if (state.HasSelection()) ReplaceSelection(hwnd, state, "", Source::Program);
 }
 
@@ -137,11 +140,11 @@ void KeyDown(HWND hwnd, EditState& state, WPARAM vk) {
   switch (vk) {
     case VK_LEFT:
     case VK_UP:
-      MoveCaret(hwnd, state, state.caret > 0 ? state.caret - 1 : 0, shift);
+      MoveCaret(hwnd, state, text::PreviousBoundary(state.text, state.caret), shift);
       return;
     case VK_RIGHT:
     case VK_DOWN:
-      MoveCaret(hwnd, state, std::min(state.caret + 1, length), shift);
+      MoveCaret(hwnd, state, text::NextBoundary(state.text, state.caret), shift);
       return;
     case VK_HOME:
       MoveCaret(hwnd, state, 0, shift);
@@ -180,13 +183,15 @@ void KeyDown(HWND hwnd, EditState& state, WPARAM vk) {
 }
 
 void Char(HWND hwnd, EditState& state, WPARAM wParam) {
-  auto ch = static_cast<unsigned char>(wParam);
+  auto ch = static_cast<char32_t>(wParam);
   if (ch == '\b') {
     DeleteBackward(hwnd, state);
     return;
   }
   if (ch < 0x20 || ch == 0x7F) return;
-  ReplaceSelection(hwnd, state, std::string(1, static_cast<char>(ch)), Source::User);
+  std::string typed;
+  text::AppendUtf8(typed, ch);
+  ReplaceSelection(hwnd, state, std::move(typed), Source::User);
 }
 
 void MouseDown(HWND hwnd, EditState& state, LPARAM lParam, WPARAM keys) {

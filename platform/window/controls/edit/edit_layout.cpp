@@ -1,7 +1,9 @@
 #include "platform/window/controls/edit/edit_layout.h"
 
 #include <string_view>
+#include <vector>
 
+#include "platform/kernel/text_units.h"
 #include "platform/window/controls/control_support.h"
 #include "platform/window/window_manager.h"
 
@@ -12,12 +14,17 @@ constexpr int kBorder = 2;  // the sunken edge of WS_BORDER
 constexpr int kMargin = 2;
 
 std::string Shown(HWND hwnd, const std::string& text) {
-  return HasStyle(hwnd, ES_PASSWORD) ? std::string(text.size(), '*') : text;
+  return HasStyle(hwnd, ES_PASSWORD) ? std::string(text::CharacterCount(text), '*') : text;
 }
 
 }  // namespace
 
 std::string EditShownText(HWND hwnd, const EditState& state) { return Shown(hwnd, state.text); }
+
+size_t EditShownIndex(HWND hwnd, const EditState& state, size_t index) {
+  index = std::min(index, state.text.size());
+  return HasStyle(hwnd, ES_PASSWORD) ? text::CharacterCount(std::string_view(state.text).substr(0, index)) : index;
+}
 
 RECT EditTextArea(HWND hwnd) {
   RECT area;
@@ -38,19 +45,22 @@ size_t EditIndexAtX(HWND hwnd, const EditState& state, int x) {
   int target = x - EditTextArea(hwnd).left + state.scroll_x;
   const std::string shown = EditShownText(hwnd, state);
   std::string_view text = shown;
+  std::vector<size_t> boundaries{0};
+  while (boundaries.back() < text.size()) boundaries.push_back(text::NextBoundary(text, boundaries.back()));
   // Prefix widths grow with the prefix, so the boundary is found by halving.
-  size_t low = 0, high = text.size();
+  size_t low = 0, high = boundaries.size() - 1;
   while (low < high) {
     size_t middle = (low + high + 1) / 2;
-    if (measure.Width(text.substr(0, middle)) <= target) low = middle;
+    if (measure.Width(text.substr(0, boundaries[middle])) <= target) low = middle;
     else high = middle - 1;
   }
-  if (low < text.size()) {
-    int left = measure.Width(text.substr(0, low));
-    int right = measure.Width(text.substr(0, low + 1));
+  if (low + 1 < boundaries.size()) {
+    int left = measure.Width(text.substr(0, boundaries[low]));
+    int right = measure.Width(text.substr(0, boundaries[low + 1]));
     if (target - left > right - target) ++low;
   }
-  return low;
+  // The shown text of a password field has one byte a character.
+  return HasStyle(hwnd, ES_PASSWORD) ? text::BytesOfCharacters(state.text, low) : boundaries[low];
 }
 
 void EditScrollToCaret(HWND hwnd, EditState& state) {
@@ -58,7 +68,7 @@ void EditScrollToCaret(HWND hwnd, EditState& state) {
   RECT area = EditTextArea(hwnd);
   int width = area.right - area.left;
   const std::string shown = EditShownText(hwnd, state);
-  int caret = measure.Width(std::string_view(shown).substr(0, state.caret));
+  int caret = measure.Width(std::string_view(shown).substr(0, EditShownIndex(hwnd, state, state.caret)));
   if (caret - state.scroll_x > width - 1) {
     // A quarter of the field more, so that typing does not scroll at every key.
     state.scroll_x = caret - width + 1 + width / 4;

@@ -8,8 +8,10 @@
 
 namespace wm {
 
-// The text as the field shows it: asterisks for ES_PASSWORD.
+// The text as the field shows it: an asterisk a character for ES_PASSWORD.
 std::string EditShownText(HWND hwnd, const EditState& state);
+// Where the boundary `index` of the text lies in the shown text.
+size_t EditShownIndex(HWND hwnd, const EditState& state, size_t index);
 // The client area less the border and the margins.
 RECT EditTextArea(HWND hwnd);
 // The character boundary nearest to x.

@@ -38,8 +38,8 @@ void PaintEdit(HWND hwnd, HDC hdc, const EditState& state) {
   int x = area.left - state.scroll_x;
   const std::string shown = EditShownText(hwnd, state);
   std::string_view text = shown;
-  size_t start = state.SelectionStart();
-  size_t end = state.SelectionEnd();
+  size_t start = EditShownIndex(hwnd, state, state.SelectionStart());
+  size_t end = EditShownIndex(hwnd, state, state.SelectionEnd());
   bool show_selection = state.focused && start != end;
 
   int saved = SaveDC(hdc);
@@ -61,7 +61,7 @@ void PaintEdit(HWND hwnd, HDC hdc, const EditState& state) {
     DrawRun(hdc, after_x, y, text.substr(end));
   }
   if (state.focused) {
-    int caret_x = x + Width(hdc, text.substr(0, state.caret));
+    int caret_x = x + Width(hdc, text.substr(0, EditShownIndex(hwnd, state, state.caret)));
     DrawLine(hdc, POINT{caret_x, y}, POINT{caret_x, y + height}, GetSysColor(COLOR_WINDOWTEXT));
   }
   RestoreDC(hdc, saved);

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/kernel/text_units.h"
 #include "platform/window/controls/control_procs.h"
 #include "platform/window/controls/control_support.h"
 #include "platform/window/controls/listbox/listbox_layout.h"
 #include "platform/window/controls/listbox/listbox_paint.h"
-#include "platform/window/core/code_page_case.h"
 #include "platform/window/core/window_tree.h"
 #include "platform/window/paint.h"
 #include "platform/window/window_manager.h"
@@ -47,14 +47,14 @@ void Select(HWND hwnd, ListBoxState& state, int index, bool notify) {
   if (notify && HasStyle(hwnd, LBS_NOTIFY)) Notify(hwnd, LBN_SELCHANGE);
 }
 
-// Sorted lists compare without regard to case, as the old platform did; an
-// equal item goes after those already there.
+// Sorted lists follow the user's language, case counting last, as the old
+// platform's sorted lists did; an equal item goes after those already there.
 int Insert(HWND hwnd, ListBoxState& state, LPCSTR text, intptr_t at, bool sorted) {
   std::string item = text != nullptr ? text : "";
   int index = Count(state);
   if (sorted) {
     auto it = std::upper_bound(state.items.begin(), state.items.end(), item, [](const std::string& a, const std::string& b) {
-      return CompareIgnoringCase(a, b) < 0;
+      return text::CompareForSorting(a, b) < 0;
     });
     index = static_cast<int>(it - state.items.begin());
   } else if (at >= 0) {
@@ -78,14 +78,15 @@ int Delete(HWND hwnd, ListBoxState& state, WPARAM index) {
   return Count(state);
 }
 
-// The next item after the selection whose first letter is `typed`, round
-// the end and back.
-void JumpToLetter(HWND hwnd, ListBoxState& state, unsigned char typed) {
+// The next item after the selection whose first character is `typed`, case
+// ignored, round the end and back.
+void JumpToLetter(HWND hwnd, ListBoxState& state, char32_t typed) {
   int count = Count(state);
   for (int step = 1; step <= count; ++step) {
     int index = (std::max(state.selection, -1) + step + count) % count;
     const std::string& item = state.items[static_cast<size_t>(index)];
-    if (!item.empty() && FoldCase(static_cast<unsigned char>(item[0])) == FoldCase(typed)) {
+    size_t length = 0;
+    if (!item.empty() && text::FoldCase(text::DecodeAt(item, 0, &length)) == text::FoldCase(typed)) {
       Select(hwnd, state, index, true);
       return;
     }
@@ -263,7 +264,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       KeyDown(hwnd, *state, wParam);
       return 0;
     case WM_CHAR:
-      if (wParam >= 0x20 && !state->items.empty()) JumpToLetter(hwnd, *state, static_cast<unsigned char>(wParam));
+      if (wParam >= 0x20 && !state->items.empty()) JumpToLetter(hwnd, *state, static_cast<char32_t>(wParam));
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
