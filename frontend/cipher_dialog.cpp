@@ -9,7 +9,6 @@
 #include "cipher/transform_report.h"
 #include "platform/classlib/application.h"
 #include "platform/classlib/file_dialog.h"
-#include "platform/kernel/code_page.h"
 #include "platform/kernel/file_calls.h"
 #include "platform/window/window_manager.h"
 #include "resources/program_resources.h"
@@ -69,10 +68,8 @@ void TCipherDialog::OnOk(RTMessage) {
   // Read whole: the key's first 19 characters count, however many bytes they take.
   const KeyTextResult key = SetKeyFromText(WindowText(GetDlgItem(HWindow, kKeyField)).c_str());
 
-  // The dialog's text is code page 1252; the file system's names are UTF-8.
-  const std::string name = codepage::ToUtf8(path);
   // The name is tested first: with a missing name the key is not looked at.
-  if (!NameExists(name.c_str())) {
+  if (!NameExists(path)) {
     std::strcpy(path, "*.*");
     if (GetApplicationObject()->ExecDialog(new TFileDialog(this, SD_FILEOPEN, path)) == IDOK)
       SetDlgItemText(HWindow, kFileNameField, path);
@@ -92,15 +89,14 @@ void TCipherDialog::OnOk(RTMessage) {
   }
 
   HCURSOR previous = BeginWait(HWindow);
-  TransformResult result = TransformFile(name.c_str());
+  TransformResult result = TransformFile(path);
   EndWait(previous);
   if (result.ok()) std::exit(0);
 
   // A failure is never reported as success: the dialog stays open with its
   // fields, so that the user can mend the cause and try again. A copy that
   // was kept but is no longer needed only warrants a word before the end.
-  const std::string report = codepage::FromUtf8Replacing(DescribeTransformFailure(name.c_str(), result), "?");
-  MessageBox(HWindow, report.c_str(), kErrorCaption, MB_OK | MB_ICONEXCLAMATION);
+  MessageBox(HWindow, DescribeTransformFailure(path, result).c_str(), kErrorCaption, MB_OK | MB_ICONEXCLAMATION);
   if (result.failed_step == TransformStep::RemoveIntermediate) std::exit(0);
 }
 

@@ -308,14 +308,27 @@ TEST_F(FileDialogTest, FullPathLongerThanTheBufferIsRefused) {
   EXPECT_TRUE(seen.open);
 }
 
-TEST_F(FileDialogTest, NameFieldTakes259Characters) {
-  Seen seen;
-  Run({[](HWND) {
+// As long a name as the file system takes; a paste that does not fit is
+// refused whole, never cut into the name of another file.
+TEST_F(FileDialogTest, NameFieldTakesNamesAsLongAsTheFileSystemDoes) {
+  Seen refused, taken;
+  int beeps = 0;
+  Run({[&](HWND) {
          PressKey('N', testsupport::kAlt);
-         TypeText(std::string(300, 'a'));
+         testsupport::Screen().SetClipboardText(std::string(kMaxPath, 'a'));
+         PressKey('V', testsupport::kCtrl);
        },
-       LookAndCancel(&seen)});
-  EXPECT_EQ(seen.name.size(), 259u);
+       [&](HWND d) {
+         refused = Look(d);
+         beeps = testsupport::Screen().BeepCount();
+         testsupport::Screen().SetClipboardText(std::string(kMaxPath - 1, 'b'));
+         PressKey('A', testsupport::kCtrl);
+         PressKey('V', testsupport::kCtrl);
+       },
+       LookAndCancel(&taken)});
+  EXPECT_EQ(refused.name, "*.*");
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(taken.name, std::string(kMaxPath - 1, 'b'));
 }
 
 TEST_F(FileDialogTest, OkIsDisabledWhileTheNameFieldIsEmpty) {

@@ -11,6 +11,7 @@
 
 #include "frontend/cipher_app.h"
 #include "frontend/cipher_dialog.h"
+#include "platform/kernel/file_calls.h"
 #include "platform/kernel/file_faults.h"
 #include "platform/kernel/library.h"
 #include "resources/program_resources.h"
@@ -68,9 +69,9 @@ class CipherDialogTest : public DesktopTest {
 
   HWND Item(int id) { return GetDlgItem(main_, id); }
   std::string Field(int id) { return WindowText(Item(id)); }
-  void Enter(int id, const std::string& cp1252) {
+  void Enter(int id, const std::string& utf8) {
     SetFocus(Item(id));
-    TypeText(cp1252);
+    TypeText(utf8);
     PumpMessages();
   }
   // The name and key typed, then Enter, as in one request.
@@ -186,18 +187,36 @@ TEST_F(CipherDialogTest, ADroppedFileOnlyNamesTheFile) {
   EXPECT_EQ(Field(kFileNameField), path);
   EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_);
 
+  // Any name the file system can hold, byte for byte.
+  for (const std::string& name : {"/" + std::string(kMaxPath - 2, 'x'), std::string("/d/łódź Жук 😀"),
+                                   std::string("/d/latin1-\xFC")}) {
+    Screen().PushFileDrop(name, 10, 10);
+    PumpMessages();
+    EXPECT_EQ(Field(kFileNameField), name);
+  }
+
   // A name too long for the field would be cut into another name: refused.
+  const std::string kept = Field(kFileNameField);
   const int beeps = Screen().BeepCount();
-  Screen().PushFileDrop("/" + std::string(300, 'x'), 10, 10);
+  Screen().PushFileDrop("/" + std::string(kMaxPath - 1, 'x'), 10, 10);
   PumpMessages();
-  EXPECT_EQ(Field(kFileNameField), path);
+  EXPECT_EQ(Field(kFileNameField), kept);
   EXPECT_GT(Screen().BeepCount(), beeps);
 }
 
-TEST_F(CipherDialogTest, TheNameFieldTakesAtMost259Characters) {
-  Enter(kFileNameField, std::string(300, 'n'));
+TEST_F(CipherDialogTest, TheNameFieldTakesNamesUpToTheFileSystemsLimitAndRefusesAPasteBeyondIt) {
+  SetFocus(Item(kFileNameField));
+  Screen().SetClipboardText(std::string(kMaxPath - 1, 'n'));
+  PressKey('V', testsupport::kCtrl);
   PumpMessages();
-  EXPECT_EQ(Field(kFileNameField).size(), 259u);
+  EXPECT_EQ(Field(kFileNameField).size(), kMaxPath - 1);
+  SetDlgItemText(main_, kFileNameField, "x");
+  PressKey(VK_END);
+  Screen().SetClipboardText(std::string(kMaxPath - 1, 'n'));
+  PressKey('V', testsupport::kCtrl);
+  PumpMessages();
+  EXPECT_EQ(Field(kFileNameField), "x") << "one byte too long: nothing is pasted";
+  EXPECT_EQ(Screen().BeepCount(), 1);
 }
 
 TEST_F(CipherDialogTest, AFailedTransformIsReportedAndTheDialogStaysWithItsFields) {

@@ -1,5 +1,5 @@
 // Text: drawn where measured, with mnemonic underlines, aligned and broken
-// into lines as asked, in code page 1252.
+// into lines as asked, in UTF-8.
 #include <gtest/gtest.h>
 
 #include <string>

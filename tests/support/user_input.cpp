@@ -21,7 +21,7 @@ POINT Middle(HWND control) {
 
 void PressKey(unsigned vk, screen::Modifiers mods) { Screen().PushKey(vk, mods); }
 
-void TypeText(std::string_view cp1252) { Screen().PushText(cp1252); }
+void TypeText(std::string_view utf8) { Screen().PushText(utf8); }
 
 void ClickAt(HWND hwnd, int x, int y, screen::Modifiers mods) {
   POINT pt = OnScreen(hwnd, x, y);

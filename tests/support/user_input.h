@@ -14,7 +14,7 @@ inline constexpr screen::Modifiers kAlt{false, false, true};
 
 // Keys and text go to the window that has the keyboard, as they would.
 void PressKey(unsigned vk, screen::Modifiers mods = {});
-void TypeText(std::string_view cp1252);
+void TypeText(std::string_view utf8);
 // Where the user points: a window's client coordinates, found on the screen.
 void ClickAt(HWND hwnd, int x, int y, screen::Modifiers mods = {});
 void ClickControl(HWND control);  // in its middle
