@@ -1,0 +1,33 @@
+#pragma once
+// Small real files of common types, made here: text, PDF, PNG, ZIP, ELF and
+// random bytes, for telling plain files from enciphered ones.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace samples {
+
+struct Sample {
+  const char* name;
+  std::vector<uint8_t> bytes;
+  const char* type_word;  // a word of libmagic's description of it; empty for random bytes
+};
+
+// German prose of about `size` bytes, not periodic, in UTF-8.
+std::vector<uint8_t> GermanText(size_t size);
+// The same prose in code page 1252, as old files hold it.
+std::vector<uint8_t> GermanTextCp1252(size_t size);
+// A one-page PDF with a line of text.
+std::vector<uint8_t> MinimalPdf();
+// A 96 by 64 picture drawn by cairo.
+std::vector<uint8_t> CairoPng();
+// A ZIP archive of two deflated text files, made with zlib.
+std::vector<uint8_t> ZipArchive();
+// The start of this test program: an ELF executable from the build tree.
+std::vector<uint8_t> ElfProgram();
+std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed);
+
+// One of each.
+std::vector<Sample> AllTypes();
+
+}  // namespace samples
