@@ -1,0 +1,105 @@
+// velmar-cli status: what each file looks like, with the key enciphered or
+// plain; without a key only whether it is a known type.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "analysis/plausibility.h"
+#include "cipher/keystream.h"
+#include "cli/command.h"
+#include "cli/command_line.h"
+#include "cli/key_input.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "Aufruf: velmar-cli status [--key-file DATEI | --key-fd N | --ask-key] DATEI...\n"
+    "Sagt f\u00fcr jede DATEI, ob sie mit dem Schl\u00fcssel verschl\u00fcsselt oder unverschl\u00fcsselt aussieht,\n"
+    "mit ihrem Dateityp. Ohne Schl\u00fcssel nur, ob sie wie ein bekannter Dateityp aussieht.\n"
+    "Keine Datei wird ver\u00e4ndert.\n"
+    "\n"
+    "  --key-file DATEI  den Schl\u00fcssel aus DATEI lesen\n"
+    "  --key-fd N        den Schl\u00fcssel aus dem offenen Dateideskriptor N lesen\n"
+    "  --ask-key         den Schl\u00fcssel am Terminal ohne Anzeige erfragen\n"
+    "  --help            diese Hilfe\n";
+
+constexpr int kAskKeyOption = 0x200;
+constexpr int kHelpOption = 'h';
+constexpr option kOptions[] = {
+    {"key-file", required_argument, nullptr, kKeyFileOption},
+    {"key-fd", required_argument, nullptr, kKeyFdOption},
+    {"ask-key", no_argument, nullptr, kAskKeyOption},
+    {"help", no_argument, nullptr, kHelpOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+std::string Unreadable(int error) {
+  return std::string("l\u00e4sst sich nicht lesen") + (error != 0 ? std::string(" (") + strerror(error) + ")" : "");
+}
+
+// With the key: one of the four verdicts, with the plain form's type.
+std::string WithKey(const char* file, bool& readable) {
+  const Plausibility p = CheckPlausibility(file);
+  readable = p.error == 0;
+  if (!readable) return Unreadable(p.error);
+  switch (p.verdict) {
+    case Verdict::EncipheredWithKey: return "mit diesem Schl\u00fcssel verschl\u00fcsselt (" + p.plain_type + ")";
+    case Verdict::Plain: return "unverschl\u00fcsselt (" + p.plain_type + ")";
+    case Verdict::UnrecognisedEitherWay:
+      return "weder so noch entschl\u00fcsselt ein bekannter Dateityp (ein anderer Schl\u00fcssel oder ein "
+             "unbekannter Typ)";
+    case Verdict::CannotTell:
+      return p.plain_type.empty() ? "nicht zu entscheiden" : "nicht zu entscheiden (" + p.plain_type + ")";
+  }
+  return "";
+}
+
+std::string WithoutKey(const char* file, bool& readable) {
+  const FileLook look = LookAtFile(file);
+  readable = look.readable || look.error == 0;
+  if (!look.readable) return look.error != 0 ? Unreadable(look.error) : "nicht zu entscheiden";
+  if (look.known) return "ein bekannter Dateityp (" + look.description + "), also wohl unverschl\u00fcsselt";
+  return "kein bekannter Dateityp (" + look.description + "), vielleicht verschl\u00fcsselt";
+}
+
+}  // namespace
+
+int RunStatus(int argc, char** argv) {
+  KeySource source;
+  CommandLine line(argc, argv, "h", kOptions);
+  for (int code; (code = line.Next()) != -1;) {
+    std::string error;
+    switch (code) {
+      case kKeyFileOption:
+      case kKeyFdOption:
+        if (!TakeKeyOption(code, line.argument(), source, error)) return UsageError(argv[0], error);
+        break;
+      case kAskKeyOption:
+        if (source.from != KeySource::From::None)
+          return UsageError(argv[0], "nur eine von --key-file, --key-fd und --ask-key");
+        source.from = KeySource::From::Terminal;
+        break;
+      case kHelpOption: std::fputs(kHelp, stdout); return kExitOk;
+      default: return kExitUsage;
+    }
+  }
+  const std::vector<const char*> files = line.Operands();
+  if (files.empty()) return UsageError(argv[0], "keine Datei angegeben");
+
+  HeldKey key;
+  const bool with_key = source.from != KeySource::From::None;
+  if (with_key && !ReadKey(source, false, key)) return kExitFailed;
+  if (with_key) key.Load();
+
+  int status = kExitOk;
+  for (const char* file : files) {
+    bool readable = true;
+    const std::string said = with_key ? WithKey(file, readable) : WithoutKey(file, readable);
+    std::printf("%s: %s\n", Shown(file).c_str(), said.c_str());
+    if (!readable) status = kExitFailed;
+  }
+  std::fflush(stdout);
+  explicit_bzero(KeyBuffer, sizeof KeyBuffer);
+  return status;
+}
