@@ -97,6 +97,8 @@ size_t CharacterLength(const unsigned char* text, size_t left) {
 
 }  // namespace
 
+std::string DescribeError(int error) { return ReasonOf(error); }
+
 std::string DisplayName(const std::string& name) {
   std::string text;
   const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());

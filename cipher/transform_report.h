@@ -10,6 +10,9 @@
 // and names the intermediate file when the run kept it.
 std::string DescribeTransformFailure(const char* path, const TransformResult& result);
 
+// The cause of a failed call in the user's words, German; empty for 0.
+std::string DescribeError(int error);
+
 // A name's bytes as UTF-8 text: valid UTF-8 stays as it is, every byte that
 // starts no character becomes U+FFFD.
 std::string DisplayName(const std::string& name);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cipher/transform_report.h"
 #include "cli/command.h"
 
 CommandLine::CommandLine(int argc, char** argv, const char* short_options, const option* long_options)
@@ -50,7 +51,7 @@ int UsageError(const char* command, const std::string& message) {
 }
 
 std::string Shown(const char* name) {
-  std::string shown = name;
+  std::string shown = DisplayName(name);
   for (char& c : shown)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   return shown;

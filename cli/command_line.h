@@ -28,6 +28,7 @@ class CommandLine {
 // Reports a mistake on the command line of `command` and gives kExitUsage.
 int UsageError(const char* command, const std::string& message);
 
-// A name as bytes made safe for a terminal: control characters, which could
-// move the cursor or recolour the screen, are shown as '?'.
+// A name as bytes made safe for a terminal: shown as UTF-8 as the program
+// shows names, with control characters, which could move the cursor or
+// recolour the screen, as '?'.
 std::string Shown(const char* name);

@@ -14,10 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <optional>
 
 #include "cipher/keystream.h"
-#include "platform/kernel/code_page.h"
+#include "cipher/key_text.h"
+#include "cipher/transform_report.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ bool AskAtTerminal(const char* prompt, SecretLine& line) {
 
   for (size_t i = 0; i < std::size(kPromptSignals); ++i) sigaction(kPromptSignals[i], &before[i], nullptr);
   close(tty);
-  if (!read) std::fprintf(stderr, "velmar-cli: der Schl\u00fcssel l\u00e4sst sich nicht lesen: %s\n", strerror(errno));
+  if (!read) std::fprintf(stderr, "velmar-cli: der Schl\u00fcssel l\u00e4sst sich nicht lesen: %s\n", DescribeError(errno).c_str());
   return read;
 }
 
@@ -108,13 +108,13 @@ bool ReadFirstLine(const KeySource& source, SecretLine& line) {
   if (source.from == KeySource::From::Descriptor) {
     if (ReadLine(source.descriptor, line)) return true;
     std::fprintf(stderr, "velmar-cli: der Schl\u00fcssel l\u00e4sst sich nicht von Deskriptor %d lesen: %s\n",
-                 source.descriptor, strerror(errno));
+                 source.descriptor, DescribeError(errno).c_str());
     return false;
   }
   const int fd = open(source.file.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     std::fprintf(stderr, "velmar-cli: die Schl\u00fcsseldatei \"%s\" l\u00e4sst sich nicht \u00f6ffnen: %s\n",
-                 source.file.c_str(), strerror(errno));
+                 source.file.c_str(), DescribeError(errno).c_str());
     return false;
   }
   WarnIfOthersCanRead(fd, source.file);
@@ -123,25 +123,22 @@ bool ReadFirstLine(const KeySource& source, SecretLine& line) {
   close(fd);
   if (!read)
     std::fprintf(stderr, "velmar-cli: die Schl\u00fcsseldatei \"%s\" l\u00e4sst sich nicht lesen: %s\n",
-                 source.file.c_str(), strerror(error));
+                 source.file.c_str(), DescribeError(error).c_str());
   return read;
 }
 
-// The typed key into KeyBuffer: its first 19 characters in code page 1252.
-// False, with KeyBuffer all zero, for an empty key or one with a character
-// the code page cannot hold.
+// The typed key into KeyBuffer, converted as the program converts it.
 bool PutIntoKeyBuffer(const SecretLine& line) {
-  explicit_bzero(KeyBuffer, sizeof KeyBuffer);
-  std::optional<std::string> cp1252 = codepage::FromUtf8(std::string_view(line.text, line.size));
-  const bool ok = cp1252 && !cp1252->empty();
-  if (ok) std::memcpy(KeyBuffer, cp1252->data(), std::min<size_t>(cp1252->size(), 19));
-  if (cp1252) explicit_bzero(cp1252->data(), cp1252->size());
-  if (!ok) {
-    std::fprintf(stderr, line.size == 0 ? "velmar-cli: der Schl\u00fcssel ist leer.\n"
-                                        : "velmar-cli: der Schl\u00fcssel enth\u00e4lt ein Zeichen, das "
-                                          "das Programm nicht speichern kann.\n");
+  switch (SetKeyFromText(line.text)) {
+    case KeyTextResult::Ok: return true;
+    case KeyTextResult::Empty: std::fprintf(stderr, "velmar-cli: der Schl\u00fcssel ist leer.\n"); break;
+    case KeyTextResult::NotInCodePage:
+      std::fprintf(stderr,
+                   "velmar-cli: der Schl\u00fcssel enth\u00e4lt ein Zeichen, das das Dateiformat nicht kennt "
+                   "(erlaubt sind die Zeichen der Codepage 1252: Umlaute und \u20ac ja, andere Schriften nicht).\n");
+      break;
   }
-  return ok;
+  return false;
 }
 
 }  // namespace

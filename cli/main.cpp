@@ -1,7 +1,6 @@
 // velmar-cli: the program's transform for many files at a time, from a
 // terminal or a script, with the same core and so the same bytes.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "cli/command.h"

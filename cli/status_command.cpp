@@ -1,12 +1,12 @@
 // velmar-cli status: what each file looks like, with the key enciphered or
 // plain; without a key only whether it is a known type.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "analysis/plausibility.h"
 #include "cipher/keystream.h"
+#include "cipher/transform_report.h"
 #include "cli/command.h"
 #include "cli/command_line.h"
 #include "cli/key_input.h"
@@ -35,7 +35,7 @@ constexpr option kOptions[] = {
 };
 
 std::string Unreadable(int error) {
-  return std::string("l\u00e4sst sich nicht lesen") + (error != 0 ? std::string(" (") + strerror(error) + ")" : "");
+  return std::string("l\u00e4sst sich nicht lesen") + (error != 0 ? " (" + DescribeError(error) + ")" : "");
 }
 
 // With the key: one of the four verdicts, with the plain form's type.

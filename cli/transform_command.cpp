@@ -2,14 +2,15 @@
 // the program's own transform; a file that looks wrong for the command is
 // skipped unless --force.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "analysis/plausibility.h"
 #include "cipher/file_transform.h"
+#include "cipher/transform_report.h"
 #include "cli/command.h"
 #include "cli/command_line.h"
 #include "cli/key_input.h"
+#include "cli/progress_bar.h"
 
 namespace {
 
@@ -63,21 +64,15 @@ std::string LooksWrong(Direction direction, const Plausibility& p) {
   return "";
 }
 
-// What went wrong in a run that did not complete, and what is left on disk.
-std::string DescribeFailure(const TransformResult& result) {
-  if (result.failed_step == TransformStep::RemoveIntermediate)
-    return "umgewandelt, aber die Zwischendatei \"" + Shown(result.kept_intermediate) +
-           "\" l\u00e4sst sich nicht l\u00f6schen; sie enth\u00e4lt Ihre Daten: l\u00f6schen Sie sie bitte selbst";
-  std::string text = "fehlgeschlagen";
-  if (result.error != 0) text += std::string(" (") + strerror(result.error) + ")";
-  if (result.kept_intermediate[0] != 0) {
-    text += result.output_touched ? "; die Datei ist nur teilweise umgewandelt, zum Fertigstellen liegt \""
-                                  : "; eine Kopie ihres Inhalts liegt in \"";
-    text += Shown(result.kept_intermediate) + "\"";
-  } else if (!result.output_touched) {
-    text += "; die Datei ist unver\u00e4ndert";
-  }
-  return text;
+// The shared report of a failed run, on the file's line: the report names
+// the file on a line of its own, which the file's line does already.
+std::string DescribeFailure(const char* file, const TransformResult& result) {
+  std::string report = DescribeTransformFailure(file, result);
+  report.erase(0, report.find('\n') + 1);
+  for (char& c : report)
+    if (c == '\n') c = ' ';
+  return (result.failed_step == TransformStep::RemoveIntermediate ? "umgewandelt, mit einem Rest: "
+                                                                  : "fehlgeschlagen: ") + report;
 }
 
 int RunTransform(Direction direction, int argc, char** argv) {
@@ -105,6 +100,7 @@ int RunTransform(Direction direction, int argc, char** argv) {
   if (!ReadKey(source, direction == Direction::Encipher, key)) return kExitFailed;
 
   int status = kExitOk;
+  ProgressBar progress;
   for (const char* file : files) {
     const std::string shown = Shown(file);
     key.Load();
@@ -116,13 +112,15 @@ int RunTransform(Direction direction, int argc, char** argv) {
       status = kExitFailed;
       continue;
     }
+    progress.Follow(shown);
     const TransformResult result = TransformFile(file);
+    progress.Clear();
     if (result.ok()) {
       std::string done = direction == Direction::Encipher ? "verschl\u00fcsselt" : "entschl\u00fcsselt";
       if (plausibility.verdict == Verdict::EncipheredWithKey) done += " (" + plausibility.plain_type + ")";
       std::printf("%s: %s\n", shown.c_str(), done.c_str());
     } else {
-      std::fprintf(stderr, "%s: %s\n", shown.c_str(), DescribeFailure(result).c_str());
+      std::fprintf(stderr, "%s: %s\n", shown.c_str(), DescribeFailure(file, result).c_str());
       status = kExitFailed;
     }
     std::fflush(stdout);

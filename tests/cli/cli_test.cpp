@@ -70,6 +70,7 @@ TEST_F(CliTest, ManyFilesWithAKeyFileComeOutAsTheProgramMakesThemAndBack) {
 
   CliRun crypt = RunCli(args, scratch_.path());
   EXPECT_EQ(crypt.status, 0) << crypt.err;
+  EXPECT_EQ(crypt.err, "") << "no progress bar where standard error is no terminal";
   for (const auto& [name, bytes] : files) {
     SCOPED_TRACE(name);
     EXPECT_EQ(ReadBytes(In(name)), TransformedByTheProgram(bytes));

@@ -1,0 +1,19 @@
+#pragma once
+// A bar on standard error that shows how far the transform of one file has
+// got, for runs long enough to wait for, and only when standard error is a
+// terminal: a script's log gets the lines per file and nothing else.
+#include <string>
+
+class ProgressBar {
+ public:
+  ProgressBar();
+  ~ProgressBar();  // clears the bar and stops listening
+  ProgressBar(const ProgressBar&) = delete;
+  ProgressBar& operator=(const ProgressBar&) = delete;
+
+  // Listens to the transform of the file shown as `name` until the next
+  // call or the end; clears a bar still shown.
+  void Follow(const std::string& name);
+  // Removes the bar from the terminal, so that a line can follow.
+  void Clear();
+};
