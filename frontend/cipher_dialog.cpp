@@ -7,6 +7,7 @@
 #include "cipher/key_text.h"
 #include "cipher/keystream.h"
 #include "cipher/transform_report.h"
+#include "frontend/run_progress.h"
 #include "platform/classlib/application.h"
 #include "platform/classlib/file_dialog.h"
 #include "platform/kernel/file_calls.h"
@@ -89,9 +90,11 @@ void TCipherDialog::OnOk(RTMessage) {
   }
 
   HCURSOR previous = BeginWait(HWindow);
-  TransformResult result = TransformFile(path);
+  TransformResult result = TransformShowingProgress(this, path);
   EndWait(previous);
   if (result.ok()) std::exit(0);
+  // Stopped by the user before the file was touched: nothing to report.
+  if (result.failed_step == TransformStep::Cancelled) return;
 
   // A failure is never reported as success: the dialog stays open with its
   // fields, so that the user can mend the cause and try again. A copy that

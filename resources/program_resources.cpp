@@ -6,6 +6,7 @@ constexpr NumberedDialog kDialogs[] = {
     {kMainDialogId, &kMainDialog},
     {kInformationDialogId, &kInformationDialog},
     {kFileDialogId, &kFileDialog},
+    {kProgressDialogId, &kProgressDialog},
 };
 constexpr NumberedIcon kIcons[] = {
     {kProgramIconId, &kKeyBoxIcon},

@@ -6,6 +6,7 @@
 constexpr WORD kMainDialogId = 101;
 constexpr WORD kInformationDialogId = 110;
 constexpr WORD kFileDialogId = 32512;
+constexpr WORD kProgressDialogId = 120;
 constexpr WORD kProgramIconId = 100;
 
 // The main dialog's controls that the program reads or drives.
@@ -15,9 +16,19 @@ constexpr int kHelpButton = 998;
 constexpr int kCryptButton = 104;
 constexpr int kDeCryptButton = 105;
 
+// The progress window's items, and the window class of the program's own
+// that draws its bar.
+constexpr int kProgressCopyNote = 121;
+constexpr int kProgressRewriteNote = 122;
+constexpr int kProgressFileName = 123;
+constexpr int kProgressBar = 124;
+constexpr int kProgressShare = 125;
+constexpr LPCSTR kProgressBarClass = "VelmarProgressBar";
+
 extern const DialogTemplate kMainDialog;
 extern const DialogTemplate kInformationDialog;
 extern const DialogTemplate kFileDialog;
+extern const DialogTemplate kProgressDialog;
 extern const IconTemplate kKeyBoxIcon;
 
 const ResourceTable& ProgramResources();

@@ -84,6 +84,17 @@ void PostQuitMessage(int exit_code);
 // taken from the queue: negative (the high bit set) while the key is down.
 short GetKeyState(int vk);
 
+// Called now and then by a program that works for long without returning to
+// its message loop, as programs of the old platform looked at their queue for
+// painting during long work: takes the desktop's events (which keeps the
+// program answering the desktop's pings), paints and shows every window that
+// needs it, and keeps the cursor and the capture as they were. Input reaches
+// only `input_window` and its descendants (a progress window's cancel
+// button), offered to its dialog keyboard handling first; all other input is
+// dropped, so that nothing typed or clicked meanwhile acts afterwards. With
+// `input_window` nullptr no window takes input.
+void YieldWhileBusy(HWND input_window);
+
 // ---- Accelerators: the resources hold no tables, but the calls work.
 HACCEL LoadAccelerators(HINSTANCE instance, LPCSTR name);
 int TranslateAccelerator(HWND hwnd, HACCEL table, MSG* msg);

@@ -21,6 +21,10 @@ struct InputState {
   screen::Modifiers mods;
   bool left_button = false;
   POINT pointer;  // screen coordinates
+  // While the program is busy, only this window and its descendants take
+  // input (nullptr: none does); all other input is dropped.
+  bool busy = false;
+  HWND busy_input = nullptr;
 };
 
 InputState& State() {
@@ -33,10 +37,16 @@ void Emit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   State().ready.push_back(MSG{hwnd, message, wParam, lParam, CurrentTime(), State().pointer});
 }
 
+bool TakesBusyInput(HWND hwnd) {
+  const InputState& state = State();
+  return state.busy_input != nullptr && hwnd != nullptr && IsWithin(state.busy_input, hwnd);
+}
+
 // Keys go to the focus; with no focus, to the active window itself.
 HWND KeyboardTarget() {
   Desktop& desktop = TheDesktop();
   HWND target = desktop.focus != nullptr ? desktop.focus : desktop.active;
+  if (State().busy && !TakesBusyInput(target)) return nullptr;
   return IsWindowEnabled(TopLevelOf(target)) ? target : nullptr;
 }
 
@@ -79,6 +89,19 @@ void ConvertKey(const InputEvent& event) {
   Emit(target, message, event.vk, lParam);
 }
 
+// While busy, the pointer reaches only the window that takes input, found
+// where the pointer is: the busy program's capture would send everything to
+// its own window, and the desktop reports captured input as that window's.
+HWND BusyMouseTarget(const InputEvent& event) {
+  HWND pressing = TheDesktop().capture;  // a button of that window held down
+  if (TakesBusyInput(pressing)) return pressing;
+  HWND target = WindowFromPoint(State().pointer);
+  if (TakesBusyInput(target)) return target;
+  if (event.kind == Kind::MouseDown && target != nullptr && !IsWindowEnabled(TopLevelOf(target)))
+    RefuseDisabled(TopLevelOf(target));
+  return nullptr;
+}
+
 void ConvertMouse(const InputEvent& event, HWND top) {
   Window* top_window = Find(top);
   InputState& state = State();
@@ -87,8 +110,8 @@ void ConvertMouse(const InputEvent& event, HWND top) {
   if (event.kind == Kind::MouseUp && event.button == 1) state.left_button = false;
 
   Desktop& desktop = TheDesktop();
-  HWND target = desktop.capture;
-  if (target == nullptr) {
+  HWND target = state.busy ? BusyMouseTarget(event) : desktop.capture;
+  if (target == nullptr && !state.busy) {
     if (!IsWindowEnabled(top)) {
       if (event.kind == Kind::MouseDown) RefuseDisabled(top);
       return;
@@ -102,13 +125,15 @@ void ConvertMouse(const InputEvent& event, HWND top) {
 
   switch (event.kind) {
     case Kind::MouseMove:
-      if (desktop.capture == nullptr)
+      // The busy program's wait cursor stays, whatever the window's own.
+      if (desktop.capture == nullptr && !state.busy)
         SendMessage(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
       Emit(target, WM_MOUSEMOVE, MouseKeys(), where);
       return;
     case Kind::MouseDown: {
       if (event.button != 1) return;
-      if (desktop.active != top) SetActiveWindow(top);
+      HWND clicked_top = state.busy ? TopLevelOf(target) : top;
+      if (desktop.active != clicked_top) SetActiveWindow(clicked_top);
       Window* window = Find(target);
       bool double_click = event.clicks >= 2 && window != nullptr && (window->window_class->info.style & CS_DBLCLKS);
       Emit(target, double_click ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MouseKeys(), where);
@@ -152,7 +177,7 @@ void ConvertEvent(const InputEvent& event) {
       ConvertMouse(event, top);
       return;
     case Kind::CloseRequest:
-      if (IsWindowEnabled(top)) Emit(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+      if (IsWindowEnabled(top) && (!State().busy || TakesBusyInput(top))) Emit(top, WM_SYSCOMMAND, SC_CLOSE, 0);
       return;
     case Kind::FocusGained:
       ConvertFocusGained(top);
@@ -164,7 +189,7 @@ void ConvertEvent(const InputEvent& event) {
       if (Window* window = Find(top)) window->surface_dirty = true;
       return;
     case Kind::FileDropped:
-      if (IsWindowEnabled(top))
+      if (IsWindowEnabled(top) && !State().busy)
         SendMessage(top, WM_DROPFILES, MAKEWPARAM(static_cast<WORD>(event.x), static_cast<WORD>(event.y)),
                     reinterpret_cast<LPARAM>(event.text.c_str()));
       return;
@@ -217,6 +242,19 @@ bool HasPendingInput() { return !State().ready.empty() || !State().events.empty(
 bool TakeInput(MSG* out, const Filter& filter, bool remove) {
   ConvertUntilReady();
   return TakeFirstMatching(State().ready, out, filter, remove);
+}
+
+bool TakeInputWhileBusy(MSG* out, HWND input_window) {
+  InputState& state = State();
+  // Messages made before the program became busy are input for windows that
+  // now take none.
+  std::erase_if(state.ready, [&](const MSG& msg) { return input_window == nullptr || !IsWithin(input_window, msg.hwnd); });
+  state.busy = true;
+  state.busy_input = input_window;
+  ConvertUntilReady();
+  state.busy = false;
+  state.busy_input = nullptr;
+  return TakeFirstMatching(state.ready, out, Filter{input_window, 0, 0}, true);
 }
 
 void ClearInput() { State() = InputState{}; }

@@ -10,6 +10,10 @@ namespace wm {
 bool ReceiveScreenInput(int timeout_ms);
 bool HasPendingInput();
 bool TakeInput(MSG* out, const Filter& filter, bool remove);
+// The next input message for `input_window` or one of its descendants while
+// the program is busy; input for any other window is dropped on the way, and
+// so is every input with `input_window` nullptr.
+bool TakeInputWhileBusy(MSG* out, HWND input_window);
 void ClearInput();
 
 }  // namespace wm

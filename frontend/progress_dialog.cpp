@@ -1,0 +1,66 @@
+#include "frontend/progress_dialog.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "frontend/progress_bar.h"
+#include "platform/window/paint.h"
+#include "platform/window/window_manager.h"
+
+namespace {
+
+// Both stages read and write the whole file, at much the same cost: the copy
+// is the first half of the run, the rewrite the second.
+int ShareOfRun(TransformStage stage, int64_t done, int64_t total) {
+  if (total <= 0) return stage == TransformStage::Copy ? 0 : kProgressBarWhole;
+  const int64_t half = kProgressBarWhole / 2;
+  const int64_t within = std::min(done, total) * half / total;
+  return static_cast<int>(stage == TransformStage::Copy ? within : half + within);
+}
+
+}  // namespace
+
+TProgressDialog::~TProgressDialog() {
+  if (disabled_owner_ != nullptr) EnableWindow(disabled_owner_, TRUE);
+  if (HWindow != nullptr) DestroyWindow(HWindow);
+  // With the progress window gone the owner takes the keyboard again.
+  if (disabled_owner_ != nullptr) SetActiveWindow(disabled_owner_);
+}
+
+BOOL TProgressDialog::Open() {
+  WNDCLASS known;
+  if (!GetClassInfo(Module(), kProgressBarClass, &known) && !RegisterProgressBar(Module())) return FALSE;
+  if (!Create()) return FALSE;
+  ShowWindow(HWindow, SW_SHOWNORMAL);
+  // As under a modal dialog: a click on the owner brings this window forward.
+  if (HWND owner = GetParent(HWindow); owner != nullptr && IsWindowEnabled(owner)) {
+    EnableWindow(owner, FALSE);
+    disabled_owner_ = owner;
+  }
+  return TRUE;
+}
+
+void TProgressDialog::InitControls() { SetDlgItemText(HWindow, kProgressFileName, file_name_.c_str()); }
+
+BOOL TProgressDialog::DispatchCommand(int id, RTMessage msg) { return DispatchByTable(this, kCommands, id, msg); }
+
+void TProgressDialog::OnCancel(RTMessage) {
+  // A rewrite stopped half-way would leave the file half transformed.
+  if (stage_ == TransformStage::Copy) cancel_requested_ = true;
+}
+
+void TProgressDialog::Show(TransformStage stage, int64_t done, int64_t total) {
+  if (stage != stage_) {
+    stage_ = stage;
+    ShowWindow(GetDlgItem(HWindow, kProgressCopyNote), SW_HIDE);
+    ShowWindow(GetDlgItem(HWindow, kProgressRewriteNote), SW_SHOWNORMAL);
+    EnableWindow(GetDlgItem(HWindow, IDCANCEL), FALSE);
+  }
+  const int share = ShareOfRun(stage, done, total);
+  if (share == share_) return;
+  share_ = share;
+  SendDlgItemMessage(HWindow, kProgressBar, PBM_SETSHARE, static_cast<WPARAM>(share), 0);
+  char percent[16];
+  std::snprintf(percent, sizeof percent, "%d %%", share * 100 / kProgressBarWhole);
+  if (WindowText(GetDlgItem(HWindow, kProgressShare)) != percent) SetDlgItemText(HWindow, kProgressShare, percent);
+}

@@ -1,0 +1,58 @@
+#include "frontend/run_progress.h"
+
+#include <cstring>
+
+#include "platform/window/window_manager.h"
+
+namespace {
+
+// Often enough that the windows repaint, and the desktop's pings are answered,
+// well within the tenth of a second after which a program looks stuck.
+constexpr auto kLookInterval = std::chrono::milliseconds(40);
+// A shorter run is over before a window could be read.
+constexpr auto kShowProgressAfter = std::chrono::milliseconds(500);
+
+TRunProgress* current = nullptr;
+
+// The name without its directories: the part the user recognises.
+std::string FileNameOf(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash != nullptr && slash[1] != '\0' ? slash + 1 : path;
+}
+
+}  // namespace
+
+TransformResult TransformShowingProgress(TDialog* owner, const char* path) {
+  TRunProgress progress(owner, path);
+  return TransformFile(path);
+}
+
+TRunProgress::TRunProgress(TDialog* owner, const char* path)
+    : owner_(owner), file_name_(FileNameOf(path)), start_(Clock::now()), next_look_(start_ + kLookInterval) {
+  current = this;
+  TransformProgress = OnProgress;
+}
+
+TRunProgress::~TRunProgress() {
+  TransformProgress = nullptr;
+  current = nullptr;
+}
+
+bool TRunProgress::OnProgress(TransformStage stage, int64_t done, int64_t total) {
+  return current == nullptr || current->LookAtWindows(stage, done, total);
+}
+
+bool TRunProgress::LookAtWindows(TransformStage stage, int64_t done, int64_t total) {
+  const Clock::time_point now = Clock::now();
+  if (now < next_look_) return true;
+  next_look_ = now + kLookInterval;
+  if (!window_tried_ && now - start_ >= kShowProgressAfter) {
+    window_tried_ = true;
+    auto window = std::make_unique<TProgressDialog>(owner_, file_name_);
+    // Without its window the run goes on as it would have without one.
+    if (window->Open()) window_ = std::move(window);
+  }
+  if (window_ != nullptr) window_->Show(stage, done, total);
+  YieldWhileBusy(window_ != nullptr ? window_->HWindow : nullptr);
+  return window_ == nullptr || !window_->CancelRequested();
+}

@@ -1,0 +1,40 @@
+#pragma once
+// A transform run by the main dialog, with the windows kept alive meanwhile:
+// between blocks they are painted and the desktop's pings answered, while
+// the dialog takes no input; once the run has lasted half a second the
+// progress window shows how far it is and, while the file is only being
+// copied, lets the user stop it.
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "cipher/file_transform.h"
+#include "frontend/progress_dialog.h"
+
+// The transform of `path` with the progress window owned by `owner`; the
+// window is gone again when this returns.
+TransformResult TransformShowingProgress(TDialog* owner, const char* path);
+
+// The transform's progress hook for as long as it exists (one at a time).
+class TRunProgress {
+ public:
+  TRunProgress(TDialog* owner, const char* path);
+  ~TRunProgress();  // closes the progress window
+  TRunProgress(const TRunProgress&) = delete;
+  TRunProgress& operator=(const TRunProgress&) = delete;
+
+  // The progress window, once it is open.
+  TProgressDialog* Window() const { return window_.get(); }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static bool OnProgress(TransformStage stage, int64_t done, int64_t total);
+  bool LookAtWindows(TransformStage stage, int64_t done, int64_t total);
+
+  TDialog* owner_;
+  std::string file_name_;
+  Clock::time_point start_;
+  Clock::time_point next_look_;
+  std::unique_ptr<TProgressDialog> window_;
+  bool window_tried_ = false;
+};
