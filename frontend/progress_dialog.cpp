@@ -34,8 +34,11 @@ BOOL TProgressDialog::Open() {
   ShowWindow(HWindow, SW_SHOWNORMAL);
   // As under a modal dialog: a click on the owner brings this window forward.
   if (HWND owner = GetParent(HWindow); owner != nullptr && IsWindowEnabled(owner)) {
+    // A window that is disabled loses the capture; the run's wait keeps it.
+    HWND capture = GetCapture();
     EnableWindow(owner, FALSE);
     disabled_owner_ = owner;
+    if (capture != nullptr && GetCapture() == nullptr) SetCapture(capture);
   }
   return TRUE;
 }

@@ -15,6 +15,10 @@ namespace {
 // on release.
 HWND busy_capture = nullptr;
 
+// A desktop that keeps sending events (a pointer moved on and on) must not
+// hold the work up; what is left waits for the next yield.
+constexpr int kMostReceives = 64;
+
 bool TakeForInputWindow(MSG* msg, HWND input_window) {
   if (input_window != nullptr && wm::TakePosted(msg, wm::Filter{input_window, 0, 0}, true)) return true;
   return wm::TakeInputWhileBusy(msg, input_window);
@@ -28,10 +32,8 @@ void YieldWhileBusy(HWND input_window) {
   if (input_window == nullptr || !wm::IsWithin(input_window, desktop.capture)) busy_capture = desktop.capture;
   const HCURSOR cursor = desktop.cursor;
 
-  // Taking the desktop's events is what answers its "are you alive" pings.
-  wm::ReceiveScreenInput(0);
   MSG msg;
-  for (;;) {
+  for (int receives = 0;;) {
     if (TakeForInputWindow(&msg, input_window)) {
       if (!IsDialogMessage(input_window, &msg)) {
         TranslateMessage(&msg);
@@ -40,10 +42,14 @@ void YieldWhileBusy(HWND input_window) {
       if (!IsWindow(input_window)) input_window = nullptr;
       continue;
     }
-    HWND to_paint = wm::NextWindowToPaint(nullptr);
-    if (to_paint == nullptr) break;
-    SendMessage(to_paint, WM_PAINT, 0, 0);
-    ValidateRect(to_paint, nullptr);
+    if (HWND to_paint = wm::NextWindowToPaint(nullptr)) {
+      SendMessage(to_paint, WM_PAINT, 0, 0);
+      ValidateRect(to_paint, nullptr);
+      continue;
+    }
+    // Taking the desktop's events is also what answers its "are you alive"
+    // pings. Only what is there already: the program has work to go back to.
+    if (receives++ == kMostReceives || !wm::ReceiveScreenInput(0)) break;
   }
   wm::PresentChangedWindows();
 
