@@ -9,6 +9,20 @@
 #include <filesystem>
 #include <cstdlib>
 #include <thread>
+#include <vector>
+
+std::string InstallProgramCopy(const std::string& built_program, bool with_controls) {
+  namespace fs = std::filesystem;
+  char pattern[] = "/tmp/velmar-e2e-program-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return "";
+  fs::permissions(pattern, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+  const fs::path built = fs::path(built_program).parent_path();
+  std::vector<std::string> files = {"velmar", "libvelmar_window.so"};
+  if (with_controls) files.push_back("BWCC.DLL");
+  for (const std::string& file : files) fs::copy_file(built / file, fs::path(pattern) / file);
+  return pattern;
+}
 
 ProgramRun::ProgramRun(const std::string& program, const std::string& display, const std::string& directory) {
   pid_ = fork();

@@ -4,6 +4,12 @@
 #include <string>
 #include <sys/types.h>
 
+// The program as installed: a fresh directory every user can reach, holding
+// the program with the libraries it loads (the custom controls only
+// `with_controls`); empty when it cannot be made. The caller removes it. Kept
+// apart from the build tree, which an ordinary user may not be able to reach.
+std::string InstallProgramCopy(const std::string& built_program, bool with_controls);
+
 class ProgramRun {
  public:
   // Runs as an ordinary user when the tests run as root, so that file

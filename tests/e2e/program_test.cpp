@@ -41,20 +41,7 @@ class ProgramTest : public ::testing::Test {
     fs::remove_all(without_controls_);
   }
 
-  // The program as installed: its directory holds it with the libraries it
-  // loads. Kept apart from the build tree, which an ordinary user may not
-  // be able to reach.
-  static std::string InstallCopy(bool with_controls) {
-    char pattern[] = "/tmp/velmar-e2e-program-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return "";
-    fs::permissions(pattern, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec);
-    const fs::path built = fs::path(VELMAR_PROGRAM).parent_path();
-    std::vector<std::string> files = {"velmar", "libvelmar_window.so"};
-    if (with_controls) files.push_back("BWCC.DLL");
-    for (const std::string& file : files) fs::copy_file(built / file, fs::path(pattern) / file);
-    return pattern;
-  }
+  static std::string InstallCopy(bool with_controls) { return InstallProgramCopy(VELMAR_PROGRAM, with_controls); }
 
   void SetUp() override {
     ASSERT_TRUE(server_->ok()) << server_->error();
