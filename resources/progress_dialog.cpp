@@ -1,7 +1,7 @@
 // The progress window of a long run, owned by the main dialog and placed over
-// it. Texts are code page 1252, positions and sizes dialog units, as in the
-// other templates. The two notes share one place: the second replaces the
-// first when the file itself is being rewritten.
+// it. Texts are UTF-8, positions and sizes dialog units, as in the other
+// templates. The two notes share one place: the second replaces the first
+// when the file itself is being rewritten.
 #include "resources/program_resources.h"
 
 namespace {
@@ -9,7 +9,7 @@ namespace {
 constexpr DWORD kChild = WS_VISIBLE;
 
 constexpr DialogItemTemplate kProgressItems[] = {
-    {"STATIC", "Die Datei wird kopiert. Abbrechen l\xE4\xDFt sie unver\xE4ndert.", kProgressCopyNote, 8, 6, 140, 18,
+    {"STATIC", "Die Datei wird kopiert. Abbrechen läßt sie unverändert.", kProgressCopyNote, 8, 6, 140, 18,
      kChild | SS_LEFT | SS_NOPREFIX},
     {"STATIC", "Die Datei wird neu geschrieben und kann jetzt nicht sicher abgebrochen werden.",
      kProgressRewriteNote, 8, 6, 140, 18, SS_LEFT | SS_NOPREFIX},
