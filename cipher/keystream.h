@@ -7,6 +7,8 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "cipher/keystream_values.h"
+
 static_assert(LDBL_MANT_DIG >= 64,
               "The key derivation needs a long double with a significand of at least 64 bits "
               "(the x87 extended format or wider); this compiler's long double is too narrow, "
@@ -27,10 +29,6 @@ extern uint32_t GeneratorState;
 // The length of the key text: up to its first zero byte, at most 19.
 int KeyTextLength();
 
-// The value SeedSum takes when the key's sum is exactly zero, as it is for
-// every one-character key: 0.75, bits 0x3F400000.
-inline constexpr float kZeroSumSeed = 0.75f;
-
 // Derives SeedSum from KeyBuffer and seeds the generator with it.
 void DeriveSeed();
 
@@ -39,7 +37,7 @@ float NextKeystreamValue();
 
 // The keystream byte of a value: truncated toward zero, the low 8 bits of its
 // two's-complement form (-3.7 gives -3, byte 0xFD).
-inline uint8_t KeystreamByte(float value) { return static_cast<uint8_t>(static_cast<int32_t>(value)); }
+inline uint8_t KeystreamByte(float value) { return KeystreamByteOf(value); }
 
 // Overwrites the key, SeedSum and the generator state with zeros, in a way
 // the compiler cannot leave out.
