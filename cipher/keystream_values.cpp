@@ -12,15 +12,16 @@ constexpr float kSeedScale = 7.0f;
 
 }  // namespace
 
+float AddSeedTerm(float sum, int position, int c) {
+  const double x = position * kWeightStep;                                                // rounded once to double
+  const long double t = static_cast<long double>(c) * expl(static_cast<long double>(x));  // extended
+  return static_cast<float>(static_cast<long double>(sum) + t);                           // extended, then binary32
+}
+
 float SeedSumOfKey(const unsigned char* key, int length) {
   float sum = 0.0f;
   // Position 0 is not part of the sum; positions from the end of the key on count as 0.
-  for (int i = 1; i <= 19; ++i) {
-    const int c = i < length ? static_cast<int8_t>(key[i]) : 0;
-    const double x = i * kWeightStep;                                                         // rounded once to double
-    const long double t = static_cast<long double>(c) * expl(static_cast<long double>(x));  // extended
-    sum = static_cast<float>(static_cast<long double>(sum) + t);                             // extended, then binary32
-  }
+  for (int i = 1; i <= 19; ++i) sum = AddSeedTerm(sum, i, i < length ? static_cast<int8_t>(key[i]) : 0);
   return sum == 0.0f ? kZeroSumSeed : sum;  // negative zero too
 }
 

@@ -18,6 +18,10 @@ inline constexpr int StageTwoBlockSize(int key_length) { return 65535 / key_leng
 // every one-character key: 0.75, bits 0x3F400000.
 inline constexpr float kZeroSumSeed = 0.75f;
 
+// One step of the seed's sum: the term of key position i (1 to 19) with the
+// signed byte c added to `sum`, rounded as the derivation rounds it.
+float AddSeedTerm(float sum, int position, int c);
+
 // SeedSum of a key of `length` bytes (positions from `length` on count as 0),
 // with the fallback for a sum of exactly zero.
 float SeedSumOfKey(const unsigned char* key, int length);
