@@ -45,9 +45,7 @@ BOOL TProgressDialog::Open() {
 
 void TProgressDialog::InitControls() { SetDlgItemText(HWindow, kProgressFileName, file_name_.c_str()); }
 
-BOOL TProgressDialog::DispatchCommand(int id, RTMessage msg) { return DispatchByTable(this, kCommands, id, msg); }
-
-void TProgressDialog::OnCancel(RTMessage) {
+void TProgressDialog::Cancel(RTMessage) {
   // A rewrite stopped half-way would leave the file half transformed.
   if (stage_ == TransformStage::Copy) cancel_requested_ = true;
 }

@@ -20,7 +20,9 @@ class TProgressDialog : public TDialog {
   // FALSE when it cannot be created.
   BOOL Open();
   void InitControls() override;
-  BOOL DispatchCommand(int id, RTMessage msg) override;
+  // "&Abbrechen", Escape and the close command: a request to stop, which
+  // only the copy grants; the window stays until the run is over.
+  void Cancel(RTMessage msg) override;
 
   // Shows how far the run is; from the rewrite on it can no longer be stopped.
   void Show(TransformStage stage, int64_t done, int64_t total);
@@ -28,15 +30,9 @@ class TProgressDialog : public TDialog {
   bool CancelRequested() const { return cancel_requested_; }
 
  private:
-  void OnCancel(RTMessage msg);
-
   std::string file_name_;
   TransformStage stage_ = TransformStage::Copy;
   int share_ = -1;  // thousandths shown, -1 before the first Show
   bool cancel_requested_ = false;
   HWND disabled_owner_ = nullptr;
-
-  static constexpr TCommandEntry<TProgressDialog> kCommands[] = {
-      {IDCANCEL, &TProgressDialog::OnCancel},
-  };
 };
