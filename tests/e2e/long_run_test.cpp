@@ -265,6 +265,7 @@ TEST_F(LongRunTest, AbbrechenWhileTheFileIsCopiedLeavesItAsItWasWithoutACopy) {
   // The run is over, the program is not: the dialog waits for the next request.
   ASSERT_TRUE(run_->Running());
   ASSERT_TRUE(server_->FindWindow(kMainTitle, 0));
+  EXPECT_FALSE(server_->FindWindow("FehlerMeldung", 0)) << "a stop asked for is no failure";
   EXPECT_TRUE(x.Ping(Id(main_), kPingLimitMs));
   ExpectOnlyTheFileLeft();
   ExpectFileUnchanged();
