@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frontend/cipher_app.h"
+#include "frontend/program_icon.h"
 #include "platform/screen/sdl/desktop_screen.h"
 #include "platform/window/window_manager.h"
 #include "resources/program_resources.h"
@@ -16,8 +17,10 @@ int main() {
     return 1;
   }
   SetScreen(desktop.get());
+  HINSTANCE module = RegisterModuleResources(&ProgramResources());
+  ShowProgramIcon(module, *desktop);
   char no_arguments[] = "";
-  int status = WinMain(RegisterModuleResources(&ProgramResources()), nullptr, no_arguments, SW_SHOWNORMAL);
+  int status = WinMain(module, nullptr, no_arguments, SW_SHOWNORMAL);
   ResetWindowManager();
   // The task's exit code keeps the low 8 bits of the status.
   return status & 0xFF;

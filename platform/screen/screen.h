@@ -80,6 +80,12 @@ class Screen {
   virtual void SetTitle(NativeId window, std::string_view title) = 0;
   // Raises the window and gives it the keyboard focus of the desktop.
   virtual void Activate(NativeId window) = 0;
+  // Before it is first shown: the window is a modal dialog of its owner, which
+  // the desktop keeps above the owner and out of its task bar.
+  virtual void MakeModal(NativeId window) = 0;
+  // The picture the desktop shows for every window of the program, in task
+  // bars and window switchers: `icon` in device-independent pixels.
+  virtual void SetProgramIcon(const Frame& icon) = 0;
   // Shows a frame of the window; the frame is `ScaleFactor()` times its logical size.
   virtual void Present(NativeId window, const Frame& frame) = 0;
 
@@ -90,6 +96,8 @@ class Screen {
 
   virtual void SetCursor(Cursor cursor) = 0;
   virtual void SetCapture(NativeId window) = 0;  // 0 releases it
+  // A signal the user notices: the desktop's bell, or where none sounds, a
+  // short flash of the active window.
   virtual void Beep() = 0;
 
   virtual void SetClipboardText(std::string_view utf8) = 0;

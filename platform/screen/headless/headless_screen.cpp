@@ -67,6 +67,11 @@ void HeadlessScreen::Activate(NativeId window) {
   Raise(window);
 }
 
+void HeadlessScreen::MakeModal(NativeId window) {
+  auto it = windows_.find(window);
+  if (it != windows_.end()) it->second.modal = true;
+}
+
 void HeadlessScreen::Present(NativeId window, const Frame& frame) {
   auto it = windows_.find(window);
   if (it == windows_.end() || frame.pixels == nullptr) return;

@@ -21,6 +21,7 @@ class HeadlessScreen : public Screen {
   struct WindowState {
     WindowSpec spec;
     bool shown = false;
+    bool modal = false;
     int frames = 0;  // how often it was presented
     std::vector<uint8_t> pixels;  // the last frame presented
     int frame_width = 0, frame_height = 0, frame_stride = 0;
@@ -33,6 +34,8 @@ class HeadlessScreen : public Screen {
   void MoveWindow(NativeId window, int x, int y, int width, int height) override;
   void SetTitle(NativeId window, std::string_view title) override;
   void Activate(NativeId window) override;
+  void MakeModal(NativeId window) override;
+  void SetProgramIcon(const Frame& icon) override { icon_width_ = icon.width; }
   void Present(NativeId window, const Frame& frame) override;
   int ScaleFactor() const override { return scale_; }
   void WorkArea(int* x, int* y, int* width, int* height) const override;
@@ -70,6 +73,7 @@ class HeadlessScreen : public Screen {
   uint32_t PixelAt(NativeId window, int device_x, int device_y) const;  // 0xAARRGGBB
   bool WritePng(NativeId window, const std::string& path) const;
   int BeepCount() const { return beeps_; }
+  int ProgramIconWidth() const { return icon_width_; }  // 0 before one was set
   Cursor CurrentCursor() const { return cursor_; }
   NativeId CaptureWindow() const { return capture_; }
   const std::optional<std::string>& Clipboard() const { return clipboard_; }
@@ -98,6 +102,7 @@ class HeadlessScreen : public Screen {
   std::optional<std::string> clipboard_;
   Cursor cursor_ = Cursor::Arrow;
   int beeps_ = 0;
+  int icon_width_ = 0;
   int scale_ = 1;
   int work_x_ = 0, work_y_ = 0, work_width_ = 1024, work_height_ = 768;
   bool real_waits_ = false;

@@ -1,38 +1,74 @@
 #include "platform/screen/sdl/sdl_screen.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/kernel/text_units.h"
+#include "platform/screen/sdl/display_scale.h"
 #include "platform/screen/sdl/key_map.h"
+#include "platform/screen/sdl/x11_desktop.h"
 
 namespace screen {
 
 namespace {
 
-constexpr int kDesignDpi = 96;
+// Long enough to be seen, short enough not to hold up typing.
+constexpr Uint32 kFlashMs = 100;
 
 bool DriverIs(const char* name) {
   const char* driver = SDL_GetCurrentVideoDriver();
   return driver != nullptr && std::strcmp(driver, name) == 0;
 }
 
-// Whole multiples only: a fractional scale would blur every one-pixel edge.
-int DisplayScale() {
-  float dpi = 0;
-  if (SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr) != 0 || dpi <= 0) return 1;
-  return std::max(1, static_cast<int>(std::floor(dpi / kDesignDpi)));
+std::optional<std::string> Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+
+// A dialog has the size its template gives it: a tiling compositor floats a
+// window whose smallest and largest sizes are the same, rather than
+// stretching it over the output.
+void KeepSize(SDL_Window* window) {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  SDL_SetWindowMinimumSize(window, width, height);
+  SDL_SetWindowMaximumSize(window, width, height);
+}
+
+void Invert(SDL_Surface* surface) {
+  if (SDL_LockSurface(surface) != 0) return;
+  for (int y = 0; y < surface->h; ++y) {
+    auto* row = static_cast<Uint8*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch;
+    for (int x = 0; x < surface->w * surface->format->BytesPerPixel; ++x) row[x] = static_cast<Uint8>(~row[x]);
+  }
+  SDL_UnlockSurface(surface);
 }
 
 }  // namespace
 
 SdlScreen::SdlScreen() {
-  scale_ = DisplayScale();
-  desktop_scale_ = DriverIs("wayland") ? 1 : scale_;
+  bool wayland = DriverIs("wayland");
+  ScaleSources sources;
+  sources.gdk_scale = Environment("GDK_SCALE");
+  sources.qt_scale_factor = Environment("QT_SCALE_FACTOR");
+  std::optional<int> output_scale;
+  if (wayland) {
+    output_scale = WaylandOutputScale();
+    sources.output_scale = output_scale;
+  } else {
+    sources.resource_dpi = ResourceDpi();
+  }
+  float dpi = 0;
+  if (SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr) == 0 && dpi > 0) sources.display_dpi = dpi;
+  scale_ = ChooseScale(sources);
+  // On Wayland the compositor counts in its own logical pixels and scales
+  // the window's buffer by the output's factor itself.
+  desktop_scale_ = wayland ? std::max(1, scale_ / output_scale.value_or(1)) : scale_;
+  // Typed characters come as text events only while text input is on, which
+  // not every video driver starts by itself.
+  SDL_StartTextInput();
   cursors_[static_cast<int>(Cursor::Arrow)] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   cursors_[static_cast<int>(Cursor::Wait)] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
   cursors_[static_cast<int>(Cursor::IBeam)] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
@@ -42,6 +78,7 @@ SdlScreen::~SdlScreen() {
   for (auto& [id, window] : windows_) SDL_DestroyWindow(window);
   for (SDL_Cursor* cursor : cursors_)
     if (cursor != nullptr) SDL_FreeCursor(cursor);
+  if (icon_ != nullptr) SDL_FreeSurface(icon_);
   SDL_Quit();
 }
 
@@ -58,9 +95,12 @@ NativeId SdlScreen::CreateWindow(const WindowSpec& spec) {
                                         spec.y * desktop_scale_, std::max(spec.width, 1) * desktop_scale_,
                                         std::max(spec.height, 1) * desktop_scale_, flags);
   if (window == nullptr) return 0;
+  KeepSize(window);
   // Without a window manager nothing keeps an owned window above its owner;
   // with one, this makes it transient for the owner.
   if (owner != nullptr) SDL_SetWindowModalFor(window, owner);
+  ClaimProgramPlacement(window);
+  if (icon_ != nullptr) SDL_SetWindowIcon(window, icon_);
   NativeId id = SDL_GetWindowID(window);
   windows_[id] = window;
   return id;
@@ -74,7 +114,16 @@ void SdlScreen::DestroyWindow(NativeId window) {
 }
 
 void SdlScreen::ShowWindow(NativeId window, bool shown) {
-  if (SDL_Window* w = WindowOf(window)) shown ? SDL_ShowWindow(w) : SDL_HideWindow(w);
+  SDL_Window* w = WindowOf(window);
+  if (w == nullptr) return;
+  if (!shown) {
+    SDL_HideWindow(w);
+    return;
+  }
+  SDL_ShowWindow(w);
+  // Again once shown: a Wayland window takes its limits only from then on,
+  // before its first frame.
+  KeepSize(w);
 }
 
 void SdlScreen::MoveWindow(NativeId window, int x, int y, int width, int height) {
@@ -82,6 +131,8 @@ void SdlScreen::MoveWindow(NativeId window, int x, int y, int width, int height)
   if (w == nullptr) return;
   SDL_SetWindowPosition(w, x * desktop_scale_, y * desktop_scale_);
   SDL_SetWindowSize(w, std::max(width, 1) * desktop_scale_, std::max(height, 1) * desktop_scale_);
+  KeepSize(w);
+  ClaimProgramPlacement(w);
 }
 
 void SdlScreen::SetTitle(NativeId window, std::string_view title) {
@@ -97,9 +148,25 @@ void SdlScreen::Activate(NativeId window) {
   SDL_SetWindowInputFocus(w);
 }
 
+void SdlScreen::MakeModal(NativeId window) {
+  if (SDL_Window* w = WindowOf(window)) MarkModalDialog(w);
+}
+
+void SdlScreen::SetProgramIcon(const Frame& icon) {
+  if (icon_ != nullptr) SDL_FreeSurface(icon_);
+  SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon.pixels), icon.width, icon.height,
+                                                         32, icon.stride, SDL_PIXELFORMAT_ARGB8888);
+  // A copy: the caller's pixels need not outlive the call.
+  icon_ = view != nullptr ? SDL_DuplicateSurface(view) : nullptr;
+  if (view != nullptr) SDL_FreeSurface(view);
+  if (icon_ == nullptr) return;
+  for (auto& [id, w] : windows_) SDL_SetWindowIcon(w, icon_);
+}
+
 void SdlScreen::Present(NativeId window, const Frame& frame) {
   SDL_Window* w = WindowOf(window);
   if (w == nullptr || frame.pixels == nullptr) return;
+  if (flashing_ == window) flashing_ = 0;  // the new frame ends the flash
   SDL_Surface* target = SDL_GetWindowSurface(w);
   if (target == nullptr) return;
   SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(frame.pixels), frame.width,
@@ -134,11 +201,27 @@ void SdlScreen::SetCursor(Cursor cursor) {
 void SdlScreen::SetCapture(NativeId window) { SDL_CaptureMouse(window != 0 ? SDL_TRUE : SDL_FALSE); }
 
 void SdlScreen::Beep() {
-  // The desktop has no bell of its own through SDL; a terminal does.
-  if (isatty(STDERR_FILENO)) {
-    ssize_t written = write(STDERR_FILENO, "\a", 1);
-    static_cast<void>(written);
-  }
+  if (!windows_.empty() && RingBell(windows_.begin()->second)) return;
+  // No bell sounds on Wayland: the window blinks instead, its colours
+  // inverted for a moment.
+  EndFlash();
+  SDL_Window* w = SDL_GetKeyboardFocus();
+  if (w == nullptr || WindowOf(SDL_GetWindowID(w)) == nullptr) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(w);
+  if (surface == nullptr) return;
+  Invert(surface);
+  SDL_UpdateWindowSurface(w);
+  flashing_ = SDL_GetWindowID(w);
+  flash_end_ = SDL_GetTicks() + kFlashMs;
+}
+
+void SdlScreen::EndFlash() {
+  SDL_Window* w = WindowOf(flashing_);
+  flashing_ = 0;
+  SDL_Surface* surface = w != nullptr ? SDL_GetWindowSurface(w) : nullptr;
+  if (surface == nullptr) return;
+  Invert(surface);
+  SDL_UpdateWindowSurface(w);
 }
 
 void SdlScreen::SetClipboardText(std::string_view utf8) { SDL_SetClipboardText(std::string(utf8).c_str()); }
@@ -157,19 +240,27 @@ bool SdlScreen::WaitForInput(int timeout_ms, std::vector<InputEvent>& out) {
   Uint32 start = SDL_GetTicks();
   SDL_Event event;
   // Blocks on the display connection: an idle dialog costs no processor time.
-  // Events that mean nothing here (a window moved) do not end the wait.
+  // Events that mean nothing here (a window moved) do not end the wait, nor
+  // does the end of a flash.
   while (out.size() == before) {
-    int got = 0;
-    if (timeout_ms < 0) {
-      got = SDL_WaitEvent(&event);
-    } else {
-      Uint32 elapsed = SDL_GetTicks() - start;
-      got = elapsed >= static_cast<Uint32>(timeout_ms)
-                ? SDL_PollEvent(&event)
-                : SDL_WaitEventTimeout(&event, static_cast<int>(static_cast<Uint32>(timeout_ms) - elapsed));
+    Uint32 now = SDL_GetTicks();
+    int wait = -1;
+    if (timeout_ms >= 0) wait = now - start >= static_cast<Uint32>(timeout_ms) ? 0 : static_cast<int>(start + timeout_ms - now);
+    bool flash_wait = false;
+    if (flashing_ != 0) {
+      int left = SDL_TICKS_PASSED(now, flash_end_) ? 0 : static_cast<int>(flash_end_ - now);
+      if (wait < 0 || left < wait) {
+        wait = left;
+        flash_wait = true;
+      }
     }
-    if (!got) break;
-    Translate(event, out);
+    int got = wait < 0 ? SDL_WaitEvent(&event) : wait == 0 ? SDL_PollEvent(&event) : SDL_WaitEventTimeout(&event, wait);
+    if (flashing_ != 0 && SDL_TICKS_PASSED(SDL_GetTicks(), flash_end_)) EndFlash();
+    if (got) {
+      Translate(event, out);
+    } else if (!flash_wait) {
+      break;
+    }
   }
   while (SDL_PollEvent(&event)) Translate(event, out);
   return out.size() > before;

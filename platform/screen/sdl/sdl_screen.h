@@ -24,6 +24,8 @@ class SdlScreen : public Screen {
   void MoveWindow(NativeId window, int x, int y, int width, int height) override;
   void SetTitle(NativeId window, std::string_view title) override;
   void Activate(NativeId window) override;
+  void MakeModal(NativeId window) override;
+  void SetProgramIcon(const Frame& icon) override;
   void Present(NativeId window, const Frame& frame) override;
 
   int ScaleFactor() const override { return scale_; }
@@ -47,6 +49,7 @@ class SdlScreen : public Screen {
   void TranslateText(const SDL_TextInputEvent& event, std::vector<InputEvent>& out);
   void TranslateMouse(const SDL_Event& event, std::vector<InputEvent>& out);
   void TranslateDrop(const SDL_DropEvent& event, std::vector<InputEvent>& out);
+  void EndFlash();  // puts the flashed window's colours back
 
   std::map<NativeId, SDL_Window*> windows_;
   std::array<SDL_Cursor*, 3> cursors_{};
@@ -55,6 +58,9 @@ class SdlScreen : public Screen {
   // device pixels; 1 where the compositor scales (Wayland).
   int desktop_scale_ = 1;
   bool drop_shortcut_text_ = false;
+  SDL_Surface* icon_ = nullptr;
+  NativeId flashing_ = 0;  // the window whose colours are inverted until flash_end_
+  Uint32 flash_end_ = 0;
 };
 
 }  // namespace screen

@@ -14,6 +14,9 @@ HWND DisableOwnerForModal(HWND owner) {
 int RunModalDialog(HWND dialog, HWND disabled_owner) {
   DialogState* state = DialogOf(dialog);
   state->disabled_owner = disabled_owner;
+  // Before the window is first shown, when window managers read what kind it is.
+  if (Window* window = Find(dialog); window != nullptr && window->native != 0 && TheDesktop().screen != nullptr)
+    TheDesktop().screen->MakeModal(window->native);
   if (!state->ended && !IsWindowVisible(dialog)) ShowWindow(dialog, SW_SHOWNORMAL);
   MSG msg;
   while ((state = DialogOf(dialog)) != nullptr && !state->ended) {

@@ -1,0 +1,89 @@
+#include "platform/screen/sdl/x11_desktop.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace screen {
+namespace {
+
+struct X11Window {
+  Display* display = nullptr;
+  ::Window window = 0;
+};
+
+X11Window X11Of(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+  return {info.info.x11.display, info.info.x11.window};
+}
+
+void SetAtom(const X11Window& x, const char* property, const char* value, int mode) {
+  Atom name = XInternAtom(x.display, property, False);
+  Atom atom = XInternAtom(x.display, value, False);
+  XChangeProperty(x.display, x.window, name, XA_ATOM, 32, mode, reinterpret_cast<unsigned char*>(&atom), 1);
+}
+
+}  // namespace
+
+void MarkModalDialog(SDL_Window* window) {
+  X11Window x = X11Of(window);
+  if (x.display == nullptr) return;
+  SetAtom(x, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG", PropModeReplace);
+  // Appended: SDL has put the task-bar states there already.
+  SetAtom(x, "_NET_WM_STATE", "_NET_WM_STATE_MODAL", PropModeAppend);
+  XFlush(x.display);
+}
+
+void ClaimProgramPlacement(SDL_Window* window) {
+  X11Window x = X11Of(window);
+  if (x.display == nullptr) return;
+  ::Window transient_for = 0;
+  if (XGetTransientForHint(x.display, x.window, &transient_for) && transient_for == DefaultRootWindow(x.display))
+    XDeleteProperty(x.display, x.window, XA_WM_TRANSIENT_FOR);
+  XSizeHints* hints = XAllocSizeHints();
+  if (hints == nullptr) return;
+  long supplied = 0;
+  if (XGetWMNormalHints(x.display, x.window, hints, &supplied) && (hints->flags & USPosition)) {
+    hints->flags = (hints->flags & ~USPosition) | PPosition;
+    XSetWMNormalHints(x.display, x.window, hints);
+  }
+  XFree(hints);
+  XFlush(x.display);
+}
+
+bool RingBell(SDL_Window* window) {
+  X11Window x = X11Of(window);
+  if (x.display == nullptr) return false;
+  XBell(x.display, 0);
+  XFlush(x.display);
+  return true;
+}
+
+std::optional<double> ResourceDpi() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return std::nullopt;
+  std::optional<double> dpi;
+  if (const char* resources = XResourceManagerString(display)) {
+    XrmInitialize();
+    XrmDatabase database = XrmGetStringDatabase(resources);
+    char* type = nullptr;
+    XrmValue value{};
+    if (database != nullptr && XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr) {
+      char* end = nullptr;
+      double parsed = std::strtod(value.addr, &end);
+      if (end != value.addr && parsed > 0) dpi = parsed;
+    }
+    if (database != nullptr) XrmDestroyDatabase(database);
+  }
+  XCloseDisplay(display);
+  return dpi;
+}
+
+}  // namespace screen

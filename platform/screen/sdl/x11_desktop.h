@@ -1,0 +1,29 @@
+#pragma once
+// What the window managers of an X11 desktop read from a window beyond what
+// SDL sets, through SDL's own connection to the display. Each call does
+// nothing on another desktop.
+#include <SDL.h>
+
+#include <optional>
+
+namespace screen {
+
+// A dialog-type window in the modal state (_NET_WM_WINDOW_TYPE_DIALOG,
+// _NET_WM_STATE_MODAL); SDL makes it transient for its owner. Only read when
+// the window is mapped, so set before it is first shown.
+void MarkModalDialog(SDL_Window* window);
+
+// The position is the program's (PPosition), not one the user chose
+// (USPosition), which SDL claims for every window it places; and a window
+// with no owner is transient for none, where SDL, finding no window manager
+// that reads Motif hints, made it transient for the root window.
+void ClaimProgramPlacement(SDL_Window* window);
+
+// Rings the display's bell; false where the window is not on X11.
+bool RingBell(SDL_Window* window);
+
+// The desktop's font resolution, Xft.dpi in the X resources of the display
+// named by DISPLAY; nullopt where none is set.
+std::optional<double> ResourceDpi();
+
+}  // namespace screen
