@@ -24,7 +24,9 @@ std::string InstallProgramCopy(const std::string& built_program, bool with_contr
   return pattern;
 }
 
-ProgramRun::ProgramRun(const std::string& program, const std::string& display, const std::string& directory) {
+ProgramRun::ProgramRun(const std::string& program, const std::string& display, const std::string& directory,
+                       const std::vector<std::string>& arguments,
+                       const std::map<std::string, std::string>& environment) {
   pid_ = fork();
   if (pid_ != 0) return;
   if (chdir(directory.c_str()) != 0) _exit(126);
@@ -37,7 +39,11 @@ ProgramRun::ProgramRun(const std::string& program, const std::string& display, c
   setenv("LD_LIBRARY_PATH", std::filesystem::path(program).parent_path().c_str(), 1);
   setenv("DISPLAY", display.c_str(), 1);
   unsetenv("WAYLAND_DISPLAY");
-  execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+  for (const auto& [name, value] : environment) value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
   _exit(127);
 }
 

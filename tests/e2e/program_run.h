@@ -1,8 +1,11 @@
 #pragma once
 // The program started as a user starts it, on a given display and in a given
 // working directory, and its end awaited.
-#include <string>
 #include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
 
 // The program as installed: a fresh directory every user can reach, holding
 // the program with the libraries it loads (the custom controls only
@@ -14,7 +17,11 @@ class ProgramRun {
  public:
   // Runs as an ordinary user when the tests run as root, so that file
   // permissions hold for it as they do for the program's users.
-  ProgramRun(const std::string& program, const std::string& display, const std::string& directory);
+  // `environment` entries are set, or with an empty value removed, after the
+  // display's.
+  ProgramRun(const std::string& program, const std::string& display, const std::string& directory,
+             const std::vector<std::string>& arguments = {},
+             const std::map<std::string, std::string>& environment = {});
   ~ProgramRun();  // ends the program if it is still running
   ProgramRun(const ProgramRun&) = delete;
   ProgramRun& operator=(const ProgramRun&) = delete;

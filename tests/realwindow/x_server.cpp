@@ -13,7 +13,7 @@ std::vector<std::string> XServer::MissingTools() {
   return missing;
 }
 
-XServer::XServer() {
+XServer::XServer(const std::vector<std::string>& options) {
   // -displayfd: Xvfb picks a free display and writes its number to the fd
   // once it accepts clients, so there is neither a guess nor a race.
   // -noreset: without it Xvfb forgets the keyboard layout when setxkbmap,
@@ -24,9 +24,9 @@ XServer::XServer() {
     return;
   }
   std::string fd = std::to_string(ready[1]);
-  server_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
-      std::map<std::string, std::string>{});
+  std::vector<std::string> argv{"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  server_ = std::make_unique<ChildProcess>(argv, std::map<std::string, std::string>{});
   close(ready[1]);
   std::string number;
   pollfd wait{ready[0], POLLIN, 0};

@@ -14,7 +14,8 @@ class XServer {
   // The tools the tests need, which CI installs; the names of those missing.
   static std::vector<std::string> MissingTools();
 
-  XServer();  // check ok() and error()
+  // `options` are more of Xvfb's own ("-dpi", "192"). Check ok() and error().
+  explicit XServer(const std::vector<std::string>& options = {});
   bool ok() const { return !display_.empty(); }
   const std::string& error() const { return error_; }
   const std::string& display() const { return display_; }

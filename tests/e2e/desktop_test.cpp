@@ -1,0 +1,174 @@
+// What the desktop learns from the program's windows, read back as a window
+// manager reads it: the icon, the kind of each window, whom it belongs to,
+// its placement and size at each scale, and the bell.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "tests/cipher/test_support.h"
+#include "tests/e2e/bell_watcher.h"
+#include "tests/e2e/program_run.h"
+#include "tests/realwindow/x_server.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kMainTitle = "VelmarDialog";
+
+std::string Hex(const std::string& decimal_window) {
+  std::ostringstream out;
+  out << "0x" << std::hex << std::stoul(decimal_window);
+  return out.str();
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A scratch directory the program, running as an ordinary user, can write.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    char pattern[] = "/tmp/velmar-desktop-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return;
+    path_ = pattern;
+    if (geteuid() == 0 && chown(pattern, ProgramRun::kUnprivilegedId, ProgramRun::kUnprivilegedId) != 0) path_.clear();
+  }
+  ~ScratchDirectory() {
+    if (!path_.empty()) fs::remove_all(path_);
+  }
+  const fs::path& path() const { return path_; }
+  fs::path File(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    fs::path file = path_ / name;
+    cipher_test::WriteBytes(file, bytes);
+    if (geteuid() == 0 && chown(file.c_str(), ProgramRun::kUnprivilegedId, ProgramRun::kUnprivilegedId) != 0) return {};
+    return file;
+  }
+
+ private:
+  fs::path path_;
+};
+
+class DesktopTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { installed_ = InstallProgramCopy(VELMAR_PROGRAM, true); }
+  static void TearDownTestSuite() { fs::remove_all(installed_); }
+
+  void Start(const XServer& server, const std::vector<std::string>& arguments = {},
+             const std::map<std::string, std::string>& environment = {}) {
+    run_ = std::make_unique<ProgramRun>((fs::path(installed_) / "velmar").string(), server.display(),
+                                        scratch_.path().string(), arguments, environment);
+  }
+  static std::string WaitForWindow(const XServer& server, const std::string& title) {
+    std::string window = server.FindWindow(title, 5000).value_or("");
+    if (!window.empty()) server.Run({"xdotool", "windowfocus", "--sync", window});
+    return window;
+  }
+  static void Keys(const XServer& server, const std::string& keys) {
+    std::vector<std::string> argv = {"xdotool", "key", "--delay", "30"};
+    std::istringstream words(keys);
+    for (std::string key; words >> key;) argv.push_back(key);
+    ASSERT_TRUE(server.Run(argv));
+  }
+  static void Type(const XServer& server, const std::string& text) {
+    ASSERT_TRUE(server.Run({"xdotool", "type", "--delay", "15", "--", text}));
+  }
+  static std::string Properties(const XServer& server, const std::string& window) {
+    return server.Run({"xprop", "-id", window}).value_or("");
+  }
+  static std::string Geometry(const XServer& server, const std::string& window) {
+    std::string out = server.Run({"xdotool", "getwindowgeometry", window}).value_or("");
+    size_t at = out.find("Geometry: ");
+    return at == std::string::npos ? "" : out.substr(at + 10, out.find('\n', at) - at - 10);
+  }
+
+  static fs::path installed_;
+  ScratchDirectory scratch_;
+  std::unique_ptr<ProgramRun> run_;
+};
+
+fs::path DesktopTest::installed_;
+
+TEST_F(DesktopTest, WindowsShowTheIconAndModalDialogsBelongToTheirOwner) {
+  XServer server;
+  ASSERT_TRUE(server.ok()) << server.error();
+  ASSERT_FALSE(scratch_.File("data.bin", {1, 2, 3}).empty());
+  Start(server);
+  std::string main = WaitForWindow(server, kMainTitle);
+  ASSERT_FALSE(main.empty());
+  std::string properties = Properties(server, main);
+  EXPECT_TRUE(Has(properties, "_NET_WM_ICON(CARDINAL) = \tIcon (32 x 32)")) << properties;
+  EXPECT_TRUE(Has(properties, "_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NORMAL")) << properties;
+  EXPECT_FALSE(Has(properties, "WM_TRANSIENT_FOR")) << properties;
+  EXPECT_FALSE(Has(properties, "_NET_WM_STATE_MODAL")) << properties;
+  EXPECT_TRUE(Has(properties, "program specified location")) << properties;
+  EXPECT_FALSE(Has(properties, "user specified location")) << properties;
+
+  struct Case {
+    const char* title;
+    const char* open_keys;   // in the main dialog
+    const char* typed;       // before the keys
+    bool bell;
+  } cases[] = {
+      {"FehlerMeldung", "Return", "data.bin", true},   // the key is missing
+      {"Information", "alt+h", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    BellWatcher bells(server.display());
+    ASSERT_TRUE(bells.ok());
+    if (*c.typed != '\0') Type(server, c.typed);
+    Keys(server, c.open_keys);
+    std::string dialog = WaitForWindow(server, c.title);
+    ASSERT_FALSE(dialog.empty());
+    properties = Properties(server, dialog);
+    EXPECT_TRUE(Has(properties, "_NET_WM_ICON(CARDINAL) = \tIcon (32 x 32)")) << properties;
+    EXPECT_TRUE(Has(properties, "_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_DIALOG")) << properties;
+    EXPECT_TRUE(Has(properties, "WM_TRANSIENT_FOR(WINDOW): window id # " + Hex(main))) << properties;
+    EXPECT_TRUE(Has(properties, "_NET_WM_STATE_MODAL")) << properties;
+    EXPECT_TRUE(Has(properties, "_NET_WM_STATE_SKIP_TASKBAR")) << properties;
+    EXPECT_TRUE(Has(properties, "program specified location")) << properties;
+    EXPECT_FALSE(Has(properties, "user specified location")) << properties;
+    EXPECT_EQ(bells.Bells(c.bell ? 3000 : 200) > 0, c.bell);
+    Keys(server, "Return");
+    ASSERT_FALSE(WaitForWindow(server, kMainTitle).empty());
+  }
+  Keys(server, "Escape");
+  EXPECT_EQ(run_->Wait(), 0);
+}
+
+// The main dialog is 167 x 117 dialog units, 334 x 234 pixels at the design
+// resolution; a dense desktop doubles every pixel.
+TEST_F(DesktopTest, TheWindowGrowsByTheScaleTheDesktopAsksFor) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> server_options;
+    const char* resources;  // the X resources, or none
+    std::map<std::string, std::string> environment;
+    const char* geometry;
+  } cases[] = {
+      {"96 dpi", {}, "Xft.dpi:\t96\n", {}, "334x234"},
+      {"Xft.dpi 192", {"-dpi", "192"}, "Xft.dpi:\t192\n", {}, "668x468"},
+      {"GDK_SCALE 2", {"-dpi", "192"}, nullptr, {{"GDK_SCALE", "2"}}, "668x468"},
+      {"GDK_SCALE before Xft.dpi", {"-dpi", "192"}, "Xft.dpi:\t192\n", {{"GDK_SCALE", "1"}}, "334x234"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    XServer server(c.server_options);
+    ASSERT_TRUE(server.ok()) << server.error();
+    if (c.resources != nullptr) {
+      ASSERT_TRUE(server.Run({"xprop", "-root", "-format", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+                              c.resources}));
+    }
+    Start(server, {}, c.environment);
+    std::string main = WaitForWindow(server, kMainTitle);
+    ASSERT_FALSE(main.empty());
+    EXPECT_EQ(Geometry(server, main), c.geometry);
+    Keys(server, "Escape");
+    EXPECT_EQ(run_->Wait(), 0);
+  }
+}
+
+}  // namespace
