@@ -25,14 +25,11 @@ struct BarState {
 };
 BarState bar;
 
-bool Report(TransformStage stage, int64_t done, int64_t total) {
+void Draw(double whole) {
   const Clock::time_point now = Clock::now();
-  if (now - bar.started < kShowAfter || now - bar.drawn < kRedrawEvery) return true;
+  if (now - bar.started < kShowAfter || now - bar.drawn < kRedrawEvery) return;
   bar.drawn = now;
   bar.shown = true;
-  // The copy is the first half of the way, the rewrite the second.
-  const double part = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
-  const double whole = (stage == TransformStage::Copy ? 0.0 : 0.5) + part / 2;
   const int filled = static_cast<int>(whole * kWidth);
   std::string line = "\r\033[K" + bar.name + " [";
   line.append(static_cast<size_t>(filled), '#');
@@ -40,6 +37,12 @@ bool Report(TransformStage stage, int64_t done, int64_t total) {
   line += "] " + std::to_string(static_cast<int>(whole * 100)) + " %";
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
+}
+
+bool Report(TransformStage stage, int64_t done, int64_t total) {
+  // The copy is the first half of the way, the rewrite the second.
+  const double part = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
+  Draw((stage == TransformStage::Copy ? 0.0 : 0.5) + part / 2);
   return true;
 }
 
@@ -59,6 +62,10 @@ void ProgressBar::Follow(const std::string& name) {
   bar.name = name;
   bar.started = Clock::now();
   bar.drawn = Clock::time_point();
+}
+
+void ProgressBar::Show(double fraction) {
+  if (isatty(STDERR_FILENO)) Draw(fraction);
 }
 
 void ProgressBar::Clear() {

@@ -14,6 +14,9 @@ class ProgressBar {
   // Listens to the transform of the file shown as `name` until the next
   // call or the end; clears a bar still shown.
   void Follow(const std::string& name);
+  // Shows how far a work of its own has got (0 to 1), for the name of the
+  // last Follow, with the same timing as for a transform.
+  void Show(double fraction);
   // Removes the bar from the terminal, so that a line can follow.
   void Clear();
 };
