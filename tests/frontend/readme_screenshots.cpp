@@ -9,6 +9,7 @@
 
 #include "frontend/cipher_app.h"
 #include "frontend/cipher_dialog.h"
+#include "frontend/progress_dialog.h"
 #include "platform/kernel/library.h"
 #include "resources/program_resources.h"
 #include "tests/support/desktop.h"
@@ -81,6 +82,15 @@ int main(int argc, char** argv) {
       PressKey(VK_ESCAPE);
     });
     PumpMessages();
+
+    // A long run's progress window, a third of the way through the copy.
+    TProgressDialog progress(app.MainWindow, "brief.txt");
+    if (progress.Open()) {
+      progress.Show(TransformStage::Copy, 74, 100);
+      ok &= Picture(progress.HWindow, out + "/progress-window.png");
+    } else {
+      ok = false;
+    }
   }
   FreeLibrary(controls);
   const std::filesystem::path example = std::filesystem::current_path().parent_path();
