@@ -9,6 +9,10 @@ namespace {
 // Often enough that the windows repaint, and the desktop's pings are answered,
 // well within the tenth of a second after which a program looks stuck.
 constexpr auto kLookInterval = std::chrono::milliseconds(40);
+// Between two reads of the clock: a read costs as much as XORing some hundred
+// bytes, and even a slow stick of ten megabytes a second gets this far in a
+// fortieth of a second.
+constexpr int64_t kBytesBetweenClockReads = 256 * 1024;
 // A shorter run is over before a window could be read.
 constexpr auto kShowProgressAfter = std::chrono::milliseconds(500);
 
@@ -43,6 +47,9 @@ bool TRunProgress::OnProgress(TransformStage stage, int64_t done, int64_t total)
 }
 
 bool TRunProgress::LookAtWindows(TransformStage stage, int64_t done, int64_t total) {
+  if (stage == clock_stage_ && done - clock_done_ < kBytesBetweenClockReads && done >= clock_done_) return true;
+  clock_stage_ = stage;
+  clock_done_ = done;
   const Clock::time_point now = Clock::now();
   if (now < next_look_) return true;
   next_look_ = now + kLookInterval;

@@ -35,6 +35,9 @@ class TRunProgress {
   std::string file_name_;
   Clock::time_point start_;
   Clock::time_point next_look_;
+  // Where the clock was read last.
+  TransformStage clock_stage_ = TransformStage::Copy;
+  int64_t clock_done_ = 0;
   std::unique_ptr<TProgressDialog> window_;
   bool window_tried_ = false;
 };

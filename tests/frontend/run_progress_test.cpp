@@ -24,6 +24,8 @@ using namespace std::chrono_literals;
 constexpr auto kNextLook = 60ms;
 // Longer than a run lasts before its progress window shows.
 constexpr auto kLongRun = 550ms;
+// Reports count thousandths of a file of a thousand of these.
+constexpr int64_t kMiB = 1 << 20;
 
 class RunProgressTest : public DesktopTest {
  protected:
@@ -51,15 +53,15 @@ class RunProgressTest : public DesktopTest {
   void StartRun() { progress_ = std::make_unique<TRunProgress>(static_cast<TDialog*>(app_->MainWindow), "/daten/Bericht 2026.txt"); }
 
   // One call of the hook, after the pause that lets it look at the windows.
-  bool Report(TransformStage stage, int64_t done, int64_t total = 1000) {
+  bool Report(TransformStage stage, int64_t thousandths, int64_t extra_bytes = 0) {
     std::this_thread::sleep_for(kNextLook);
-    return TransformProgress(stage, done, total);
+    return TransformProgress(stage, thousandths * kMiB + extra_bytes, 1000 * kMiB);
   }
 
   // The run has lasted long enough for its progress window, which is open.
   HWND LongRun() {
     std::this_thread::sleep_for(kLongRun);
-    EXPECT_TRUE(TransformProgress(TransformStage::Copy, 100, 1000));
+    EXPECT_TRUE(TransformProgress(TransformStage::Copy, 100 * kMiB, 1000 * kMiB));
     EXPECT_NE(progress_->Window(), nullptr);
     return progress_->Window() != nullptr ? progress_->Window()->HWindow : nullptr;
   }
@@ -131,6 +133,9 @@ TEST_F(RunProgressTest, EscapeAndTheCloseCommandStopTheCopyAsAbbrechenDoes) {
       PressKey(VK_ESCAPE);
     else
       Screen().PushCloseRequest(Screen().FindShownWindow("Fortschritt"));
+    // A few blocks on from the last look the clock is not even read.
+    EXPECT_TRUE(Report(TransformStage::Copy, 100, 64 * 1024));
+    EXPECT_TRUE(Screen().HasPendingInput());
     EXPECT_FALSE(Report(TransformStage::Copy, 200));
     EXPECT_TRUE(IsWindow(window));
     progress_.reset();
