@@ -1,15 +1,31 @@
-// The program shows itself on the desktop it was started on; it takes no
-// options and reads no settings.
+// The program shows itself on the desktop it was started on and reads no
+// settings. Its one argument, a file, is named in the dialog as a file
+// dropped onto it would be, which is how the desktop's "open with" starts it.
 #include <cstdio>
 #include <string>
 
 #include "frontend/cipher_app.h"
+#include "frontend/command_line.h"
 #include "frontend/program_icon.h"
 #include "platform/screen/sdl/desktop_screen.h"
 #include "platform/window/window_manager.h"
 #include "resources/program_resources.h"
 
-int main() {
+int main(int argc, char** argv) {
+  CommandLine command = ReadCommandLine(argc, argv);
+  if (command.action == CommandLine::Action::Help) {
+    std::fputs(kHelpText, stdout);
+    return 0;
+  }
+  if (command.action == CommandLine::Action::Version) {
+    std::fputs(kVersionText, stdout);
+    return 0;
+  }
+  if (command.action == CommandLine::Action::Usage) {
+    std::fprintf(stderr, "%s%s", command.complaint.c_str(), kUsageText);
+    return 2;
+  }
+
   std::string error;
   std::unique_ptr<screen::Screen> desktop = OpenDesktopScreen(&error);
   if (!desktop) {
@@ -19,8 +35,7 @@ int main() {
   SetScreen(desktop.get());
   HINSTANCE module = RegisterModuleResources(&ProgramResources());
   ShowProgramIcon(module, *desktop);
-  char no_arguments[] = "";
-  int status = WinMain(module, nullptr, no_arguments, SW_SHOWNORMAL);
+  int status = WinMain(module, nullptr, command.file.data(), SW_SHOWNORMAL);
   ResetWindowManager();
   // The task's exit code keeps the low 8 bits of the status.
   return status & 0xFF;

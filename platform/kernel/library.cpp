@@ -24,15 +24,6 @@ std::vector<LoadedLibrary> loaded;
 
 HINSTANCE AsInstance(uintptr_t value) { return reinterpret_cast<HINSTANCE>(value); }
 
-// The directory the running program was loaded from, with a trailing '/'.
-std::string ProgramDirectory() {
-  std::string path(4096, '\0');
-  ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-  if (length <= 0 || static_cast<size_t>(length) >= path.size()) return {};
-  path.resize(static_cast<size_t>(length));
-  return path.substr(0, path.rfind('/') + 1);
-}
-
 LoadedLibrary* Find(uintptr_t handle) {
   for (LoadedLibrary& library : loaded)
     if (library.handle == handle) return &library;
@@ -41,9 +32,17 @@ LoadedLibrary* Find(uintptr_t handle) {
 
 }  // namespace
 
+std::string LibraryDirectory() {
+  std::string path(4096, '\0');
+  ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<size_t>(length) >= path.size()) return {};
+  path.resize(static_cast<size_t>(length));
+  return path.substr(0, path.rfind('/') + 1);
+}
+
 HINSTANCE LoadLibrary(LPCSTR name) {
   if (name == nullptr || name[0] == '\0' || std::strchr(name, '/') != nullptr) return AsInstance(kLibraryFileNotFound);
-  std::string directory = ProgramDirectory();
+  std::string directory = LibraryDirectory();
   if (directory.empty()) return AsInstance(kLibraryFileNotFound);
   std::string path = directory + name;
 

@@ -3,6 +3,7 @@
 // directory only, never in the current directory or on a search path: a file
 // planted where the user happens to work must not run code in the program.
 #include <cstdint>
+#include <string>
 
 #include "platform/kernel/kernel_types.h"
 
@@ -12,6 +13,10 @@ constexpr uintptr_t kLibraryFileNotFound = 2;   // no such file beside the progr
 constexpr uintptr_t kLibraryInvalidFormat = 11; // a file of that name that is no loadable library
 constexpr uintptr_t kLibraryRefused = 20;       // its LibMain answered FALSE
 constexpr uintptr_t kLibraryHandleMin = 32;
+
+// Where libraries are looked for: the running program's directory, with a
+// trailing '/'; empty when it cannot be told.
+std::string LibraryDirectory();
 
 // `name` is a plain file name, matched byte for byte ("BWCC.DLL").
 // The first load of a library calls its exported `extern "C" BOOL

@@ -55,7 +55,8 @@ struct InputEvent {
     FocusGained,
     FocusLost,
     Exposed,          // the desktop lost the window's pixels: present again
-    FileDropped,      // `text`: the full path, its bytes as the file system has them
+    FileDropped,      // `text`: the full path, its bytes as the file system has them; empty
+                      // when several files were dropped at once, which the program does not take
   };
   Kind kind = Kind::KeyDown;
   NativeId window = 0;

@@ -7,10 +7,13 @@
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <thread>
 
+#include "tests/cipher/seed_oracle.h"
 #include "tests/cipher/test_support.h"
 #include "tests/e2e/bell_watcher.h"
 #include "tests/e2e/program_run.h"
+#include "tests/realwindow/child_process.h"
 #include "tests/realwindow/x_server.h"
 
 namespace fs = std::filesystem;
@@ -169,6 +172,81 @@ TEST_F(DesktopTest, TheWindowGrowsByTheScaleTheDesktopAsksFor) {
     Keys(server, "Escape");
     EXPECT_EQ(run_->Wait(), 0);
   }
+}
+
+TEST_F(DesktopTest, AFileGivenAtStartIsNamedByItsFullPathAndNothingRunsBeforeOk) {
+  XServer server;
+  ASSERT_TRUE(server.ok()) << server.error();
+  const std::vector<uint8_t> original = cipher_test::PatternBytes(3000, 5);
+  const fs::path file = scratch_.File("data.bin", original);
+  ASSERT_FALSE(file.empty());
+  // As the desktop's "open with" passes it, and as a shell would: relative.
+  Start(server, {"./data.bin"});
+  std::string main = WaitForWindow(server, kMainTitle);
+  ASSERT_FALSE(main.empty());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(run_->Running());
+  EXPECT_EQ(cipher_test::ReadBytes(file), original) << "transformed before Ok";
+
+  // The name field holds the full path, read back through the clipboard.
+  Keys(server, "Home shift+End ctrl+c");
+  std::string named = server.Run({"xclip", "-o", "-selection", "clipboard"}).value_or("");
+  if (named.ends_with('\n')) named.pop_back();
+  EXPECT_EQ(named, file.string());
+
+  Keys(server, "Tab");
+  Type(server, "Schluss");
+  Keys(server, "Return");
+  EXPECT_EQ(run_->Wait(), 0);
+  EXPECT_EQ(cipher_test::ReadBytes(file), oracle::TransformedBytes(original, "Schluss"));
+}
+
+TEST(CommandLine, HelpAndVersionAnswerInGermanAndAnythingElseIsAUsageError) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* output;  // the start of standard output
+    const char* error;   // part of standard error
+  } cases[] = {
+      {{"--help"}, 0, "Aufruf: velmar [DATEI]\nChiffriert oder dechiffriert", ""},
+      {{"-h"}, 0, "Aufruf: velmar [DATEI]\n", ""},
+      {{"--version"}, 0, "velmar 1.", ""},
+      {{"-V"}, 0, "velmar 1.", ""},
+      {{"--schnell"}, 2, "", "velmar: unbekannte Option \xC2\xBB--schnell\xC2\xAB\nAufruf: velmar [DATEI]"},
+      {{"-x"}, 2, "", "unbekannte Option \xC2\xBB-x\xC2\xAB"},
+      {{"eins", "zwei"}, 2, "", "nur eine Datei"},
+      {{""}, 2, "", "leerer Dateiname"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    std::vector<std::string> argv{VELMAR_PROGRAM};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    // No display: none of these may need one.
+    ChildProcess program(argv, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    std::string output;
+    while (std::optional<std::string> line = program.ReadLine(5000)) output += *line + "\n";
+    EXPECT_EQ(program.WaitForExit(5000), c.status);
+    EXPECT_TRUE(output.starts_with(c.output)) << output;
+    EXPECT_TRUE(Has(program.ErrorOutput(), c.error)) << program.ErrorOutput();
+  }
+}
+
+TEST(MissingControls, StandardErrorNamesTheLibraryAndWhereItWasLookedFor) {
+  XServer server;
+  ASSERT_TRUE(server.ok()) << server.error();
+  const fs::path copy = InstallProgramCopy(VELMAR_PROGRAM, false);
+  ASSERT_FALSE(copy.empty());
+  std::map<std::string, std::string> environment = server.Environment();
+  environment["LD_LIBRARY_PATH"] = copy.string();
+  ChildProcess program({(copy / "velmar").string()}, environment);
+  // The library's own box asks whether to go on; whatever the answer, the
+  // program cannot.
+  for (int i = 0; i < 3 && server.FindWindow("MyApp", i == 0 ? 5000 : 300); ++i)
+    server.Run({"xdotool", "key", "Return"});
+  EXPECT_NE(program.WaitForExit(5000).value_or(0), 0);
+  EXPECT_TRUE(Has(program.ErrorOutput(), "velmar: BWCC.DLL nicht gefunden in " + copy.string() + "/\n"))
+      << program.ErrorOutput();
+  fs::remove_all(copy);
 }
 
 }  // namespace

@@ -202,6 +202,14 @@ TEST_F(CipherDialogTest, ADroppedFileOnlyNamesTheFile) {
   PumpMessages();
   EXPECT_EQ(Field(kFileNameField), kept);
   EXPECT_GT(Screen().BeepCount(), beeps);
+
+  // Several files dropped at once, which the screen passes on as a drop
+  // naming none: the field names none of them either, and the bell says so.
+  const int beeps_before_several = Screen().BeepCount();
+  Screen().PushFileDrop("", 10, 10);
+  PumpMessages();
+  EXPECT_EQ(Field(kFileNameField), kept);
+  EXPECT_GT(Screen().BeepCount(), beeps_before_several);
 }
 
 TEST_F(CipherDialogTest, TheNameFieldTakesNamesUpToTheFileSystemsLimitAndRefusesAPasteBeyondIt) {

@@ -99,11 +99,11 @@ class SdlScreenTest : public ::testing::Test {
     std::strncpy(event.text.text, utf8, sizeof event.text.text - 1);
     SDL_PushEvent(&event);
   }
-  void PushDrop(const char* utf8_path) {
+  void PushDrop(const char* utf8_path, Uint32 type = SDL_DROPFILE) {
     SDL_Event event{};
-    event.type = SDL_DROPFILE;
+    event.type = type;
     event.drop.windowID = window_;
-    event.drop.file = SDL_strdup(utf8_path);
+    event.drop.file = utf8_path != nullptr ? SDL_strdup(utf8_path) : nullptr;
     SDL_PushEvent(&event);
   }
 
@@ -188,6 +188,32 @@ TEST_F(SdlScreenTest, ADroppedFileArrivesWithItsPathsBytesUnchanged) {
     EXPECT_EQ(events[i].kind, Kind::FileDropped);
     EXPECT_EQ(events[i].text, paths[i]);
   }
+}
+
+TEST_F(SdlScreenTest, OneDropOfSeveralFilesArrivesAsOneDropNamingNone) {
+  struct Case {
+    std::vector<const char*> files;
+    std::string expected;
+  } cases[] = {
+      {{"/srv/a.txt"}, "/srv/a.txt"},
+      {{"/srv/a.txt", "/srv/b.txt"}, ""},
+      {{"/srv/a.txt", "/srv/b.txt", "/srv/c.txt"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.files.size());
+    PushDrop(nullptr, SDL_DROPBEGIN);
+    for (const char* file : c.files) PushDrop(file);
+    PushDrop(nullptr, SDL_DROPCOMPLETE);
+    std::vector<InputEvent> events = Deliver();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, Kind::FileDropped);
+    EXPECT_EQ(events[0].text, c.expected);
+  }
+  // A drop of text only brings no file.
+  PushDrop(nullptr, SDL_DROPBEGIN);
+  PushDrop("some words", SDL_DROPTEXT);
+  PushDrop(nullptr, SDL_DROPCOMPLETE);
+  EXPECT_TRUE(Deliver().empty());
 }
 
 TEST_F(SdlScreenTest, TheCloseButtonAsksToClose) {

@@ -284,7 +284,10 @@ void SdlScreen::Translate(const SDL_Event& event, std::vector<InputEvent>& out) 
     case SDL_MOUSEWHEEL:
       TranslateMouse(event, out);
       return;
+    case SDL_DROPBEGIN:
     case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+    case SDL_DROPCOMPLETE:
       TranslateDrop(event.drop, out);
       return;
     default:
@@ -382,21 +385,41 @@ void SdlScreen::TranslateMouse(const SDL_Event& event, std::vector<InputEvent>& 
 }
 
 void SdlScreen::TranslateDrop(const SDL_DropEvent& event, std::vector<InputEvent>& out) {
-  std::optional<std::string> path = event.file != nullptr ? std::optional<std::string>(event.file) : std::nullopt;
-  SDL_free(event.file);
+  switch (event.type) {
+    case SDL_DROPBEGIN:
+      dropping_ = true;
+      dropped_.clear();
+      return;
+    case SDL_DROPFILE:
+      if (event.file != nullptr) dropped_.emplace_back(event.file);
+      SDL_free(event.file);
+      // A desktop that announces no whole drop brings its files one by one.
+      if (dropping_) return;
+      break;
+    case SDL_DROPCOMPLETE:
+      dropping_ = false;
+      break;
+    default:
+      SDL_free(event.file);
+      return;
+  }
   SDL_Window* window = WindowOf(event.windowID);
-  if (!path || window == nullptr) return;
-  InputEvent input;
-  input.kind = InputEvent::Kind::FileDropped;
-  input.window = event.windowID;
-  input.time_ms = event.timestamp;
-  input.text = std::move(*path);
-  int x = 0, y = 0, left = 0, top = 0;
-  SDL_GetGlobalMouseState(&x, &y);
-  SDL_GetWindowPosition(window, &left, &top);
-  input.x = (x - left) / desktop_scale_;
-  input.y = (y - top) / desktop_scale_;
-  out.push_back(std::move(input));
+  if (window != nullptr && !dropped_.empty()) {
+    InputEvent input;
+    input.kind = InputEvent::Kind::FileDropped;
+    input.window = event.windowID;
+    input.time_ms = event.timestamp;
+    // Several files at once: the field can name only one, and which one
+    // the user meant is not known.
+    if (dropped_.size() == 1) input.text = std::move(dropped_.front());
+    int x = 0, y = 0, left = 0, top = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    SDL_GetWindowPosition(window, &left, &top);
+    input.x = (x - left) / desktop_scale_;
+    input.y = (y - top) / desktop_scale_;
+    out.push_back(std::move(input));
+  }
+  dropped_.clear();
 }
 
 }  // namespace screen

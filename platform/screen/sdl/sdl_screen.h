@@ -59,6 +59,8 @@ class SdlScreen : public Screen {
   int desktop_scale_ = 1;
   bool drop_shortcut_text_ = false;
   SDL_Surface* icon_ = nullptr;
+  bool dropping_ = false;  // between the start and the end of a drop
+  std::vector<std::string> dropped_;
   NativeId flashing_ = 0;  // the window whose colours are inverted until flash_end_
   Uint32 flash_end_ = 0;
 };

@@ -191,7 +191,7 @@ void ConvertEvent(const InputEvent& event) {
     case Kind::FileDropped:
       if (IsWindowEnabled(top) && !State().busy)
         SendMessage(top, WM_DROPFILES, MAKEWPARAM(static_cast<WORD>(event.x), static_cast<WORD>(event.y)),
-                    reinterpret_cast<LPARAM>(event.text.c_str()));
+                    event.text.empty() ? 0 : reinterpret_cast<LPARAM>(event.text.c_str()));
       return;
   }
 }
