@@ -42,6 +42,14 @@ enum class TransformStep : uint8_t {
   SyncOutput,          // the rewritten file could not be made durable
   RemoveIntermediate,  // the file is transformed, but the intermediate file is still there
   Cancelled,           // stopped on request before the file was rewritten: it is unchanged
+  Locked,              // another run, in this process or another, works on the file (EAGAIN)
+  Unfinished,          // an earlier run on the file was interrupted: it is to be finished first (run_finish.h)
+  RecordRun,           // the record of the run cannot be written (run_record.h)
+  Changed,             // another program replaced, removed or changed the file before it was rewritten
+  Interrupted,         // a signal stopped the rewrite: the intermediate file and the record are kept
+  Grew,                // another program lengthened the file while it was rewritten
+  WrongKey,            // finishing: the key does not match the data the run left
+  IntermediateChanged, // finishing: the intermediate file is gone or not as the run left it
 };
 
 enum class TransformStage : uint8_t { Copy, Rewrite };  // stage 1, stage 2
@@ -58,23 +66,43 @@ extern TransformProgressHook TransformProgress;
 struct TransformResult {
   TransformStep failed_step = TransformStep::None;  // None: the file was transformed completely
   int error = 0;                                     // errno of the failure, 0 if none applies
-  bool output_touched = false;                       // the user's file was (partly) rewritten
-  std::string kept_intermediate;                     // full name of the kept stage-1 copy, empty when none was kept
+  bool output_touched = false;                       // some byte of the user's file was rewritten
+  std::string kept_intermediate;                     // full name of the kept intermediate file, empty when none was kept
+  bool run_recorded = false;                         // the run's record is kept: the run can be finished
+  int signal = 0;                                    // the signal that came during the run (run_signals.h), 0 if none
   bool ok() const { return failed_step == TransformStep::None; }
 };
 
 // Transforms the file in place with the key in KeyBuffer; path is the file's
 // name as bytes, at most kMaxPath - 1 of them (a longer one fails with
-// ENAMETOOLONG). The intermediate file is made exclusively in
-// the current directory ("temp.dat", or another unused name when that is
-// taken), readable by the owner only.
+// ENAMETOOLONG). The intermediate file is made exclusively in the current
+// directory ("temp.dat", or another unused name when that is taken), readable
+// by the owner only.
 //
-// A failure before the user's file is rewritten leaves it unchanged and
-// removes the intermediate file. A failure while it is rewritten keeps the
-// intermediate file, which then holds the complete stage-1 copy (made durable
-// before the first byte of the user's file is rewritten), and names it.
-// On success the user's file is durable before the intermediate file is
-// deleted. The file keeps its length, permissions, owner and identity.
+// One run per file: the run holds an exclusive lock on the file (file_locks.h)
+// from its first open to its end, and a second run fails at once (Locked),
+// changing nothing. The same file throughout: when stage 2 opens the file
+// again by its name, it must be the file stage 1 read, with the size and last
+// modification stage 1 saw, or nothing is written (Changed); a file that grew
+// while it was rewritten fails too (Grew), with the intermediate file kept.
+//
+// A record of the run (run_record.h) lasts from the intermediate file's
+// creation to the run's end, and is made durable again, saying that the file
+// may now be rewritten, before the first byte of the file is written. A file
+// that has a record of an interrupted rewrite is not transformed again
+// (Unfinished); a record of a run that never touched the file is cleared and
+// the run goes on.
+//
+// A failure before the user's file is touched leaves it unchanged and removes
+// the intermediate file and the record. A failure once some byte of it was
+// rewritten keeps both, names the intermediate file (durable since before the
+// first write) and leaves the run to be finished (run_finish.h). On success
+// the file is durable before the intermediate file is deleted, and the
+// deletion is made durable before the record goes. The file keeps its
+// length, permissions, owner and identity.
+//
+// SIGINT, SIGTERM and SIGHUP during the run stop it between blocks
+// (run_signals.h): before the rewrite as Cancelled, during it as Interrupted.
 //
 // When the run is over, whether it succeeded or not, the key is wiped from
 // KeyBuffer, SeedSum, the generator state and the buffer.

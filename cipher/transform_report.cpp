@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "cipher/run_record.h"
+
 namespace {
 
 // The reason behind a failed call, in the user's words rather than the C
@@ -71,6 +73,21 @@ std::string StepOf(const TransformResult& result) {
     case TransformStep::WriteOutput: return "Die Datei lässt sich nicht schreiben";
     case TransformStep::SyncOutput: return "Die Datei lässt sich nicht sicher auf den Datenträger schreiben";
     case TransformStep::Cancelled: return "Die Umwandlung wurde abgebrochen";
+    case TransformStep::Locked: return "Die Datei wird gerade schon umgewandelt, von diesem oder einem anderen Programm";
+    case TransformStep::Unfinished:
+      return "Eine frühere Umwandlung dieser Datei wurde nicht abgeschlossen; sie muss erst zu Ende geführt werden";
+    case TransformStep::RecordRun:
+      return "Im Verzeichnis \"" + DisplayName(RunRecordDirectory()) +
+             "\" lässt sich nicht festhalten, wie weit die Umwandlung ist";
+    case TransformStep::Changed:
+      return "Ein anderes Programm hat die Datei während der Umwandlung ersetzt, entfernt oder geändert";
+    case TransformStep::Interrupted: return "Die Umwandlung wurde unterbrochen";
+    case TransformStep::Grew: return "Ein anderes Programm hat die Datei während der Umwandlung verlängert";
+    case TransformStep::WrongKey:
+      return "Der Schlüssel passt nicht zu dem, was die unterbrochene Umwandlung hinterlassen hat";
+    case TransformStep::IntermediateChanged:
+      return "Die Zwischendatei der unterbrochenen Umwandlung fehlt oder ist nicht mehr so, wie sie sie "
+             "hinterlassen hat";
   }
   return "";
 }
@@ -131,6 +148,30 @@ std::string DescribeTransformFailure(const char* path, const TransformResult& re
     return text;
   }
   text += StepOf(result) + because;
+  switch (result.failed_step) {
+    case TransformStep::Grew:
+      text += "\nWas sie vor der Umwandlung enthielt, ist vollständig umgewandelt, was das andere Programm "
+              "angefügt hat, nicht.";
+      if (!kept.empty()) {
+        text += " Die Zwischendatei \"" + kept +
+                "\" enthält Ihre Daten in einer Zwischenform und wird nicht mehr gebraucht.";
+      }
+      return text;
+    case TransformStep::WrongKey:
+      text += "\nEs wurde nichts verändert. Die Zwischendatei \"" + kept +
+              "\" bleibt, bis die Umwandlung mit dem richtigen Schlüssel zu Ende geführt ist.";
+      return text;
+    case TransformStep::Changed:
+      if (!result.output_touched) {
+        text += "\nEs wurde nichts in sie geschrieben.";
+        return text;
+      }
+      break;
+    case TransformStep::IntermediateChanged:
+      text += "\nDie Umwandlung lässt sich nicht mehr zu Ende führen.";
+      return text;
+    default: break;
+  }
   if (result.output_touched) {
     text += "\nDie Datei ist erst teilweise umgewandelt.";
     if (!kept.empty()) {

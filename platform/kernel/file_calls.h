@@ -15,6 +15,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 using HFILE = int;
 inline constexpr HFILE HFILE_ERROR = -1;
@@ -76,6 +77,10 @@ int FileAtEnd(HFILE file);
 // file made by _lcreat, its name in its directory as well. 0 or HFILE_ERROR.
 int SyncFile(HFILE file);
 
+// Whether any byte has reached the file through this handle so far (bytes
+// still in its buffer have not). A failed write may have written a part.
+bool FileWritten(HFILE file);
+
 // What a name refers to, following symbolic links; nothing is opened.
 enum class NameKind : uint8_t { Missing, RegularFile, Directory, Other };
 NameKind KindOfName(const char* path);
@@ -86,6 +91,18 @@ bool NameExists(const char* path);
 
 // Deletes a file by name; false (with errno) when that fails.
 bool RemoveFile(const char* path);
+
+// Gives a file a new name, replacing what `to` named (rename); false with errno.
+bool RenameFile(const char* from, const char* to);
+
+// Makes a directory readable and writable by the owner only (mode 0700), with
+// any missing directories above it made the same way. An existing directory
+// is taken as it is. False with errno.
+bool MakeDirectory(const char* path);
+
+// The names in a directory, "." and ".." left out, in no order; nothing
+// (with errno) when it cannot be read.
+std::optional<std::vector<std::string>> NamesIn(const char* directory);
 
 // Makes the directory that holds a name durable (fsync), so that the name's
 // creation or removal survives a crash; false with errno.

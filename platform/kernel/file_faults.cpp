@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <string_view>
 #include <vector>
@@ -108,6 +109,11 @@ int Close(int fd, const std::string& name) {
 int Unlink(const std::string& name) {
   if (Check(Call::Remove, name) == Verdict::Fail) return -1;
   return unlink(name.c_str());
+}
+
+int Rename(const std::string& from, const std::string& to) {
+  if (Check(Call::Rename, from) == Verdict::Fail) return -1;
+  return rename(from.c_str(), to.c_str());
 }
 
 }  // namespace kernel_files::seam

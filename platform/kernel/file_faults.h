@@ -10,7 +10,7 @@
 namespace kernel_files::faults {
 
 // The system calls that can be made to fail.
-enum class Call : unsigned char { Open, Create, Read, Write, Sync, Close, Remove };
+enum class Call : unsigned char { Open, Create, Read, Write, Sync, Close, Remove, Rename };
 
 struct Fault {
   Call call = Call::Write;

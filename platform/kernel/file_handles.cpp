@@ -33,6 +33,7 @@ struct OpenFile {
   bool in_use = false;
   bool created = false;      // made by _lcreat: SyncFile makes its name durable too
   bool name_synced = false;  // its directory has been synced since
+  bool wrote = false;        // some byte has reached the file through this handle
   Mode mode = Mode::Idle;
   int fd = -1;
   int error = 0;               // a failed write-out or sync: every later call fails with it
@@ -61,7 +62,7 @@ bool ReadFully(const OpenFile& f, unsigned char* data, size_t count, int64_t off
   return true;
 }
 
-bool WriteFully(const OpenFile& f, const unsigned char* data, size_t count, int64_t offset) {
+bool WriteFully(OpenFile& f, const unsigned char* data, size_t count, int64_t offset) {
   size_t done = 0;
   while (done < count) {
     const ssize_t n = seam::Pwrite(f.fd, f.name, data + done, count - done, offset + static_cast<int64_t>(done));
@@ -73,6 +74,7 @@ bool WriteFully(const OpenFile& f, const unsigned char* data, size_t count, int6
       errno = EIO;
       return false;
     }
+    f.wrote = true;
     done += static_cast<size_t>(n);
   }
   return true;
@@ -206,6 +208,15 @@ int DescriptorOf(HFILE file) {
   const OpenFile* f = Lookup(file);
   return f == nullptr ? -1 : f->fd;
 }
+
+}  // namespace kernel_files::detail
+
+bool FileWritten(HFILE file) {
+  const OpenFile* f = Lookup(file);
+  return f != nullptr && f->wrote;
+}
+
+namespace kernel_files::detail {
 
 unsigned int WriteThroughBuffer(HFILE file, const void* data, unsigned int count) {
   OpenFile* f = Usable(file);

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,32 @@ NameKind KindOfName(const char* path) {
 bool NameExists(const char* path) { return KindOfName(path) != NameKind::Missing; }
 
 bool RemoveFile(const char* path) { return kernel_files::seam::Unlink(path) == 0; }
+
+bool RenameFile(const char* from, const char* to) { return kernel_files::seam::Rename(from, to) == 0; }
+
+bool MakeDirectory(const char* path) {
+  const std::string full = path;
+  for (size_t slash = full.find('/', 1);; slash = full.find('/', slash + 1)) {
+    const std::string part = full.substr(0, slash);
+    if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) break;
+  }
+  if (KindOfName(path) == NameKind::Directory) return true;
+  errno = ENOTDIR;
+  return false;
+}
+
+std::optional<std::vector<std::string>> NamesIn(const char* directory) {
+  DIR* listing = opendir(directory);
+  if (listing == nullptr) return std::nullopt;
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(listing);
+  return names;
+}
 
 bool SyncDirectoryOf(const char* name) {
   const std::string path = name;

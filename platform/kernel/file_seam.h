@@ -19,5 +19,6 @@ int Fsync(int fd, const std::string& name);
 // The descriptor is released whatever close says; it is never retried.
 int Close(int fd, const std::string& name);
 int Unlink(const std::string& name);
+int Rename(const std::string& from, const std::string& to);  // the seam sees `from`
 
 }  // namespace kernel_files::seam

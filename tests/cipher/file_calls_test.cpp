@@ -1,6 +1,7 @@
 // The kernel file calls of the platform stand-in, on real files.
 #include "platform/kernel/file_calls.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/kernel/file_faults.h"
+#include "platform/kernel/file_locks.h"
 #include "tests/cipher/test_support.h"
 
 namespace {
@@ -313,6 +315,48 @@ TEST_F(FileCalls, RunningOutOfHandlesLeavesNothingBehind) {
   EXPECT_EQ(errno, EBADF);
   EXPECT_EQ(_lwrite(-1, "a", 1), kFileCountError);
   EXPECT_EQ(_lwrite(99, "a", 1), kFileCountError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileCalls, ALockKeepsEveryOtherOpenOutAndOutlivesItsHandle) {
+  WriteBytes("locked.bin", {1, 2, 3});
+  const HFILE first = _lopen("locked.bin", OF_READWRITE);
+  const HFILE second = _lopen("locked.bin", OF_READWRITE);
+  ASSERT_NE(first, HFILE_ERROR);
+  ASSERT_NE(second, HFILE_ERROR);
+  const HLOCK lock = LockFile(first);
+  ASSERT_NE(lock, kNoLock);
+  ASSERT_EQ(_lclose(first), 0);
+  // Another open of the file, in this process, is refused at once.
+  errno = 0;
+  EXPECT_EQ(LockFile(second), kNoLock);
+  EXPECT_EQ(errno, EAGAIN);
+  UnlockFile(lock);
+  const HLOCK again = LockFile(second);
+  EXPECT_NE(again, kNoLock);
+  UnlockFile(again);
+  EXPECT_EQ(_lclose(second), 0);
+}
+
+TEST_F(FileCalls, AStampTellsTheFileItsSizeAndItsLastChange) {
+  WriteBytes("stamped.bin", PatternBytes(1234, 3));
+  const HFILE file = _lopen("stamped.bin", OF_READWRITE);
+  ASSERT_NE(file, HFILE_ERROR);
+  FileStamp before, after;
+  ASSERT_TRUE(StampOfFile(file, &before));
+  struct stat st;
+  ASSERT_EQ(stat("stamped.bin", &st), 0);
+  EXPECT_EQ(before.inode, st.st_ino);
+  EXPECT_EQ(before.size, 1234);
+  const timespec later[2] = {{0, UTIME_OMIT}, {st.st_mtim.tv_sec + 7, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, "stamped.bin", later, 0), 0);
+  ASSERT_TRUE(StampOfFile(file, &after));
+  EXPECT_TRUE(after.SameFile(before));
+  EXPECT_FALSE(after == before);
+  EXPECT_EQ(_lclose(file), 0);
 }
 
 }  // namespace

@@ -359,28 +359,6 @@ TEST_F(Mends, IntermediateFileCannotBeRemoved) {
   EXPECT_EQ(ReadBytes("data.bin"), oracle::TransformedBytes(plain_, kKey));  // the transform itself is complete
 }
 
-TEST_F(Mends, UsersFileGoneBeforeStageTwoIsMadeAnew) {
-  bool gone = false;
-  faults::Observe([&](faults::Call call, const std::string& name) {
-    if (call == faults::Call::Close && name == "data.bin" && !gone) gone = unlink("data.bin") == 0;  // the source's
-  });
-  const TransformResult result = TransformFile("data.bin");
-  ASSERT_TRUE(result.ok());
-  EXPECT_EQ(ReadBytes("data.bin"), oracle::TransformedBytes(plain_, kKey));
-  EXPECT_EQ(dir_.Entries(), Strings({"data.bin"}));
-}
-
-TEST_F(Mends, UsersFileGoneAndNotCreatableKeepsTheOnlyCopy) {
-  faults::Observe([&](faults::Call call, const std::string& name) {
-    if (call == faults::Call::Close && name == "data.bin") unlink("data.bin");
-  });
-  faults::Inject({.call = faults::Call::Create, .file = "data.bin", .error = EACCES});
-  const TransformResult result = TransformFile("data.bin");
-  EXPECT_EQ(result.failed_step, TransformStep::OpenOutput);
-  EXPECT_EQ(result.kept_intermediate, dir_.Name("temp.dat"));
-  EXPECT_EQ(ReadBytes("temp.dat"), StageOneCopy());
-}
-
 // ---- The intermediate file never touches an existing name ----
 
 TEST_F(Mends, TempDatIsASymbolicLinkToAnotherFile) {
@@ -388,7 +366,7 @@ TEST_F(Mends, TempDatIsASymbolicLinkToAnotherFile) {
   std::filesystem::create_symlink("victim.bin", "temp.dat");
   Strings created;
   faults::Observe([&](faults::Call call, const std::string& name) {
-    if (call == faults::Call::Create) created.push_back(name);
+    if (call == faults::Call::Create && name.find('/') == std::string::npos) created.push_back(name);
   });
   const TransformResult result = TransformFile("data.bin");
   ASSERT_TRUE(result.ok());
@@ -486,19 +464,41 @@ TEST_F(Mends, FileKeepsLengthPermissionsOwnerAndIdentity) {
   EXPECT_EQ(ReadBytes("link.bin"), oracle::TransformedBytes(plain_, kKey));  // rewritten in place
 }
 
-TEST_F(Mends, CopyAndOutputAreDurableBeforeTheCopyIsDeleted) {
+TEST_F(Mends, CopyRecordAndOutputAreDurableInTheirOrder) {
   std::vector<std::pair<faults::Call, std::string>> calls;
   faults::Observe([&](faults::Call call, const std::string& name) { calls.emplace_back(call, name); });
   ASSERT_TRUE(TransformFile("data.bin").ok());
-  auto first = [&](faults::Call call, const std::string& name) {
-    return std::find(calls.begin(), calls.end(), std::make_pair(call, name)) - calls.begin();
+  const std::string records = (dir_.state() / "velmar").string();
+  const auto record = [&](const std::pair<faults::Call, std::string>& c) {
+    return c.second.rfind(records + "/", 0) == 0;
   };
+  const auto is = [](faults::Call call, const std::string& name) {
+    return [=](const std::pair<faults::Call, std::string>& c) { return c == std::make_pair(call, name); };
+  };
+  auto first = [&](auto match) { return std::find_if(calls.begin(), calls.end(), match) - calls.begin(); };
   const auto end = static_cast<ptrdiff_t>(calls.size());
-  ASSERT_LT(first(faults::Call::Remove, "temp.dat"), end);
-  EXPECT_LT(first(faults::Call::Sync, "temp.dat"), first(faults::Call::Write, "data.bin"));
-  EXPECT_LT(first(faults::Call::Sync, "."), first(faults::Call::Write, "data.bin"));  // the copy's name too
-  EXPECT_LT(first(faults::Call::Sync, "data.bin"), first(faults::Call::Remove, "temp.dat"));
-  EXPECT_EQ(calls.back(), std::make_pair(faults::Call::Remove, std::string("temp.dat")));
+  const auto first_write = first(is(faults::Call::Write, "data.bin"));
+  const auto removal = first(is(faults::Call::Remove, "temp.dat"));
+  ASSERT_LT(removal, end);
+  // The copy, its name, and the record saying that the file may now be
+  // rewritten are durable before the file's first write.
+  EXPECT_LT(first(is(faults::Call::Sync, "temp.dat")), first_write);
+  EXPECT_LT(first(is(faults::Call::Sync, ".")), first_write);
+  std::vector<ptrdiff_t> record_renames;
+  for (ptrdiff_t k = 0; k < end; ++k) {
+    if (calls[k].first == faults::Call::Rename && record(calls[k])) record_renames.push_back(k);
+  }
+  // Written when the copy is begun, and again before the rewrite, each made durable.
+  ASSERT_EQ(record_renames.size(), 2u);
+  EXPECT_EQ(calls[record_renames[1] + 1], std::make_pair(faults::Call::Sync, records));
+  EXPECT_LT(record_renames[1] + 1, first_write);
+  // The file is durable before the copy goes; the copy's removal is durable
+  // before the record goes, last of all.
+  EXPECT_LT(first(is(faults::Call::Sync, "data.bin")), removal);
+  EXPECT_EQ(calls[removal + 1], std::make_pair(faults::Call::Sync, std::string(".")));
+  EXPECT_TRUE(calls[end - 2].first == faults::Call::Remove && record(calls[end - 2]));
+  EXPECT_EQ(calls[end - 1], std::make_pair(faults::Call::Sync, records));
+  EXPECT_TRUE(std::filesystem::is_empty(records));
 }
 
 // ---- The key is wiped when the run is over ----
@@ -512,8 +512,8 @@ bool KeyStateIsWiped() {
 
 TEST_F(Mends, KeyIsWipedAfterASuccessfulRun) {
   bool wiped_at_removal = false;
-  faults::Observe([&](faults::Call call, const std::string&) {
-    if (call != faults::Call::Remove) return;
+  faults::Observe([&](faults::Call call, const std::string& name) {
+    if (call != faults::Call::Remove || name != "temp.dat") return;
     // The buffer is still allocated here; it is freed last.
     wiped_at_removal = KeyStateIsWiped() && WorkBuffer != nullptr &&
                        std::all_of(WorkBuffer, WorkBuffer + 4096, [](unsigned char b) { return b == 0; });

@@ -28,11 +28,18 @@ void WriteText(const char* name, const std::string& text) {
 }
 }  // namespace
 
-ScratchDir::ScratchDir() : previous_(std::filesystem::current_path()) {
+std::filesystem::path MakeTempDir(const std::string& prefix) {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/velmar-cipher-XXXXXX";
+  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/" + prefix + "-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  return pattern;
+}
+
+ScratchDir::ScratchDir() : previous_(std::filesystem::current_path()) {
+  path_ = MakeTempDir("velmar-cipher");
+  state_ = MakeTempDir("velmar-state");
+  if (const char* state = std::getenv("XDG_STATE_HOME")) previous_state_ = state;
+  setenv("XDG_STATE_HOME", state_.c_str(), 1);
   std::filesystem::current_path(path_);
 }
 
@@ -40,6 +47,12 @@ ScratchDir::~ScratchDir() {
   std::error_code ignored;
   std::filesystem::current_path(previous_, ignored);
   std::filesystem::remove_all(path_, ignored);
+  std::filesystem::remove_all(state_, ignored);
+  if (previous_state_) {
+    setenv("XDG_STATE_HOME", previous_state_->c_str(), 1);
+  } else {
+    unsetenv("XDG_STATE_HOME");
+  }
 }
 
 std::vector<std::string> ScratchDir::Entries() const {

@@ -14,8 +14,9 @@
 namespace cipher_test {
 
 // A fresh directory made with mkdtemp and made the current directory for its
-// lifetime; the former current directory comes back and the directory is
-// removed when it goes.
+// lifetime, and beside it a fresh state directory (XDG_STATE_HOME) for the
+// records of runs; the former current directory and state directory come
+// back and both directories are removed when it goes.
 class ScratchDir {
  public:
   ScratchDir();
@@ -27,11 +28,18 @@ class ScratchDir {
   std::string Name(const std::string& leaf) const { return (path_ / leaf).string(); }
   // The names in the directory, sorted.
   std::vector<std::string> Entries() const;
+  // XDG_STATE_HOME while it lasts.
+  const std::filesystem::path& state() const { return state_; }
 
  private:
   std::filesystem::path path_;
+  std::filesystem::path state_;
   std::filesystem::path previous_;
+  std::optional<std::string> previous_state_;
 };
+
+// A fresh directory made with mkdtemp under TMPDIR (or /tmp).
+std::filesystem::path MakeTempDir(const std::string& prefix);
 
 std::vector<uint8_t> ReadBytes(const std::string& name);
 void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes);

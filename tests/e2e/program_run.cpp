@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <cstdlib>
 #include <thread>
+
+#include "tests/cipher/test_support.h"
 #include <vector>
 
 std::string InstallProgramCopy(const std::string& built_program, bool with_controls) {
@@ -27,6 +29,8 @@ std::string InstallProgramCopy(const std::string& built_program, bool with_contr
 ProgramRun::ProgramRun(const std::string& program, const std::string& display, const std::string& directory,
                        const std::vector<std::string>& arguments,
                        const std::map<std::string, std::string>& environment) {
+  own_state_ = cipher_test::MakeTempDir("velmar-e2e-state");
+  if (geteuid() == 0 && chown(own_state_.c_str(), kUnprivilegedId, kUnprivilegedId) != 0) own_state_.clear();
   pid_ = fork();
   if (pid_ != 0) return;
   if (chdir(directory.c_str()) != 0) _exit(126);
@@ -38,6 +42,7 @@ ProgramRun::ProgramRun(const std::string& program, const std::string& display, c
   // The copy's own directory holds the window manager library beside it.
   setenv("LD_LIBRARY_PATH", std::filesystem::path(program).parent_path().c_str(), 1);
   setenv("DISPLAY", display.c_str(), 1);
+  setenv("XDG_STATE_HOME", own_state_.c_str(), 1);
   unsetenv("WAYLAND_DISPLAY");
   for (const auto& [name, value] : environment) value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -48,9 +53,11 @@ ProgramRun::ProgramRun(const std::string& program, const std::string& display, c
 }
 
 ProgramRun::~ProgramRun() {
-  if (!Running()) return;
-  kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
+  if (Running()) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (!own_state_.empty()) std::filesystem::remove_all(own_state_);
 }
 
 bool ProgramRun::Running() {

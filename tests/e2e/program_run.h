@@ -16,9 +16,10 @@ std::string InstallProgramCopy(const std::string& built_program, bool with_contr
 class ProgramRun {
  public:
   // Runs as an ordinary user when the tests run as root, so that file
-  // permissions hold for it as they do for the program's users.
-  // `environment` entries are set, or with an empty value removed, after the
-  // display's.
+  // permissions hold for it as they do for the program's users. Its state
+  // directory (XDG_STATE_HOME), where it keeps the records of runs, is a
+  // fresh one of its own, removed with it. `environment` entries are set, or
+  // with an empty value removed, after the display's.
   ProgramRun(const std::string& program, const std::string& display, const std::string& directory,
              const std::vector<std::string>& arguments = {},
              const std::map<std::string, std::string>& environment = {});
@@ -36,4 +37,5 @@ class ProgramRun {
  private:
   pid_t pid_ = 0;
   int status_ = -1;
+  std::string own_state_;
 };

@@ -241,9 +241,9 @@ TEST_F(CipherDialogTest, AFailedTransformIsReportedAndTheDialogStaysWithItsField
       {"a failed read", [](const fs::path&) {
          kernel_files::faults::Inject({kernel_files::faults::Call::Read, "data.bin", 0, EIO, true});
        }, "data.bin", "nicht lesen", true},
-      {"a full disk while the file is rewritten", [](const fs::path&) {
+      {"a full disk at the file's first write", [](const fs::path&) {
          kernel_files::faults::Inject({kernel_files::faults::Call::Write, "data.bin", 0, ENOSPC, true});
-       }, "data.bin", "kein Platz mehr", false},
+       }, "data.bin", "kein Platz mehr", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,0 +1,40 @@
+#include "cipher/run_signals.h"
+
+#include <signal.h>
+
+namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previous[sizeof kSignals / sizeof kSignals[0]];
+volatile sig_atomic_t noted = 0;
+
+void Note(int signal) { noted = signal; }
+
+}  // namespace
+
+void CatchRunSignals() {
+  noted = 0;
+  struct sigaction catching = {};
+  catching.sa_handler = Note;
+  catching.sa_flags = SA_RESTART;
+  sigemptyset(&catching.sa_mask);
+  for (size_t k = 0; k < sizeof kSignals / sizeof kSignals[0]; ++k) sigaction(kSignals[k], &catching, &previous[k]);
+}
+
+void ReleaseRunSignals() {
+  for (size_t k = 0; k < sizeof kSignals / sizeof kSignals[0]; ++k) sigaction(kSignals[k], &previous[k], nullptr);
+}
+
+int RunSignal() { return noted; }
+
+void RaiseRunSignal(int signal) {
+  struct sigaction plain = {};
+  plain.sa_handler = SIG_DFL;
+  sigemptyset(&plain.sa_mask);
+  sigaction(signal, &plain, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+}

@@ -1,0 +1,516 @@
+// What keeps a run safe from the world around it, each made for real: other
+// programs that replace or lengthen the file, a second run on it, signals,
+// and a kill at any moment followed by finishing the run from its record.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cipher/file_transform.h"
+#include "cipher/keystream.h"
+#include "cipher/run_finish.h"
+#include "cipher/run_record.h"
+#include "cipher/run_signals.h"
+#include "platform/kernel/file_faults.h"
+#include "tests/cipher/seed_oracle.h"
+#include "tests/cipher/test_support.h"
+
+namespace {
+
+using cipher_test::PatternBytes;
+using cipher_test::ReadBytes;
+using cipher_test::ScratchDir;
+using cipher_test::SetKey;
+using cipher_test::WriteBytes;
+namespace faults = kernel_files::faults;
+using Bytes = std::vector<uint8_t>;
+using Strings = std::vector<std::string>;
+
+constexpr char kKey[] = "Schl\xFC" "ssel";
+
+void Append(const std::string& name, const Bytes& bytes) {
+  const int fd = open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(fd);
+}
+
+// Calls `action` once, before the n-th (from 1) system call of this kind on
+// this file.
+void AtCall(faults::Call call, const std::string& file, int n, std::function<void()> action) {
+  auto seen = std::make_shared<int>(0);
+  faults::Observe([=](faults::Call c, const std::string& name) {
+    if (c == call && name == file && ++*seen == n) action();
+  });
+}
+
+// A forked child's end: its exit status or signal, and what it sent.
+struct ChildEnd {
+  bool exited = false;
+  int code = -1;    // exit code, or the signal that ended it
+  std::string sent;
+};
+
+// Runs `body` in a child, whose `to_parent` descriptor reaches `watch` in the
+// parent, which may answer through `to_child`; then waits for it.
+ChildEnd Child(const std::function<void(int to_parent, int from_parent)>& body,
+               const std::function<void(pid_t child, int from_child, int to_child)>& watch = {}) {
+  int up[2], down[2];
+  if (pipe2(up, O_CLOEXEC) != 0 || pipe2(down, O_CLOEXEC) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(up[0]);
+    close(down[1]);
+    body(up[1], down[0]);
+    _exit(0);
+  }
+  close(up[1]);
+  close(down[0]);
+  if (watch) watch(pid, up[0], down[1]);
+  close(down[1]);
+  ChildEnd end;
+  char chunk[256];
+  ssize_t n;
+  while ((n = read(up[0], chunk, sizeof chunk)) > 0) end.sent.append(chunk, static_cast<size_t>(n));
+  close(up[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  end.exited = WIFEXITED(status);
+  end.code = end.exited ? WEXITSTATUS(status) : WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+  return end;
+}
+
+void Say(int fd, char what) { [[maybe_unused]] ssize_t n = write(fd, &what, 1); }
+char Hear(int fd) {
+  char what = 0;
+  return read(fd, &what, 1) == 1 ? what : 0;
+}
+
+class RunSafety : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plain_ = PatternBytes(300000, 33);  // several write-outs of the rewrite
+    WriteBytes("data.bin", plain_);
+    SetKey(kKey);
+  }
+  void TearDown() override { faults::Clear(); }
+
+  Bytes Transformed(const Bytes& plain, const std::string& key = kKey) const {
+    return oracle::TransformedBytes(plain, key);
+  }
+  Bytes StageOneCopy() const {
+    Bytes copy = plain_;
+    const Bytes keystream = oracle::Keystream(oracle::SeedBits(kKey), 4096);
+    for (size_t p = 0; p < 4096; ++p) copy[p] ^= keystream[p];
+    return copy;
+  }
+  Strings Records() const {
+    Strings names;
+    const auto directory = dir_.state() / "velmar";
+    if (!std::filesystem::exists(directory)) return names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename());
+    return names;
+  }
+
+  ScratchDir dir_;
+  Bytes plain_;
+};
+
+// ---- The same file throughout ----
+
+TEST_F(RunSafety, AFileChangedBetweenTheStagesIsNotWritten) {
+  const Bytes other = PatternBytes(300000, 34);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool gone;
+  };
+  const Case cases[] = {
+      // As editors save: a new version written beside it and renamed over the name.
+      {"renamed over", [&] { WriteBytes("new.bin", other); std::filesystem::rename("new.bin", "data.bin"); }, false},
+      {"removed", [] { std::filesystem::remove("data.bin"); }, true},
+      {"lengthened", [] { Append("data.bin", {1, 2, 3}); }, false},
+      {"rewritten in place, same length", [&] {
+         WriteBytes("data.bin", other);
+         const timespec later[2] = {{0, UTIME_OMIT}, {time(nullptr) + 5, 0}};
+         utimensat(AT_FDCWD, "data.bin", later, 0);
+       }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes("data.bin", plain_);
+    SetKey(kKey);
+    Bytes after;
+    // The first close of the file ends stage 1; stage 2 opens it again by its name.
+    AtCall(faults::Call::Close, "data.bin", 1, [&] {
+      c.change();
+      if (!c.gone) after = ReadBytes("data.bin");
+    });
+    const TransformResult result = TransformFile("data.bin");
+    faults::Clear();
+    EXPECT_EQ(result.failed_step, TransformStep::Changed);
+    EXPECT_FALSE(result.output_touched);
+    EXPECT_TRUE(result.kept_intermediate.empty());
+    EXPECT_FALSE(result.run_recorded);
+    if (c.gone) {
+      EXPECT_EQ(dir_.Entries(), Strings());
+    } else {
+      EXPECT_EQ(ReadBytes("data.bin"), after);  // the other program's version, as it left it
+      EXPECT_EQ(dir_.Entries(), Strings({"data.bin"}));
+    }
+    EXPECT_EQ(Records(), Strings());
+  }
+}
+
+TEST_F(RunSafety, AFileThatGrowsWhileItIsCopiedIsNotWritten) {
+  AtCall(faults::Call::Read, "data.bin", 2, [] { Append("data.bin", Bytes(5000, 7)); });
+  const TransformResult result = TransformFile("data.bin");
+  EXPECT_EQ(result.failed_step, TransformStep::Changed);
+  Bytes grown = plain_;
+  grown.insert(grown.end(), 5000, 7);
+  EXPECT_EQ(ReadBytes("data.bin"), grown);
+  EXPECT_EQ(dir_.Entries(), Strings({"data.bin"}));
+}
+
+TEST_F(RunSafety, AShortFirstReadStillPutsTheKeystreamOnTheFirst4096Bytes) {
+  // The file has 100 bytes when the first read reaches its end; more arrive
+  // before the next one, so the first block is short.
+  plain_ = PatternBytes(100, 35);
+  WriteBytes("data.bin", plain_);
+  const Bytes more = PatternBytes(10000, 36);
+  Bytes copy;
+  int reads = 0;
+  faults::Observe([&](faults::Call call, const std::string& name) {
+    if (call == faults::Call::Read && name == "data.bin" && ++reads == 3) Append("data.bin", more);
+    if (call == faults::Call::Sync && name == "temp.dat") copy = ReadBytes("temp.dat");
+  });
+  const TransformResult result = TransformFile("data.bin");
+  Bytes whole = plain_;
+  whole.insert(whole.end(), more.begin(), more.end());
+  Bytes expected = whole;
+  const Bytes keystream = oracle::Keystream(oracle::SeedBits(kKey), 4096);
+  for (size_t p = 0; p < 4096; ++p) expected[p] ^= keystream[p];
+  EXPECT_EQ(copy, expected);
+  // The file grew under the run: it is left as it is.
+  EXPECT_EQ(result.failed_step, TransformStep::Changed);
+  EXPECT_EQ(ReadBytes("data.bin"), whole);
+  EXPECT_EQ(dir_.Entries(), Strings({"data.bin"}));
+}
+
+TEST_F(RunSafety, AFileThatGrowsWhileItIsRewrittenFailsWithTheCopyNamed) {
+  const Bytes appended = PatternBytes(777, 37);
+  AtCall(faults::Call::Write, "data.bin", 2, [&] { Append("data.bin", appended); });
+  const TransformResult result = TransformFile("data.bin");
+  EXPECT_EQ(result.failed_step, TransformStep::Grew);
+  EXPECT_TRUE(result.output_touched);
+  EXPECT_EQ(result.kept_intermediate, dir_.Name("temp.dat"));
+  EXPECT_FALSE(result.run_recorded);  // the rewrite itself is complete: nothing to finish
+  Bytes expected = Transformed(plain_);
+  expected.insert(expected.end(), appended.begin(), appended.end());
+  EXPECT_EQ(ReadBytes("data.bin"), expected);
+  EXPECT_EQ(Records(), Strings());
+}
+
+// ---- One run per file ----
+
+TEST_F(RunSafety, ASecondRunOnTheSameFileFailsAtOnceAndChangesNothing) {
+  // The first run, in another process, is held inside its copying.
+  const ChildEnd first = Child(
+      [&](int up, int down) {
+        SetKey(kKey);
+        AtCall(faults::Call::Write, "temp.dat", 1, [&] {
+          Say(up, 'h');
+          Hear(down);
+        });
+        const TransformResult result = TransformFile("data.bin");
+        Say(up, result.ok() ? 'k' : 'f');
+      },
+      [&](pid_t, int from_child, int to_child) {
+        ASSERT_EQ(Hear(from_child), 'h');
+        // The second run: this process, the same file under another name.
+        std::filesystem::create_hard_link("data.bin", "other-name.bin");
+        std::filesystem::create_directory("elsewhere");
+        std::filesystem::current_path("elsewhere");
+        SetKey(kKey);
+        const TransformResult second = TransformFile(dir_.Name("other-name.bin").c_str());
+        std::filesystem::current_path(dir_.path());
+        EXPECT_EQ(second.failed_step, TransformStep::Locked);
+        EXPECT_EQ(second.error, EAGAIN);
+        EXPECT_FALSE(second.output_touched);
+        EXPECT_TRUE(std::filesystem::is_empty("elsewhere"));
+        // Nor can the first run be "finished" while it goes on.
+        const std::optional<RunRecord> record = UnfinishedRunOf("data.bin");
+        ASSERT_TRUE(record);
+        EXPECT_EQ(FinishRun(*record).failed_step, TransformStep::Locked);
+        EXPECT_TRUE(std::filesystem::exists("temp.dat"));
+        Say(to_child, 'g');
+      });
+  EXPECT_TRUE(first.exited);
+  EXPECT_EQ(first.sent, "k");
+  EXPECT_EQ(ReadBytes("data.bin"), Transformed(plain_));  // transformed once
+  EXPECT_EQ(Records(), Strings());
+}
+
+// ---- The record of a run ----
+
+TEST_F(RunSafety, TheRecordLastsAsLongAsTheRunAndHoldsNoKey) {
+  std::vector<RunRecord> while_copying, while_rewriting;
+  std::string text;
+  faults::Observe([&](faults::Call call, const std::string& name) {
+    if (call == faults::Call::Write && name == "temp.dat" && while_copying.empty()) while_copying = RecordedRuns();
+    if (call == faults::Call::Write && name == "data.bin" && while_rewriting.empty()) {
+      while_rewriting = RecordedRuns();
+      for (const auto& entry : std::filesystem::directory_iterator(dir_.state() / "velmar")) {
+        const Bytes bytes = ReadBytes(entry.path());
+        text.assign(bytes.begin(), bytes.end());
+        EXPECT_EQ(entry.status().permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+      }
+    }
+  });
+  struct stat st;
+  ASSERT_EQ(stat("data.bin", &st), 0);
+  ASSERT_TRUE(TransformFile("data.bin").ok());
+  ASSERT_EQ(while_copying.size(), 1u);
+  ASSERT_EQ(while_rewriting.size(), 1u);
+  const RunRecord& copying = while_copying[0];
+  EXPECT_EQ(copying.file, dir_.Name("data.bin"));
+  EXPECT_EQ(copying.intermediate, dir_.Name("temp.dat"));
+  EXPECT_EQ(copying.stamp.device, st.st_dev);
+  EXPECT_EQ(copying.stamp.inode, st.st_ino);
+  EXPECT_EQ(copying.stamp.size, static_cast<int64_t>(plain_.size()));
+  EXPECT_EQ(copying.progress, RunProgress::Copying);
+  RunRecord rewriting = copying;
+  rewriting.progress = RunProgress::Rewriting;
+  rewriting.intermediate_size = static_cast<int64_t>(plain_.size());
+  EXPECT_EQ(while_rewriting[0], rewriting);
+  // Names, numbers and the stage, nothing else.
+  for (const std::string& line : {"velmar run 1", "file=", "device=", "inode=", "size=", "modified=",
+                                  "intermediate=", "intermediate-size=", "progress=rewriting"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9);
+  EXPECT_EQ(text.find("ssel"), std::string::npos);
+  EXPECT_EQ(std::filesystem::status(dir_.state() / "velmar").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  EXPECT_EQ(Records(), Strings());
+}
+
+TEST_F(RunSafety, NamesWithLineBreaksAndOddBytesSurviveTheRecord) {
+  const std::string name = "a\nb%0A\x01\xFF" "c";
+  WriteBytes(name, plain_);
+  std::vector<RunRecord> seen;
+  AtCall(faults::Call::Write, name, 1, [&] { seen = RecordedRuns(); });
+  ASSERT_TRUE(TransformFile(name.c_str()).ok());
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].file, dir_.Name(name));
+}
+
+TEST_F(RunSafety, WithoutARecordTheFileIsNotWritten) {
+  // The state directory cannot be made: a file stands where it would be.
+  WriteBytes((dir_.state() / "velmar").string(), {1});
+  const TransformResult result = TransformFile("data.bin");
+  EXPECT_EQ(result.failed_step, TransformStep::RecordRun);
+  EXPECT_EQ(ReadBytes("data.bin"), plain_);
+  EXPECT_EQ(dir_.Entries(), Strings({"data.bin"}));
+}
+
+TEST_F(RunSafety, AFailedFirstWriteLeavesTheFileUntouched) {
+  faults::Inject({.call = faults::Call::Write, .file = "data.bin", .error = ENOSPC});
+  const TransformResult result = TransformFile("data.bin");
+  EXPECT_EQ(result.error, ENOSPC);
+  EXPECT_FALSE(result.output_touched);
+  EXPECT_TRUE(result.kept_intermediate.empty());
+  EXPECT_FALSE(result.run_recorded);
+  EXPECT_EQ(ReadBytes("data.bin"), plain_);
+  EXPECT_EQ(dir_.Entries(), Strings({"data.bin"}));
+  EXPECT_EQ(Records(), Strings());
+}
+
+// ---- Killed in the middle, then finished ----
+
+// Runs the transform in a child that kills itself with SIGKILL before its
+// n-th call of this kind on this file.
+void KilledAt(faults::Call call, const std::string& file, int n) {
+  const ChildEnd end = Child([&](int, int) {
+    SetKey(kKey);
+    AtCall(call, file, n, [] { kill(getpid(), SIGKILL); });
+    TransformFile("data.bin");
+  });
+  ASSERT_FALSE(end.exited);
+  ASSERT_EQ(end.code, SIGKILL);
+}
+
+TEST_F(RunSafety, AfterAKillWhileRewritingTheRightKeyFinishesTheRunAndAWrongOneChangesNothing) {
+  struct Case {
+    const char* what;
+    faults::Call call;
+    int n;
+  };
+  const Case cases[] = {
+      {"after the first write-out", faults::Call::Write, 2},
+      {"half-way", faults::Call::Write, 3},
+      {"after the rewrite was made durable", faults::Call::Remove, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes("data.bin", plain_);
+    KilledAt(c.call, c.call == faults::Call::Remove ? "temp.dat" : "data.bin", c.n);
+    const Bytes left = ReadBytes("data.bin");
+    std::optional<RunRecord> record = UnfinishedRunOf("data.bin");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->progress, RunProgress::Rewriting);
+    // A new transform would make the half-done file worse: refused.
+    SetKey(kKey);
+    EXPECT_EQ(TransformFile("data.bin").failed_step, TransformStep::Unfinished);
+    // Keys whose mirrored bytes differ from the run's. ("Schlussel" would
+    // not: the middle character of a key of odd length meets itself.)
+    for (const char* wrong : {"Schl\xFC" "ssek", "Schl\xFC" "sse", "x"}) {
+      SetKey(wrong);
+      const TransformResult refused = FinishRun(*record);
+      EXPECT_EQ(refused.failed_step, TransformStep::WrongKey) << wrong;
+      EXPECT_EQ(refused.kept_intermediate, dir_.Name("temp.dat"));
+      EXPECT_EQ(ReadBytes("data.bin"), left);
+      EXPECT_EQ(ReadBytes("temp.dat"), StageOneCopy());
+      EXPECT_TRUE(UnfinishedRunOf("data.bin"));
+    }
+    SetKey(kKey);
+    const TransformResult finished = FinishRun(*record);
+    ASSERT_TRUE(finished.ok()) << static_cast<int>(finished.failed_step);
+    EXPECT_EQ(ReadBytes("data.bin"), Transformed(plain_));
+    EXPECT_EQ(dir_.Entries(), Strings({"data.bin"}));
+    EXPECT_EQ(Records(), Strings());
+    for (unsigned char byte : KeyBuffer) EXPECT_EQ(byte, 0);
+  }
+}
+
+TEST_F(RunSafety, ARunKilledBeforeItsFirstWriteIsFinishedAsANewRunWouldGo) {
+  // The file is still the original; only a key with the run's keystream
+  // shows that, and finishing with it transforms the original as a new run
+  // with that key would. The last character of a long key hardly moves the
+  // key's number: "Schlüsse" has the keystream of "Schlüssel".
+  for (const char* key : {kKey, "Schl\xFC" "sse"}) {
+    SCOPED_TRACE(key);
+    WriteBytes("data.bin", plain_);
+    KilledAt(faults::Call::Write, "data.bin", 1);
+    EXPECT_EQ(ReadBytes("data.bin"), plain_);
+    const RunRecord record = *UnfinishedRunOf("data.bin");
+    for (const char* wrong : {"Schlussel", "x"}) {
+      SetKey(wrong);
+      EXPECT_EQ(FinishRun(record).failed_step, TransformStep::WrongKey);
+      EXPECT_EQ(ReadBytes("data.bin"), plain_);
+    }
+    SetKey(key);
+    ASSERT_TRUE(FinishRun(record).ok());
+    EXPECT_EQ(ReadBytes("data.bin"), Transformed(plain_, key));
+    EXPECT_EQ(dir_.Entries(), Strings({"data.bin"}));
+  }
+}
+
+TEST_F(RunSafety, AKeyWithTheSameMirroredBytesFinishesAlike) {
+  KilledAt(faults::Call::Write, "data.bin", 3);
+  SetKey("less\xFC" "lhcS");  // the key reversed: stage 2 XORs the same pairs
+  const TransformResult result = FinishRun(*UnfinishedRunOf("data.bin"));
+  ASSERT_TRUE(result.ok()) << static_cast<int>(result.failed_step);
+  EXPECT_EQ(ReadBytes("data.bin"), Transformed(plain_));
+}
+
+TEST_F(RunSafety, AfterAKillWhileCopyingTheCopyIsClearedAndTheFileWasNeverTouched) {
+  KilledAt(faults::Call::Write, "temp.dat", 2);
+  EXPECT_EQ(ReadBytes("data.bin"), plain_);
+  const std::vector<RunRecord> runs = RecordedRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].progress, RunProgress::Copying);
+  EXPECT_TRUE(std::filesystem::exists("temp.dat"));
+  SetKey("");  // no key is needed
+  ASSERT_TRUE(FinishRun(runs[0]).ok());
+  EXPECT_EQ(dir_.Entries(), Strings({"data.bin"}));
+  EXPECT_EQ(Records(), Strings());
+  EXPECT_EQ(ReadBytes("data.bin"), plain_);
+}
+
+TEST_F(RunSafety, ANewRunClearsTheRecordOfACopyThatWasNeverUsed) {
+  KilledAt(faults::Call::Write, "temp.dat", 2);
+  SetKey(kKey);
+  ASSERT_TRUE(TransformFile("data.bin").ok());
+  EXPECT_EQ(ReadBytes("data.bin"), Transformed(plain_));
+  EXPECT_EQ(dir_.Entries(), Strings({"data.bin"}));
+  EXPECT_EQ(Records(), Strings());
+}
+
+TEST_F(RunSafety, ARunWhoseIntermediateFileIsGoneCannotBeFinished) {
+  KilledAt(faults::Call::Write, "data.bin", 3);
+  std::filesystem::remove("temp.dat");
+  const Bytes left = ReadBytes("data.bin");
+  SetKey(kKey);
+  const TransformResult result = FinishRun(*UnfinishedRunOf("data.bin"));
+  EXPECT_EQ(result.failed_step, TransformStep::IntermediateChanged);
+  EXPECT_EQ(ReadBytes("data.bin"), left);
+  EXPECT_EQ(Records(), Strings());  // nothing can be finished from it any more
+}
+
+// ---- Signals ----
+
+TEST_F(RunSafety, SignalsStopTheRunSafelyInEitherStageAndEndTheProcessByThem) {
+  struct Case {
+    int signal;
+    faults::Call call;
+    const char* file;
+    bool rewriting;
+  };
+  const Case cases[] = {
+      {SIGTERM, faults::Call::Write, "temp.dat", false},
+      {SIGINT, faults::Call::Read, "data.bin", false},
+      {SIGTERM, faults::Call::Write, "data.bin", true},
+      {SIGHUP, faults::Call::Write, "data.bin", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.rewriting ? " while rewriting" : " while copying"));
+    WriteBytes("data.bin", plain_);
+    // The child waits at the call for the signal, which this process sends.
+    const ChildEnd end = Child(
+        [&](int up, int) {
+          SetKey(kKey);
+          AtCall(c.call, c.file, 2, [&] {
+            Say(up, 'w');
+            while (RunSignal() == 0) usleep(1000);
+          });
+          const TransformResult result = TransformFile("data.bin");
+          Say(up, static_cast<char>(result.failed_step));
+          Say(up, result.output_touched ? 't' : 'u');
+          RaiseRunSignal(result.signal);
+        },
+        [&](pid_t child, int from_child, int) {
+          ASSERT_EQ(Hear(from_child), 'w');
+          kill(child, c.signal);
+        });
+    ASSERT_EQ(end.sent.size(), 2u);
+    EXPECT_FALSE(end.exited);
+    EXPECT_EQ(end.code, c.signal);
+    const Bytes left = ReadBytes("data.bin");
+    if (c.rewriting) {
+      EXPECT_EQ(static_cast<TransformStep>(end.sent[0]), TransformStep::Interrupted);
+      EXPECT_EQ(end.sent[1], 't');
+      EXPECT_EQ(ReadBytes("temp.dat"), StageOneCopy());
+      // The next start finishes it.
+      SetKey(kKey);
+      ASSERT_TRUE(FinishRun(*UnfinishedRunOf("data.bin")).ok());
+      EXPECT_EQ(ReadBytes("data.bin"), Transformed(plain_));
+    } else {
+      EXPECT_EQ(static_cast<TransformStep>(end.sent[0]), TransformStep::Cancelled);
+      EXPECT_EQ(end.sent[1], 'u');
+      EXPECT_EQ(left, plain_);
+    }
+    EXPECT_EQ(dir_.Entries(), Strings({"data.bin"}));
+    EXPECT_EQ(Records(), Strings());
+  }
+}
+
+}  // namespace
