@@ -1,5 +1,6 @@
 #include "frontend/cipher_dialog.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -71,6 +72,11 @@ void TCipherDialog::OnOk(RTMessage) {
 
   // The name is tested first: with a missing name the key is not looked at.
   if (!NameExists(path)) {
+    if (errno == ENAMETOOLONG) {
+      MessageBox(HWindow, "Der Dateiname ist länger, als das Dateisystem erlaubt: höchstens 255 Bytes für jeden Teil.",
+                 kErrorCaption, MB_OK | MB_ICONEXCLAMATION);
+      return;
+    }
     std::strcpy(path, "*.*");
     if (GetApplicationObject()->ExecDialog(new TFileDialog(this, SD_FILEOPEN, path)) == IDOK)
       SetDlgItemText(HWindow, kFileNameField, path);

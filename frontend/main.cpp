@@ -1,6 +1,7 @@
 // The program shows itself on the desktop it was started on and reads no
 // settings. Its one argument, a file, is named in the dialog as a file
 // dropped onto it would be, which is how the desktop's "open with" starts it.
+#include <clocale>
 #include <cstdio>
 #include <string>
 
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // The file-selection dialog sorts names as the user's language does.
+  std::setlocale(LC_COLLATE, "");
   std::string error;
   std::unique_ptr<screen::Screen> desktop = OpenDesktopScreen(&error);
   if (!desktop) {

@@ -11,6 +11,9 @@
 namespace {
 
 constexpr size_t kNameMax = kFileDialogPathMax - 1;
+constexpr LPCSTR kNameTooLong =
+    "Der Name ist länger, als das Dateisystem erlaubt: höchstens 255 Bytes für jeden Teil des Pfades und "
+    "4095 Bytes für den ganzen Pfad.";
 
 std::string SelectedEntry(HWND dialog, int list_id) {
   LRESULT index = SendDlgItemMessage(dialog, list_id, LB_GETCURSEL, 0, 0);
@@ -96,9 +99,11 @@ void TFileDialog::Ok(RTMessage msg) {
     if (!Browse(name)) Refuse();
     return;
   }
-  std::optional<std::string> path = CompleteFilePath(name, kNameMax);
+  bool too_long = false;
+  std::optional<std::string> path = CompleteFilePath(name, kNameMax, &too_long);
   if (!path) {
-    Refuse();
+    // A beep alone would leave the user guessing at a name that looks fine.
+    Refuse(too_long ? kNameTooLong : nullptr);
     return;
   }
   std::memcpy(file_path_, path->c_str(), path->size() + 1);
@@ -126,8 +131,9 @@ bool TFileDialog::Browse(std::string_view name) {
   return ShowDirectory(directory, last);
 }
 
-void TFileDialog::Refuse() {
-  MessageBeep(0);
+void TFileDialog::Refuse(LPCSTR reason) {
+  if (reason != nullptr) MessageBox(HWindow, reason, WindowText(HWindow).c_str(), MB_OK | MB_ICONEXCLAMATION);
+  else MessageBeep(0);
   HWND field = GetDlgItem(HWindow, ID_FNAME);
   SetFocus(field);
   SendMessage(field, EM_SETSEL, 0, -1);

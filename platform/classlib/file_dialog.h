@@ -36,8 +36,9 @@ class TFileDialog : public TDialog {
   bool ShowDirectory(std::string_view directory, std::string_view pattern);
   // A typed directory, pattern or directory with pattern.
   bool Browse(std::string_view name);
-  // A name that cannot be used: a beep, and the name field to mend it in.
-  void Refuse();
+  // A name that cannot be used: a beep, or the reason in a message box, and
+  // the name field to mend it in.
+  void Refuse(LPCSTR reason = nullptr);
   void SetName(const std::string& text);
   void UpdateOkButton();
 

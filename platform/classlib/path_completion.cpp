@@ -30,16 +30,26 @@ PathParts SplitAtLastSlash(std::string_view name) {
   return {slash == 0 ? "/" : name.substr(0, slash), name.substr(slash + 1)};
 }
 
-std::optional<std::string> CompleteFilePath(std::string_view name, size_t max_length) {
+std::optional<std::string> CompleteFilePath(std::string_view name, size_t max_length, bool* too_long) {
+  bool length_refused = false;
+  if (too_long == nullptr) too_long = &length_refused;
+  *too_long = false;
   if (name.empty() || HasControlCharacter(name)) return std::nullopt;
   auto [directory, last] = SplitAtLastSlash(name);
-  if (last.empty() || last == "." || last == ".." || last.size() > NAME_MAX) return std::nullopt;
+  if (last.empty() || last == "." || last == "..") return std::nullopt;
+  if (last.size() > NAME_MAX || name.size() > max_length) {
+    *too_long = true;
+    return std::nullopt;
+  }
 
   std::unique_ptr<char, decltype(&std::free)> resolved(realpath(std::string(directory).c_str(), nullptr), std::free);
   if (!resolved || !IsDirectory(resolved.get())) return std::nullopt;
   std::string full = resolved.get();
   if (full.back() != '/') full += '/';
   full += last;
-  if (full.size() > max_length) return std::nullopt;
+  if (full.size() > max_length) {
+    *too_long = true;
+    return std::nullopt;
+  }
   return full;
 }

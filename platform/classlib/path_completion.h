@@ -20,5 +20,6 @@ PathParts SplitAtLastSlash(std::string_view name);
 // path: its directory part resolved, its last part kept as typed, case and
 // all. Nothing when it cannot stand for a file: its directory part is missing,
 // it holds control characters, its last part is too long for the file
-// system, or the full path is longer than `max_length`.
-std::optional<std::string> CompleteFilePath(std::string_view name, size_t max_length);
+// system, or the full path is longer than `max_length`; `too_long`, if
+// given, says whether a length was the reason.
+std::optional<std::string> CompleteFilePath(std::string_view name, size_t max_length, bool* too_long = nullptr);

@@ -14,6 +14,7 @@
 #include "platform/window/paint.h"
 #include "tests/classlib/class_library_test.h"
 #include "tests/classlib/temp_tree.h"
+#include "tests/support/german_collation.h"
 #include "tests/support/user_input.h"
 
 namespace {
@@ -299,13 +300,68 @@ TEST_F(FileDialogTest, NameThatCannotBeUsedBeepsAndPutsTheFocusBackInTheNameFiel
   }
 }
 
-TEST_F(FileDialogTest, FullPathLongerThanTheBufferIsRefused) {
-  std::string name(kFileDialogPathMax - tree_.Path().size() - 1, 'x');  // 260 with the '/'
-  int beeps = testsupport::Screen().BeepCount();
+// Names that are not UTF-8 are listed too, shown with a replacement mark but
+// chosen with their own bytes; names of any script come back whole.
+TEST_F(FileDialogTest, ListsAndChoosesEveryNameByItsBytes) {
+  const std::string names[] = {"łódź.txt", "Жук.txt", "a😀b.txt", "latin1-\xFC.txt"};
+  for (const std::string& name : names) tree_.File(name);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    Seen seen;
+    ASSERT_EQ(Run({[&](HWND d) {
+                     seen = Look(d);
+                     DoubleClickItem(d, ID_FLIST, name);
+                   }}),
+              IDOK);
+    EXPECT_THAT(seen.files, testing::Contains(name));
+    EXPECT_EQ(path_, tree_.Path(name));
+    std::strcpy(path_, "*.*");
+  }
+}
+
+TEST_F(FileDialogTest, ListsNamesInTheUsersLanguage) {
+  testsupport::GermanCollation german;
+  ASSERT_TRUE(german.ok());
+  for (const char* name : {"Zebra.txt", "Äpfel.txt", "Apfel.txt", "Öl.txt", "Ofen.txt"}) tree_.File(name);
+  tree_.Directory("Übersicht");
   Seen seen;
-  Run({[&](HWND) { EnterName(name); }, LookAndCancel(&seen)});
-  EXPECT_EQ(testsupport::Screen().BeepCount(), beeps + 1);
+  Run({LookAndCancel(&seen)});
+  EXPECT_THAT(seen.files, ElementsAre("alpha.txt", "Apfel.txt", "Äpfel.txt", "Beta.TXT", "Makefile", "notes.md",
+                                      "Ofen.txt", "Öl.txt", "Zebra.txt"));
+  EXPECT_THAT(seen.directories, ElementsAre("[..]", "[Sub]", "[Übersicht]", "[Zeta Dir]"));
+}
+
+// A name the file system cannot take is never cut to one it can: the user is
+// told why, and mends it in the name field.
+TEST_F(FileDialogTest, ANameLongerThanTheFileSystemAllowsIsRefusedWithAMessage) {
+  const std::string name(256, 'x');  // one byte more than a name may have
+  std::string caption, message;
+  Seen seen;
+  Run({[&](HWND) { EnterName(name); },
+       [&](HWND) { message = ReadAndAnswerMessageBox(&caption); },
+       LookAndCancel(&seen)});
+  EXPECT_EQ(caption, kCaption);
+  EXPECT_NE(message.find("länger, als das Dateisystem erlaubt"), std::string::npos) << message;
   EXPECT_TRUE(seen.open);
+  EXPECT_TRUE(seen.name_has_focus);
+  EXPECT_EQ(seen.name, name);
+  EXPECT_STREQ(path_, "*.*");
+}
+
+TEST_F(FileDialogTest, ChoosesLongNamesWhole) {
+  // 255 bytes in a name, and a path of some 4000 bytes in all.
+  const std::string longest = std::string(251, 'l') + ".txt";
+  std::string deep;
+  while (tree_.Path(deep).size() < 3700) deep += std::string(200, 'd') + "/";
+  tree_.Directory(deep);
+  const std::string deep_file = deep + std::string(250, 'f') + ".dat";
+  for (const std::string& typed : {longest, deep_file}) {
+    SCOPED_TRACE(typed.size());
+    ASSERT_EQ(Run({[&](HWND) { EnterName(typed); }}), IDOK);
+    EXPECT_EQ(path_, tree_.Path(typed));
+    std::strcpy(path_, "*.*");
+  }
+  EXPECT_GT(tree_.Path(deep_file).size(), 3900u);
 }
 
 // As long a name as the file system takes; a paste that does not fit is

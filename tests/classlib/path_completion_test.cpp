@@ -48,14 +48,20 @@ TEST_F(PathCompletionTest, NamesThatCannotStandForAFileGiveNothing) {
       "tab\there",                         // control character
       std::string(256, 'n'),               // longer than a file system name
   };
-  for (const std::string& name : cases) EXPECT_FALSE(CompleteFilePath(name, kPathMax)) << name;
+  for (const std::string& name : cases) {
+    bool too_long = false;
+    EXPECT_FALSE(CompleteFilePath(name, kPathMax, &too_long)) << name;
+    EXPECT_EQ(too_long, name.size() == 256) << name;
+  }
 }
 
 TEST_F(PathCompletionTest, FullPathLongerThanTheLimitGivesNothing) {
   std::string root = tree_.Path();
   std::string fits(kPathMax - root.size() - 1, 'f');
   EXPECT_EQ(CompleteFilePath(fits, kPathMax), root + "/" + fits);
-  EXPECT_FALSE(CompleteFilePath(fits + "f", kPathMax));
+  bool too_long = false;
+  EXPECT_FALSE(CompleteFilePath(fits + "f", kPathMax, &too_long));
+  EXPECT_TRUE(too_long);
 }
 
 TEST_F(PathCompletionTest, IsDirectoryPath) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/desktop.h"
+#include "tests/support/german_collation.h"
 #include "tests/support/user_input.h"
 #include "tests/window/test_dialogs.h"
 
@@ -72,6 +74,31 @@ class ListBox : public testsupport::DesktopTest {
   HWND dialog_ = nullptr;
   HWND list_ = nullptr;
 };
+
+struct CollationCase {
+  const char* locale;
+  std::vector<std::string> sorted;
+};
+
+// The same names in the characters' order (the C locale) and in German, where
+// an umlaut sorts beside its base letter rather than after "Z".
+TEST_F(ListBox, SortsAsTheUsersLanguageDoes) {
+  const CollationCase cases[] = {
+      {"C", {"Apfel", "Arm", "Baum", "Bär", "Zebra", "Äpfel", "Ärger"}},
+      {"de_DE.UTF-8", {"Apfel", "Äpfel", "Ärger", "Arm", "Bär", "Baum", "Zebra"}},
+  };
+  for (const CollationCase& c : cases) {
+    SCOPED_TRACE(c.locale);
+    std::optional<testsupport::GermanCollation> german;
+    if (std::string(c.locale) != "C") {
+      german.emplace();
+      ASSERT_TRUE(german->ok()) << "the German locale is compiled with the tests";
+    }
+    SendMessage(list_, LB_RESETCONTENT, 0, 0);
+    Add({"Zebra", "Äpfel", "Baum", "Apfel", "Bär", "Ärger", "Arm"});
+    EXPECT_EQ(Items(), c.sorted);
+  }
+}
 
 // In the C locale of the tests, the collation is the characters' order.
 TEST_F(ListBox, SortsWithoutRegardToCase) {

@@ -91,11 +91,13 @@ NativeId SdlScreen::CreateWindow(const WindowSpec& spec) {
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
   SDL_Window* owner = WindowOf(spec.owner);
   if (owner != nullptr) flags |= SDL_WINDOW_SKIP_TASKBAR;
-  SDL_Window* window = SDL_CreateWindow(text::Displayable(spec.title).c_str(), spec.x * desktop_scale_,
+  const std::string title = text::Displayable(spec.title);
+  SDL_Window* window = SDL_CreateWindow(title.c_str(), spec.x * desktop_scale_,
                                         spec.y * desktop_scale_, std::max(spec.width, 1) * desktop_scale_,
                                         std::max(spec.height, 1) * desktop_scale_, flags);
   if (window == nullptr) return 0;
   KeepSize(window);
+  SetLegacyTitle(window, title.c_str());
   // Without a window manager nothing keeps an owned window above its owner;
   // with one, this makes it transient for the owner.
   if (owner != nullptr) SDL_SetWindowModalFor(window, owner);
@@ -136,7 +138,11 @@ void SdlScreen::MoveWindow(NativeId window, int x, int y, int width, int height)
 }
 
 void SdlScreen::SetTitle(NativeId window, std::string_view title) {
-  if (SDL_Window* w = WindowOf(window)) SDL_SetWindowTitle(w, text::Displayable(title).c_str());
+  SDL_Window* w = WindowOf(window);
+  if (w == nullptr) return;
+  const std::string shown = text::Displayable(title);
+  SDL_SetWindowTitle(w, shown.c_str());
+  SetLegacyTitle(w, shown.c_str());
 }
 
 void SdlScreen::Activate(NativeId window) {

@@ -58,6 +58,19 @@ void ClaimProgramPlacement(SDL_Window* window) {
   XFlush(x.display);
 }
 
+void SetLegacyTitle(SDL_Window* window, const char* utf8) {
+  X11Window x = X11Of(window);
+  if (x.display == nullptr) return;
+  // STRING where Latin-1 holds the title, COMPOUND_TEXT otherwise: what every
+  // reader of the property understands, whatever its locale.
+  char* list[] = {const_cast<char*>(utf8)};
+  XTextProperty property;
+  if (Xutf8TextListToTextProperty(x.display, list, 1, XStdICCTextStyle, &property) < Success) return;
+  XSetWMName(x.display, x.window, &property);
+  XFree(property.value);
+  XFlush(x.display);
+}
+
 bool RingBell(SDL_Window* window) {
   X11Window x = X11Of(window);
   if (x.display == nullptr) return false;

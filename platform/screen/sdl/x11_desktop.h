@@ -19,6 +19,11 @@ void MarkModalDialog(SDL_Window* window);
 // that reads Motif hints, made it transient for the root window.
 void ClaimProgramPlacement(SDL_Window* window);
 
+// The legacy title property, WM_NAME, written as X11's conventions ask: SDL
+// writes the title's UTF-8 bytes there as if they were Latin-1, so that
+// window lists and tools reading it show "Datei Ã\226ffnen" for "Datei Öffnen".
+void SetLegacyTitle(SDL_Window* window, const char* utf8);
+
 // Rings the display's bell; false where the window is not on X11.
 bool RingBell(SDL_Window* window);
 
