@@ -5,15 +5,18 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
 
+#include "platform/kernel/file_calls.h"
 #include "tests/cipher/seed_oracle.h"
 #include "tests/cipher/test_support.h"
 #include "tests/e2e/program_run.h"
 #include "tests/e2e/x_close_request.h"
+#include "tests/e2e/x_file_drop.h"
 #include "tests/realwindow/x_server.h"
 
 namespace fs = std::filesystem;
@@ -155,6 +158,7 @@ TEST_F(ProgramTest, TypedKeysBecomeCodePage1252Bytes) {
   };
   const Case cases[] = {
       {"Grüße€1", "Gr\xFC\xDF" "e\x80" "1"},
+      {"Schlüssel€7", "Schl\xFCssel\x80" "7"},
       // Only the first 19 characters of a longer key count.
       {"abcdefghijklmnopqrstuvwxy", "abcdefghijklmnopqrs"},
   };
@@ -307,6 +311,226 @@ TEST_F(ProgramTest, WithoutTheCustomControlsTheLibraryReportsAndTheStatusIsNotZe
   int status = run_->Wait();
   EXPECT_NE(status, 0);
   EXPECT_NE(status, -1) << "still running";
+}
+
+// Names as the file system has them: any script, bytes that are not UTF-8,
+// paths of thousands of bytes. Each reaches the transform byte for byte,
+// whichever way the user gave it, and no other file is touched.
+class NamesTest : public ProgramTest {
+ protected:
+  // A file or directory below the scratch directory that the program, an
+  // ordinary user when the tests are root, may use.
+  fs::path Own(const fs::path& path) {
+    if (geteuid() == 0) EXPECT_EQ(chown(path.c_str(), ProgramRun::kUnprivilegedId, ProgramRun::kUnprivilegedId), 0);
+    return path;
+  }
+  fs::path MakeFile(const std::string& relative) {
+    WriteBytes(dir_ / relative, original_);
+    return Own(dir_ / relative);
+  }
+  // Nested directories of `component` each, until the path is about `bytes` long.
+  fs::path MakeDeepDirectory(const std::string& component, size_t bytes) {
+    fs::path deep = dir_;
+    while (deep.string().size() + component.size() + 1 < bytes) {
+      deep /= component;
+      fs::create_directory(deep);
+      Own(deep);
+    }
+    return deep;
+  }
+
+  // The clipboard holds `text` while a desktop tool serves it.
+  std::unique_ptr<ChildProcess> OfferOnClipboard(const std::string& text) {
+    char pattern[] = "/tmp/velmar-clip-XXXXXX";
+    EXPECT_NE(mkdtemp(pattern), nullptr);
+    clip_dir_ = pattern;
+    WriteBytes(clip_dir_ / "text", std::vector<uint8_t>(text.begin(), text.end()));
+    auto owner = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"xclip", "-quiet", "-selection", "clipboard", "-i", (clip_dir_ / "text").string()},
+        server_->Environment());
+    // Read back as a line: the tool's output ends in a newline.
+    for (int i = 0; i < 100; ++i) {
+      if (server_->Run({"xclip", "-selection", "clipboard", "-o"}) == text + "\n") return owner;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "the clipboard did not take the text: " << owner->ErrorOutput();
+    return owner;
+  }
+  void Paste(const std::string& text) {
+    std::unique_ptr<ChildProcess> owner = OfferOnClipboard(text);
+    Keys("ctrl+v");
+  }
+
+  // Name and key into the main dialog, the name given as `give` gives it.
+  void RunOn(const std::function<void(const std::string& main)>& give, const std::string& key = "Geheim7") {
+    Start();
+    std::string main = WaitForMain();
+    ASSERT_FALSE(main.empty());
+    give(main);
+    Keys("Tab");
+    Type(key);
+    Keys("Return");
+    ExpectEndedWith(0);
+  }
+  // The file was transformed with the key, and every other one left alone.
+  void ExpectOnlyTransformed(const fs::path& file, const std::string& key = "Geheim7") {
+    EXPECT_EQ(ReadBytes(file), oracle::TransformedBytes(original_, key)) << file;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+      if (entry.is_regular_file() && entry.path() != file) EXPECT_EQ(ReadBytes(entry.path()), original_) << entry.path();
+    }
+  }
+
+  // Each property's text as the desktop's tools read it, in a UTF-8 locale.
+  std::vector<std::string> TitleProperties(const std::string& window) {
+    std::optional<std::string> out =
+        server_->Run({"env", "LC_ALL=C.UTF-8", "xprop", "-id", window, "WM_NAME", "_NET_WM_NAME"});
+    std::vector<std::string> titles;
+    std::istringstream lines(out.value_or(""));
+    for (std::string line; std::getline(lines, line);) {
+      size_t start = line.find(" = \"");
+      if (start != std::string::npos && line.back() == '"') titles.push_back(line.substr(start + 4, line.size() - start - 5));
+    }
+    return titles;
+  }
+
+  void TearDown() override {
+    ProgramTest::TearDown();
+    if (!clip_dir_.empty()) fs::remove_all(clip_dir_);
+  }
+
+  fs::path clip_dir_;
+};
+
+// "ł" and "ó" are not in code page 1252, the Cyrillic letters and the emoji
+// in no code page of the old platform: a name with them was cut to another.
+constexpr const char* kScriptsName = "łódź Жук 😀.txt";
+
+TEST_F(NamesTest, ANameOfAnyScriptTypedPastedOrDroppedTransformsExactlyThatFile) {
+  MakeFile("ódź  .txt");  // what the name became when its letters were dropped
+  const fs::path target = MakeFile(kScriptsName);
+  const std::string full = target.string();
+  const std::pair<const char*, std::function<void(const std::string&)>> ways[] = {
+      {"typed", [&](const std::string&) { Type(kScriptsName); }},
+      {"pasted", [&](const std::string&) { Paste(kScriptsName); }},
+      {"dropped", [&](const std::string& main) { EXPECT_TRUE(DropFile(server_->display(), std::stoul(main), full, 60, 30)); }},
+  };
+  std::vector<uint8_t> expected = original_;
+  for (const auto& [way, give] : ways) {
+    SCOPED_TRACE(way);
+    RunOn(give);
+    // Each run transforms the file once more: twice restores it.
+    expected = oracle::TransformedBytes(expected, "Geheim7");
+    EXPECT_EQ(ReadBytes(target), expected);
+    EXPECT_EQ(ReadBytes(dir_ / "ódź  .txt"), original_);
+    EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_);
+  }
+}
+
+// A name that is not valid UTF-8 (a file from an old Latin-1 system) is listed
+// with a replacement mark, and chosen it names that very file.
+TEST_F(NamesTest, NamesChosenInTheFileDialogTransformThatFileWhateverTheirBytes) {
+  for (const std::string name : {std::string(kScriptsName), std::string("latin1-\xFC.dat")}) {
+    SCOPED_TRACE(name);
+    const fs::path target = MakeFile(name);
+    const std::string first_letter = name.substr(0, name[0] == 'l' ? 1 : 2);  // "l", or the two bytes of "ł"
+    Start();
+    ASSERT_FALSE(WaitForMain().empty());
+    Type("fehlt");
+    Keys("Tab");
+    Type("Geheim7");
+    Keys("Return");
+    std::optional<std::string> dialog = Appears(kFileDialogTitle);
+    ASSERT_TRUE(dialog);
+    Screenshot(*dialog, VELMAR_ARTEFACT_DIR "/e2e-file-dialog-names.png");
+    // "&Dateien:" leads to the file list; a letter picks the first name with it.
+    Keys("alt+d");
+    Type(first_letter);
+    Keys("Return");
+    ASSERT_FALSE(WaitForMain().empty());
+    Keys("Return");
+    ExpectEndedWith(0);
+    ExpectOnlyTransformed(target);
+    WriteBytes(target, original_);
+  }
+}
+
+TEST_F(NamesTest, LongPathsWorkWhole) {
+  // 300 characters below the scratch directory, and some 4,000 bytes in all
+  // with two-byte letters: far past the old platform's 259.
+  fs::create_directory(dir_ / std::string(150, 'd'));
+  Own(dir_ / std::string(150, 'd'));
+  const std::string three_hundred = std::string(150, 'd') + "/" + std::string(149, 'f');
+  const fs::path deep = MakeDeepDirectory(std::string(100, 'l') + "łłłłłłłłłł", 3900);
+  const fs::path four_thousand = MakeFile(fs::relative(deep / std::string(4000 - deep.string().size() - 1, 'x'), dir_));
+  ASSERT_EQ(four_thousand.string().size(), 4000u);
+  const fs::path targets[] = {MakeFile(three_hundred), four_thousand};
+  for (const fs::path& target : targets) {
+    SCOPED_TRACE(target.string().size());
+    const std::string name = target == four_thousand ? target.string() : three_hundred;
+    RunOn([&](const std::string&) { Paste(name); });
+    ExpectOnlyTransformed(target);
+    WriteBytes(target, original_);
+  }
+}
+
+TEST_F(NamesTest, APasteLongerThanTheNameFieldTakesChangesNothing) {
+  RunOn([&](const std::string&) {
+    Type("data.bin");
+    Keys("ctrl+a");
+    // One byte more than the longest name the file system takes.
+    Paste(std::string(kMaxPath, 'x'));
+  });
+  ExpectOnlyTransformed(dir_ / "data.bin");
+}
+
+TEST_F(NamesTest, AKeyWithACharacterTheOldProgramCouldNotHoldIsRefusedAndNothingIsTransformed) {
+  Start();
+  ASSERT_FALSE(WaitForMain().empty());
+  Type("data.bin");
+  Keys("Tab");
+  Type("Schłüssel");
+  Keys("Return");
+  std::optional<std::string> box = Appears("FehlerMeldung");
+  ASSERT_TRUE(box);
+  Screenshot(*box, VELMAR_ARTEFACT_DIR "/e2e-key-refused.png");
+  Keys("Return");
+  ASSERT_FALSE(WaitForMain().empty());
+  EXPECT_TRUE(run_->Running());
+  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_);
+  ExpectNoIntermediateFile();
+  Keys("Escape");
+  ExpectEndedWith(0);
+}
+
+TEST_F(NamesTest, BothTitlePropertiesOfEveryWindowHoldItsTitle) {
+  Start();
+  std::string main = WaitForMain();
+  ASSERT_FALSE(main.empty());
+  auto expect_titles = [&](const std::string& window, const std::string& title) {
+    EXPECT_EQ(TitleProperties(window), (std::vector<std::string>{title, title})) << title;
+  };
+  expect_titles(main, kMainTitle);
+  Keys("Return");  // no name: the file dialog
+  std::optional<std::string> dialog = Appears(kFileDialogTitle);
+  ASSERT_TRUE(dialog);
+  expect_titles(*dialog, "Datei Öffnen");
+  Keys("Escape");
+  ASSERT_FALSE(WaitForMain().empty());
+  Type("data.bin");
+  Keys("Return");  // no key: the key error
+  std::optional<std::string> box = Appears("FehlerMeldung");
+  ASSERT_TRUE(box);
+  expect_titles(*box, "FehlerMeldung");
+  Keys("Return");
+  ASSERT_FALSE(WaitForMain().empty());
+  Keys("alt+h");
+  std::optional<std::string> information = Appears("Information");
+  ASSERT_TRUE(information);
+  expect_titles(*information, "Information");
+  Keys("Return");
+  ASSERT_FALSE(WaitForMain().empty());
+  Keys("Escape");
+  ExpectEndedWith(0);
 }
 
 }  // namespace
