@@ -14,6 +14,7 @@
 #include "platform/kernel/file_calls.h"
 #include "tests/cipher/seed_oracle.h"
 #include "tests/cipher/test_support.h"
+#include "tests/e2e/bell_watcher.h"
 #include "tests/e2e/program_run.h"
 #include "tests/e2e/x_close_request.h"
 #include "tests/e2e/x_file_drop.h"
@@ -473,13 +474,18 @@ TEST_F(NamesTest, LongPathsWorkWhole) {
   }
 }
 
-TEST_F(NamesTest, APasteLongerThanTheNameFieldTakesChangesNothing) {
+TEST_F(NamesTest, APasteLongerThanTheNameFieldTakesChangesNothingAndRingsTheBell) {
+  BellWatcher bells(server_->display());
+  ASSERT_TRUE(bells.ok());
+  int rang = 0;
   RunOn([&](const std::string&) {
     Type("data.bin");
     Keys("ctrl+a");
     // One byte more than the longest name the file system takes.
     Paste(std::string(kMaxPath, 'x'));
+    rang = bells.Bells(3000);
   });
+  EXPECT_GT(rang, 0);
   ExpectOnlyTransformed(dir_ / "data.bin");
 }
 
