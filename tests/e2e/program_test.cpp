@@ -357,6 +357,12 @@ class NamesTest : public ProgramTest {
     ADD_FAILURE() << "the clipboard did not take the text: " << owner->ErrorOutput();
     return owner;
   }
+  // Characters beyond the keyboard's own: xdotool maps each to a spare key
+  // for a moment, and a program that looks the key up after the moment has
+  // passed reads another character.
+  void TypeAnyScript(const std::string& utf8) {
+    ASSERT_TRUE(server_->Run({"xdotool", "type", "--delay", "100", "--", utf8}));
+  }
   void Paste(const std::string& text) {
     std::unique_ptr<ChildProcess> owner = OfferOnClipboard(text);
     Keys("ctrl+v");
@@ -411,19 +417,15 @@ TEST_F(NamesTest, ANameOfAnyScriptTypedPastedOrDroppedTransformsExactlyThatFile)
   const fs::path target = MakeFile(kScriptsName);
   const std::string full = target.string();
   const std::pair<const char*, std::function<void(const std::string&)>> ways[] = {
-      {"typed", [&](const std::string&) { Type(kScriptsName); }},
+      {"typed", [&](const std::string&) { TypeAnyScript(kScriptsName); }},
       {"pasted", [&](const std::string&) { Paste(kScriptsName); }},
       {"dropped", [&](const std::string& main) { EXPECT_TRUE(DropFile(server_->display(), std::stoul(main), full, 60, 30)); }},
   };
-  std::vector<uint8_t> expected = original_;
   for (const auto& [way, give] : ways) {
     SCOPED_TRACE(way);
     RunOn(give);
-    // Each run transforms the file once more: twice restores it.
-    expected = oracle::TransformedBytes(expected, "Geheim7");
-    EXPECT_EQ(ReadBytes(target), expected);
-    EXPECT_EQ(ReadBytes(dir_ / "ódź  .txt"), original_);
-    EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_);
+    ExpectOnlyTransformed(target);
+    WriteBytes(target, original_);
   }
 }
 
@@ -445,7 +447,7 @@ TEST_F(NamesTest, NamesChosenInTheFileDialogTransformThatFileWhateverTheirBytes)
     Screenshot(*dialog, VELMAR_ARTEFACT_DIR "/e2e-file-dialog-names.png");
     // "&Dateien:" leads to the file list; a letter picks the first name with it.
     Keys("alt+d");
-    Type(first_letter);
+    TypeAnyScript(first_letter);
     Keys("Return");
     ASSERT_FALSE(WaitForMain().empty());
     Keys("Return");
@@ -494,7 +496,7 @@ TEST_F(NamesTest, AKeyWithACharacterTheOldProgramCouldNotHoldIsRefusedAndNothing
   ASSERT_FALSE(WaitForMain().empty());
   Type("data.bin");
   Keys("Tab");
-  Type("Schłüssel");
+  TypeAnyScript("Schłüssel");
   Keys("Return");
   std::optional<std::string> box = Appears("FehlerMeldung");
   ASSERT_TRUE(box);
