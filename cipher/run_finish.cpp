@@ -131,6 +131,16 @@ std::optional<RunRecord> UnfinishedRunOf(const char* path) {
   return RunRecordOf(stamp);
 }
 
+bool RunGoesOn(const RunRecord& record) {
+  const HFILE file = _lopen(record.file.c_str(), OF_READWRITE);
+  if (file == HFILE_ERROR) return false;
+  const HLOCK lock = LockFile(file);
+  const bool held = lock == kNoLock && errno == EAGAIN;
+  UnlockFile(lock);
+  _lclose(file);
+  return held;
+}
+
 TransformResult FinishRun(const RunRecord& record) {
   run = Run{};
   CatchRunSignals();

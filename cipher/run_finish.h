@@ -41,6 +41,10 @@
 // the same file (device and inode), whatever name the record gives it.
 std::optional<RunRecord> UnfinishedRunOf(const char* path);
 
+// Whether the recorded run is still going on, here or in another process:
+// its file's lock is held.
+bool RunGoesOn(const RunRecord& record);
+
 // Finishes the recorded run, as above. A run that is still going on, here or
 // in another process, holds its file's lock: that fails with Locked and
 // changes nothing. A file that is no longer the one recorded, or no longer

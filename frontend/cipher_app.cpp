@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frontend/cipher_dialog.h"
+#include "frontend/unfinished_runs.h"
 #include "platform/kernel/library.h"
 #include "platform/window/window_manager.h"
 #include "resources/program_resources.h"
@@ -15,6 +16,8 @@ void TCipherApp::InitInstance() {
   // one is; nothing is transformed before the user presses "&Ok".
   if (lpCmdLine != nullptr && *lpCmdLine != '\0' && MainWindow != nullptr && MainWindow->HWindow != nullptr)
     SendMessage(MainWindow->HWindow, WM_DROPFILES, 0, reinterpret_cast<LPARAM>(lpCmdLine));
+  // A run that was interrupted is offered before anything else.
+  if (MainWindow != nullptr && MainWindow->HWindow != nullptr) OfferUnfinishedRuns(MainWindow->HWindow);
   // The resources hold no such table, so no accelerators are in force; the
   // loop still offers every message to the table when there is one.
   HAccTable = LoadAccelerators(hInstance, "MyApp");

@@ -3,12 +3,17 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "cipher/file_transform.h"
 #include "cipher/key_text.h"
 #include "cipher/keystream.h"
+#include "cipher/run_finish.h"
+#include "cipher/run_signals.h"
 #include "cipher/transform_report.h"
 #include "frontend/run_progress.h"
+#include "frontend/unfinished_runs.h"
 #include "platform/classlib/application.h"
 #include "platform/classlib/file_dialog.h"
 #include "platform/kernel/file_calls.h"
@@ -96,16 +101,23 @@ void TCipherDialog::OnOk(RTMessage) {
   }
 
   HCURSOR previous = BeginWait(HWindow);
-  TransformResult result = TransformShowingProgress(this, path);
+  // A file left half-done by an interrupted run is finished from the run's
+  // intermediate file, never transformed again.
+  const std::optional<RunRecord> unfinished = UnfinishedRunOf(path);
+  TransformResult result = unfinished ? FinishShowingProgress(this, path, *unfinished)
+                                      : TransformShowingProgress(this, path);
   EndWait(previous);
   if (result.ok()) std::exit(0);
+  // A signal ends the program as it would have without the run.
+  if (result.signal != 0) RaiseRunSignal(result.signal);
   // Stopped by the user before the file was touched: nothing to report.
   if (result.failed_step == TransformStep::Cancelled) return;
 
   // A failure is never reported as success: the dialog stays open with its
   // fields, so that the user can mend the cause and try again. A copy that
   // was kept but is no longer needed only warrants a word before the end.
-  MessageBox(HWindow, DescribeTransformFailure(path, result).c_str(), kErrorCaption, MB_OK | MB_ICONEXCLAMATION);
+  const std::string report = DescribeTransformFailure(path, result) + FinishingHint(result);
+  MessageBox(HWindow, report.c_str(), kErrorCaption, MB_OK | MB_ICONEXCLAMATION);
   if (result.failed_step == TransformStep::RemoveIntermediate) std::exit(0);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cipher/run_finish.h"
 #include "platform/window/window_manager.h"
 
 namespace {
@@ -29,6 +30,11 @@ std::string FileNameOf(const char* path) {
 TransformResult TransformShowingProgress(TDialog* owner, const char* path) {
   TRunProgress progress(owner, path);
   return TransformFile(path);
+}
+
+TransformResult FinishShowingProgress(TDialog* owner, const char* path, const RunRecord& record) {
+  TRunProgress progress(owner, path);
+  return FinishRun(record);
 }
 
 TRunProgress::TRunProgress(TDialog* owner, const char* path)

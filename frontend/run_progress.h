@@ -9,11 +9,14 @@
 #include <string>
 
 #include "cipher/file_transform.h"
+#include "cipher/run_record.h"
 #include "frontend/progress_dialog.h"
 
 // The transform of `path` with the progress window owned by `owner`; the
 // window is gone again when this returns.
 TransformResult TransformShowingProgress(TDialog* owner, const char* path);
+// Finishing the recorded run on `path` (run_finish.h), shown the same way.
+TransformResult FinishShowingProgress(TDialog* owner, const char* path, const RunRecord& record);
 
 // The transform's progress hook for as long as it exists (one at a time).
 class TRunProgress {

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "cipher/file_transform.h"
 #include "frontend/cipher_app.h"
 #include "frontend/cipher_dialog.h"
+#include "frontend/unfinished_runs.h"
 #include "platform/kernel/file_calls.h"
 #include "platform/kernel/file_faults.h"
 #include "platform/kernel/library.h"
@@ -296,6 +298,84 @@ TEST_F(CipherDialogTest, AFileTransformedWhoseCopyCannotBeRemovedIsReportedAndTh
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(ReadBytes(dir_ / "data.bin"), oracle::TransformedBytes(original_, "abc"));
   EXPECT_TRUE(fs::exists(dir_ / "temp.dat"));
+}
+
+}  // namespace
+
+namespace {
+
+// A failure after half of the file was rewritten: a short write, then an error.
+void FailHalfWayThroughTheRewrite() {
+  kernel_files::faults::Inject({kernel_files::faults::Call::Write, "data.bin", 0, 0, false});
+  kernel_files::faults::Inject({kernel_files::faults::Call::Write, "data.bin", 0, EIO, true});
+}
+
+TEST_F(CipherDialogTest, AfterAFailureWhileRewritingOkWithTheSameKeyFinishesTheRun) {
+  EXPECT_EXIT(
+      {
+        FailHalfWayThroughTheRewrite();
+        Request("data.bin", "abc");
+        std::string failure;
+        WhenIdle([&] {
+          failure = BoxText(FindTopLevel("FehlerMeldung"));
+          PressKey(VK_RETURN);
+        });
+        PumpMessages();
+        kernel_files::faults::Clear();
+        if (failure.find("erst teilweise umgewandelt") == std::string::npos ||
+            failure.find("temp.dat") == std::string::npos ||
+            failure.find("Mit demselben Schl\xC3\xBCssel f\xC3\xBChrt \"Ok\"") == std::string::npos)
+          std::_Exit(3);
+        // Another key is refused, and nothing changes.
+        const std::vector<uint8_t> half_done = ReadBytes(dir_ / "data.bin");
+        SetDlgItemText(main_, kKeyField, "");
+        Enter(kKeyField, "abd");
+        PressKey(VK_RETURN);
+        std::string refusal;
+        WhenIdle([&] {
+          refusal = BoxText(FindTopLevel("FehlerMeldung"));
+          PressKey(VK_RETURN);
+        });
+        PumpMessages();
+        if (refusal.find("passt nicht") == std::string::npos || ReadBytes(dir_ / "data.bin") != half_done) std::_Exit(4);
+        // The key of the run finishes it, and the program ends as after any run.
+        SetDlgItemText(main_, kKeyField, "");
+        Enter(kKeyField, "abc");
+        PressKey(VK_RETURN);
+        PumpMessages();
+        std::_Exit(5);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), oracle::TransformedBytes(original_, "abc"));
+  EXPECT_FALSE(fs::exists(dir_ / "temp.dat"));
+}
+
+TEST_F(CipherDialogTest, AtStartAnInterruptedRunIsOfferedAndItsKeyAndOkFinishIt) {
+  FailHalfWayThroughTheRewrite();
+  cipher_test::SetKey("abc");
+  ASSERT_TRUE(TransformFile((dir_ / "data.bin").c_str()).run_recorded);
+  kernel_files::faults::Clear();
+  EXPECT_EXIT(
+      {
+        std::string offer;
+        WhenIdle([&] {
+          offer = BoxText(FindTopLevel("Umwandlung nicht abgeschlossen"));
+          PressKey(VK_RETURN);
+        });
+        OfferUnfinishedRuns(main_);
+        if (offer.find("\"" + (dir_ / "data.bin").string() + "\"") == std::string::npos ||
+            offer.find("\"" + (dir_ / "temp.dat").string() + "\"") == std::string::npos)
+          std::_Exit(3);
+        // The file is named and the key field has the focus: the key and "&Ok" are all it takes.
+        if (Field(kFileNameField) != (dir_ / "data.bin").string() || GetFocus() != Item(kKeyField)) std::_Exit(4);
+        TypeText("abc");
+        PressKey(VK_RETURN);
+        PumpMessages();
+        std::_Exit(5);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), oracle::TransformedBytes(original_, "abc"));
+  EXPECT_TRUE(scratch_.Entries() == std::vector<std::string>{"data.bin"});
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+#include "frontend/unfinished_runs.h"
+
+#include <vector>
+
+#include "cipher/run_finish.h"
+#include "cipher/transform_report.h"
+#include "platform/window/window_manager.h"
+#include "resources/program_resources.h"
+
+namespace {
+
+constexpr LPCSTR kCaption = "Umwandlung nicht abgeschlossen";
+
+}  // namespace
+
+std::string DescribeUnfinishedRun(const RunRecord& record, size_t more) {
+  std::string text = "Die Umwandlung der Datei \"" + DisplayName(record.file) +
+                     "\" wurde unterbrochen; die Datei ist erst teilweise umgewandelt.\n"
+                     "Die Zwischendatei \"" + DisplayName(record.intermediate) +
+                     "\" enthält, was das Programm braucht, um die Umwandlung zu Ende zu führen.\n\n"
+                     "Geben Sie den Schlüssel dieser Umwandlung ein und drücken Sie \"Ok\".";
+  if (more == 1) text += "\n\nEine weitere Umwandlung ist nicht abgeschlossen; das Programm nennt sie beim nächsten Start.";
+  if (more > 1) {
+    text += "\n\n" + std::to_string(more) +
+            " weitere Umwandlungen sind nicht abgeschlossen; das Programm nennt sie bei den nächsten Starts.";
+  }
+  return text;
+}
+
+void OfferUnfinishedRuns(HWND dialog) {
+  std::vector<RunRecord> to_finish;
+  for (const RunRecord& record : RecordedRuns()) {
+    if (record.progress == RunProgress::Copying) {
+      FinishRun(record);  // needs no key; a run that goes on keeps its lock and is left alone
+    } else if (!RunGoesOn(record)) {
+      to_finish.push_back(record);
+    }
+  }
+  if (to_finish.empty()) return;
+  const RunRecord& first = to_finish.front();
+  SetDlgItemText(dialog, kFileNameField, first.file.c_str());
+  MessageBox(dialog, DescribeUnfinishedRun(first, to_finish.size() - 1).c_str(), kCaption,
+             MB_OK | MB_ICONINFORMATION);
+  SetFocus(GetDlgItem(dialog, kKeyField));
+}
+
+std::string FinishingHint(const TransformResult& result) {
+  if (!result.run_recorded) return "";
+  return "\n\nMit demselben Schlüssel führt \"Ok\" die Umwandlung aus der Zwischendatei zu Ende.";
+}
