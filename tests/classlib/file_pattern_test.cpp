@@ -30,6 +30,12 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"mydata.csv", "data*.csv", false}, PatternCase{"aXbXc", "*X*X*", true},
         PatternCase{"aXb", "*X*X*", false}, PatternCase{"exact", "exact", true}, PatternCase{"exact", "exac", false},
         PatternCase{"Schlüssel.txt", "*ü*", true},
+        // '?' stands for a whole character, and case folds beyond ASCII.
+        PatternCase{"ü.c", "?.c", true}, PatternCase{"😀.c", "?.c", true}, PatternCase{"Жук.txt", "???.txt", true},
+        PatternCase{"ÄRGER.TXT", "ärger.*", true}, PatternCase{"ŁÓDŹ", "łódź", true},
+        // A byte that starts no character matches only itself or '?'.
+        PatternCase{"a\xFC.c", "a?.c", true}, PatternCase{"a\xFC.c", "a\xFC.c", true},
+        PatternCase{"a\xFC.c", "a\xE4.c", false},
         // Hidden names only for a pattern that asks for them.
         PatternCase{".profile", "*.*", false}, PatternCase{".profile", "*", false},
         PatternCase{".profile", ".*", true}, PatternCase{"", "*", false}));

@@ -168,6 +168,41 @@ TEST_F(CipherDialogTest, AnEmptyKeyWithAnExistingNameShowsTheKeyError) {
   EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_);
 }
 
+// What the user is told instead of a run, with the dialog left as it was:
+// a key made of other characters than those typed could never be typed
+// again, and a name the file system cannot hold names no file.
+TEST_F(CipherDialogTest, AKeyOrANameThatCannotBeUsedIsExplainedAndNothingIsTransformed) {
+  struct Case {
+    std::string name;
+    std::string key;
+    const char* explained;  // part of the message
+  };
+  const Case cases[] = {
+      {"data.bin", "łódź", "Zeichen, das das Programm nicht verwenden kann"},
+      {"data.bin", "Ключ", "Zeichen, das das Programm nicht verwenden kann"},
+      {std::string(256, 'n'), "abc", "länger, als das Dateisystem erlaubt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    SetDlgItemText(main_, kFileNameField, "");
+    SetDlgItemText(main_, kKeyField, "");
+    Request(c.name, c.key);
+    std::string message;
+    WhenIdle([&] {
+      HWND box = FindTopLevel("FehlerMeldung");
+      ASSERT_NE(box, nullptr);
+      message = BoxText(box);
+      PressKey(VK_RETURN);
+    });
+    PumpMessages();
+    EXPECT_NE(message.find(c.explained), std::string::npos) << message;
+    EXPECT_EQ(Field(kFileNameField), c.name);
+    EXPECT_EQ(Field(kKeyField), c.key);
+    EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_);
+    EXPECT_EQ(FindTopLevel(kFileDialogCaption), nullptr);
+  }
+}
+
 TEST_F(CipherDialogTest, HelpRunsTheInformationDialogModally) {
   bool seen = false;
   PressKey('H', kAlt);

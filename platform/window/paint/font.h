@@ -1,10 +1,12 @@
 #pragma once
 // A font underneath its handle: a fontconfig-chosen face at a pixel size,
-// with the advance of each character measured once, when it is first met.
+// with the advance of each character measured once: Latin-1 at the start,
+// any other character when it is first met.
 // Widths come from hinted metrics at the logical size, so text lays out the
 // same at every scale and a measured width is exactly where drawing ends.
 #include <cairo.h>
 
+#include <array>
 #include <unordered_map>
 
 #include "platform/window/paint.h"
@@ -25,7 +27,8 @@ struct HFONT__ {
   double pixel_size = 0;  // half pixels are allowed: they bring the base units home
   TEXTMETRIC metrics;
   SIZE base_units;
-  mutable std::unordered_map<char32_t, paint_device::Glyph> glyphs;
+  std::array<paint_device::Glyph, 256> latin1{};  // measured at once: nearly every character drawn
+  mutable std::unordered_map<char32_t, paint_device::Glyph> others;
 };
 
 namespace paint_device {

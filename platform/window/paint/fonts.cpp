@@ -103,8 +103,10 @@ std::unique_ptr<HFONT__> Measure(cairo_font_face_t* face, double pixel_size) {
   TEXTMETRIC& tm = font->metrics;
   MeasureHeight(face, pixel_size, &tm);
   font->scaled = ScaledFont(face, pixel_size, TextOptions());
-  // The widest of the Latin letters and signs the dialogs are written in.
-  for (char32_t ch = 0x20; ch <= 0xFF; ++ch) tm.tmMaxCharWidth = std::max(tm.tmMaxCharWidth, GlyphOf(*font, ch).advance);
+  for (char32_t ch = 0; ch < font->latin1.size(); ++ch) {
+    font->latin1[ch] = MeasureGlyph(font->scaled, ch);
+    tm.tmMaxCharWidth = std::max(tm.tmMaxCharWidth, font->latin1[ch].advance);
+  }
   tm.tmAveCharWidth = GlyphOf(*font, 'x').advance;
   font->base_units = SIZE{BaseWidth(font->scaled), tm.tmHeight};
   return font;
@@ -171,8 +173,9 @@ const cairo_font_options_t* TextOptions() {
 }
 
 const Glyph& GlyphOf(const HFONT__& font, char32_t ch) {
-  auto found = font.glyphs.find(ch);
-  if (found == font.glyphs.end()) found = font.glyphs.emplace(ch, MeasureGlyph(font.scaled, ch)).first;
+  if (ch < font.latin1.size()) return font.latin1[ch];
+  auto found = font.others.find(ch);
+  if (found == font.others.end()) found = font.others.emplace(ch, MeasureGlyph(font.scaled, ch)).first;
   return found->second;
 }
 
