@@ -108,6 +108,20 @@ class ProgramTest : public ::testing::Test {
     EXPECT_EQ(run_->Wait(), status);
     EXPECT_FALSE(WindowExists(kMainTitle));
   }
+  // The error box has come up: it closes with Enter, the program goes on, and
+  // nothing was transformed; Escape then ends it.
+  void ExpectABoxAndNothingTransformed(const std::string& screenshot) {
+    std::optional<std::string> box = Appears("FehlerMeldung");
+    ASSERT_TRUE(box);
+    Screenshot(*box, screenshot);
+    Keys("Return");
+    ASSERT_FALSE(WaitForMain().empty());
+    EXPECT_TRUE(run_->Running());
+    EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_);
+    ExpectNoIntermediateFile();
+    Keys("Escape");
+    ExpectEndedWith(0);
+  }
   void ExpectNoIntermediateFile() {
     for (const auto& entry : fs::directory_iterator(dir_))
       EXPECT_EQ(entry.path().filename(), "data.bin") << "left behind: " << entry.path();
@@ -285,16 +299,7 @@ TEST_F(ProgramTest, AReadOnlyFileShowsTheFailureAndTheProgramStaysUsable) {
   Keys("Tab");
   Type("abc");
   Keys("Return");
-  std::optional<std::string> failure = Appears("FehlerMeldung");
-  ASSERT_TRUE(failure);
-  Screenshot(*failure, VELMAR_ARTEFACT_DIR "/e2e-failure.png");
-  Keys("Return");
-  ASSERT_FALSE(WaitForMain().empty());
-  EXPECT_TRUE(run_->Running());
-  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_);
-  ExpectNoIntermediateFile();
-  Keys("Escape");
-  ExpectEndedWith(0);
+  ExpectABoxAndNothingTransformed(VELMAR_ARTEFACT_DIR "/e2e-failure.png");
 }
 
 TEST_F(ProgramTest, WithoutTheCustomControlsTheLibraryReportsAndTheStatusIsNotZero) {
@@ -498,16 +503,7 @@ TEST_F(NamesTest, AKeyWithACharacterTheOldProgramCouldNotHoldIsRefusedAndNothing
   Keys("Tab");
   TypeAnyScript("Schłüssel");
   Keys("Return");
-  std::optional<std::string> box = Appears("FehlerMeldung");
-  ASSERT_TRUE(box);
-  Screenshot(*box, VELMAR_ARTEFACT_DIR "/e2e-key-refused.png");
-  Keys("Return");
-  ASSERT_FALSE(WaitForMain().empty());
-  EXPECT_TRUE(run_->Running());
-  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_);
-  ExpectNoIntermediateFile();
-  Keys("Escape");
-  ExpectEndedWith(0);
+  ExpectABoxAndNothingTransformed(VELMAR_ARTEFACT_DIR "/e2e-key-refused.png");
 }
 
 TEST_F(NamesTest, BothTitlePropertiesOfEveryWindowHoldItsTitle) {

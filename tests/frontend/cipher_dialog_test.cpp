@@ -82,6 +82,22 @@ class CipherDialogTest : public DesktopTest {
     Enter(kKeyField, key);
     PressKey(VK_RETURN);
   }
+  // A request into emptied fields that is answered with an error box: the
+  // box's message, read before it is closed with Enter.
+  std::string RequestAnsweredWithABox(const std::string& name, const std::string& key) {
+    SetDlgItemText(main_, kFileNameField, "");
+    SetDlgItemText(main_, kKeyField, "");
+    Request(name, key);
+    std::string message;
+    WhenIdle([&] {
+      HWND box = FindTopLevel("FehlerMeldung");
+      EXPECT_NE(box, nullptr);
+      message = BoxText(box);
+      PressKey(VK_RETURN);
+    });
+    PumpMessages();
+    return message;
+  }
 
   cipher_test::ScratchDir scratch_;
   fs::path dir_;
@@ -184,17 +200,7 @@ TEST_F(CipherDialogTest, AKeyOrANameThatCannotBeUsedIsExplainedAndNothingIsTrans
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    SetDlgItemText(main_, kFileNameField, "");
-    SetDlgItemText(main_, kKeyField, "");
-    Request(c.name, c.key);
-    std::string message;
-    WhenIdle([&] {
-      HWND box = FindTopLevel("FehlerMeldung");
-      ASSERT_NE(box, nullptr);
-      message = BoxText(box);
-      PressKey(VK_RETURN);
-    });
-    PumpMessages();
+    const std::string message = RequestAnsweredWithABox(c.name, c.key);
     EXPECT_NE(message.find(c.explained), std::string::npos) << message;
     EXPECT_EQ(Field(kFileNameField), c.name);
     EXPECT_EQ(Field(kKeyField), c.key);
@@ -286,17 +292,7 @@ TEST_F(CipherDialogTest, AFailedTransformIsReportedAndTheDialogStaysWithItsField
     SCOPED_TRACE(c.what);
     WriteBytes(dir_ / "data.bin", original_);
     c.arrange(dir_);
-    std::string message;
-    SetDlgItemText(main_, kFileNameField, "");
-    SetDlgItemText(main_, kKeyField, "");
-    Request(c.name, "abc");
-    WhenIdle([&] {
-      HWND box = FindTopLevel("FehlerMeldung");
-      EXPECT_NE(box, nullptr);
-      message = BoxText(box);
-      PressKey(VK_RETURN);
-    });
-    PumpMessages();
+    const std::string message = RequestAnsweredWithABox(c.name, "abc");
     kernel_files::faults::Clear();
     EXPECT_NE(message.find(c.expected_text), std::string::npos) << message;
     EXPECT_NE(message.find(c.name), std::string::npos) << message;
