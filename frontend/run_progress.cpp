@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cipher/run_finish.h"
+#include "platform/kernel/file_calls.h"
 #include "platform/window/window_manager.h"
 
 namespace {
@@ -41,21 +42,33 @@ TRunProgress::TRunProgress(TDialog* owner, const char* path)
     : owner_(owner), file_name_(FileNameOf(path)), start_(Clock::now()), next_look_(start_ + kLookInterval) {
   current = this;
   TransformProgress = OnProgress;
+  WhileWaitingForDisk = OnDiskWait;
 }
 
 TRunProgress::~TRunProgress() {
   TransformProgress = nullptr;
+  WhileWaitingForDisk = nullptr;
   current = nullptr;
 }
 
 bool TRunProgress::OnProgress(TransformStage stage, int64_t done, int64_t total) {
-  return current == nullptr || current->LookAtWindows(stage, done, total);
+  if (current == nullptr) return true;
+  TRunProgress& run = *current;
+  if (stage == run.stage_ && done >= run.done_ && done - run.clock_done_ < kBytesBetweenClockReads) return true;
+  run.stage_ = stage;
+  run.done_ = run.clock_done_ = done;
+  run.total_ = total;
+  return run.LookAtWindows();
 }
 
-bool TRunProgress::LookAtWindows(TransformStage stage, int64_t done, int64_t total) {
-  if (stage == clock_stage_ && done - clock_done_ < kBytesBetweenClockReads && done >= clock_done_) return true;
-  clock_stage_ = stage;
-  clock_done_ = done;
+// The sync after either stage waits for the disk in one call, which can last
+// seconds; the windows live on meanwhile, showing the progress as it stands.
+// A stop asked for meanwhile comes too late: the copy is complete.
+void TRunProgress::OnDiskWait() {
+  if (current != nullptr) current->LookAtWindows();
+}
+
+bool TRunProgress::LookAtWindows() {
   const Clock::time_point now = Clock::now();
   if (now < next_look_) return true;
   next_look_ = now + kLookInterval;
@@ -65,7 +78,7 @@ bool TRunProgress::LookAtWindows(TransformStage stage, int64_t done, int64_t tot
     // Without its window the run goes on as it would have without one.
     if (window->Open()) window_ = std::move(window);
   }
-  if (window_ != nullptr) window_->Show(stage, done, total);
+  if (window_ != nullptr) window_->Show(stage_, done_, total_);
   YieldWhileBusy(window_ != nullptr ? window_->HWindow : nullptr);
   return window_ == nullptr || !window_->CancelRequested();
 }

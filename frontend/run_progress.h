@@ -18,7 +18,8 @@ TransformResult TransformShowingProgress(TDialog* owner, const char* path);
 // Finishing the recorded run on `path` (run_finish.h), shown the same way.
 TransformResult FinishShowingProgress(TDialog* owner, const char* path, const RunRecord& record);
 
-// The transform's progress hook for as long as it exists (one at a time).
+// The transform's progress hook, and the file calls' hook for their waits for
+// the disk, for as long as it exists (one at a time).
 class TRunProgress {
  public:
   TRunProgress(TDialog* owner, const char* path);
@@ -32,15 +33,18 @@ class TRunProgress {
  private:
   using Clock = std::chrono::steady_clock;
   static bool OnProgress(TransformStage stage, int64_t done, int64_t total);
-  bool LookAtWindows(TransformStage stage, int64_t done, int64_t total);
+  static void OnDiskWait();
+  bool LookAtWindows();
 
   TDialog* owner_;
   std::string file_name_;
   Clock::time_point start_;
   Clock::time_point next_look_;
-  // Where the clock was read last.
-  TransformStage clock_stage_ = TransformStage::Copy;
-  int64_t clock_done_ = 0;
   std::unique_ptr<TProgressDialog> window_;
   bool window_tried_ = false;
+  // The progress last reported, and where it stood when the clock was read last.
+  TransformStage stage_ = TransformStage::Copy;
+  int64_t done_ = 0;
+  int64_t total_ = 0;
+  int64_t clock_done_ = 0;
 };

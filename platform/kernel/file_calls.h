@@ -81,6 +81,14 @@ int SyncFile(HFILE file);
 // still in its buffer have not). A failed write may have written a part.
 bool FileWritten(HFILE file);
 
+// Called on the caller's thread about every 40 ms while SyncFile or
+// RemoveFile waits for the disk, which can take seconds after gigabytes
+// written: a program with windows keeps them alive meanwhile. The wait itself
+// then happens on a thread of the stand-in's own. nullptr (the default): the
+// calls just wait.
+using DiskWaitHook = void (*)();
+extern DiskWaitHook WhileWaitingForDisk;
+
 // What a name refers to, following symbolic links; nothing is opened.
 enum class NameKind : uint8_t { Missing, RegularFile, Directory, Other };
 NameKind KindOfName(const char* path);

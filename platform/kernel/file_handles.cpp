@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/kernel/disk_wait.h"
 #include "platform/kernel/file_calls.h"
 #include "platform/kernel/file_descriptors.h"
 #include "platform/kernel/file_seam.h"
@@ -14,6 +15,8 @@
 namespace kernel_files::detail {
 WriteRoom write_rooms[kMaxOpenFiles];
 }  // namespace kernel_files::detail
+
+DiskWaitHook WhileWaitingForDisk = nullptr;
 
 namespace {
 
@@ -386,7 +389,7 @@ int FileAtEnd(HFILE file) {
 int SyncFile(HFILE file) {
   OpenFile* f = Usable(file);
   if (f == nullptr || !StopWriting(file, *f)) return HFILE_ERROR;
-  if (seam::Fsync(f->fd, f->name) != 0) {
+  if (kernel_files::detail::WaitingForDisk([f] { return seam::Fsync(f->fd, f->name); }) != 0) {
     // After a failed sync the kernel may have dropped the data: the handle stays failed.
     Fail(file, *f, errno);
     return HFILE_ERROR;

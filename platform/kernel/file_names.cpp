@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/kernel/disk_wait.h"
 #include "platform/kernel/file_calls.h"
 #include "platform/kernel/file_seam.h"
 
@@ -24,7 +25,10 @@ NameKind KindOfName(const char* path) {
 
 bool NameExists(const char* path) { return KindOfName(path) != NameKind::Missing; }
 
-bool RemoveFile(const char* path) { return kernel_files::seam::Unlink(path) == 0; }
+// Removing a file of gigabytes frees all its blocks before it returns.
+bool RemoveFile(const char* path) {
+  return kernel_files::detail::WaitingForDisk([path] { return kernel_files::seam::Unlink(path); }) == 0;
+}
 
 bool RenameFile(const char* from, const char* to) { return kernel_files::seam::Rename(from, to) == 0; }
 
@@ -58,7 +62,8 @@ bool SyncDirectoryOf(const char* name) {
   const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
-  const bool synced = kernel_files::seam::Fsync(fd, directory) == 0;
+  const bool synced =
+      kernel_files::detail::WaitingForDisk([fd, &directory] { return kernel_files::seam::Fsync(fd, directory); }) == 0;
   const int error = errno;
   close(fd);
   errno = error;

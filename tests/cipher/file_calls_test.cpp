@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/kernel/file_faults.h"
@@ -282,6 +284,49 @@ TEST_F(FileCalls, SyncMakesContentsAndNewNameDurable) {
   EXPECT_EQ(errno, EIO);
   EXPECT_EQ(_lwrite(again, "x", 1), kFileCountError);  // a failed sync may have lost data
   EXPECT_EQ(_lclose(again), HFILE_ERROR);
+}
+
+// What a program's wait hook saw while a sync waited for the disk.
+struct DiskWait {
+  static void Hook() {
+    ++calls;
+    on_caller_thread = on_caller_thread && std::this_thread::get_id() == caller;
+  }
+  static inline int calls = 0;
+  static inline bool on_caller_thread = true;
+  static inline std::thread::id caller;
+};
+
+TEST_F(FileCalls, ASlowSyncOrRemovalCallsTheWaitHookOnTheCallersThreadAndKeepsItsResult) {
+  DiskWait::caller = std::this_thread::get_id();
+  WhileWaitingForDisk = DiskWait::Hook;
+  // A disk that takes a quarter of a second for each of them.
+  faults::Observe([](faults::Call call, const std::string& name) {
+    if ((call == faults::Call::Sync || call == faults::Call::Remove) && name == "slow.bin")
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  });
+  const HFILE file = _lcreat("slow.bin", kCreateNormal);
+  EXPECT_EQ(_lwrite(file, "abc", 3), 3u);
+  EXPECT_EQ(SyncFile(file), 0);
+  EXPECT_GE(DiskWait::calls, 4);
+  EXPECT_EQ(_lclose(file), 0);
+  EXPECT_TRUE(RemoveFile("slow.bin"));
+  EXPECT_GE(DiskWait::calls, 8);
+  EXPECT_FALSE(std::filesystem::exists("slow.bin"));
+  EXPECT_TRUE(DiskWait::on_caller_thread);
+
+  // A failure on the waiting thread reaches the caller with its errno.
+  faults::Clear();
+  faults::Inject({.call = faults::Call::Sync, .file = "failing.bin", .error = EIO});
+  const HFILE failing = _lcreat("failing.bin", kCreateNormal);
+  errno = 0;
+  EXPECT_EQ(SyncFile(failing), HFILE_ERROR);
+  EXPECT_EQ(errno, EIO);
+  EXPECT_EQ(_lclose(failing), HFILE_ERROR);
+  errno = 0;
+  EXPECT_FALSE(RemoveFile("missing.bin"));
+  EXPECT_EQ(errno, ENOENT);
+  WhileWaitingForDisk = nullptr;
 }
 
 TEST_F(FileCalls, ShortTransfersAreCompleted) {

@@ -10,6 +10,7 @@
 #include "frontend/cipher_app.h"
 #include "frontend/progress_bar.h"
 #include "frontend/run_progress.h"
+#include "platform/kernel/file_calls.h"
 #include "platform/kernel/library.h"
 #include "resources/program_resources.h"
 #include "tests/support/desktop.h"
@@ -78,6 +79,7 @@ class RunProgressTest : public DesktopTest {
 TEST_F(RunProgressTest, AShortRunShowsNoWindowAndTheDialogTakesNoInput) {
   StartRun();
   ASSERT_NE(TransformProgress, nullptr);
+  ASSERT_NE(WhileWaitingForDisk, nullptr);
   SetFocus(GetDlgItem(main_, kFileNameField));
   TypeText("x");
   PressKey(VK_ESCAPE);
@@ -91,6 +93,7 @@ TEST_F(RunProgressTest, AShortRunShowsNoWindowAndTheDialogTakesNoInput) {
 
   progress_.reset();
   EXPECT_EQ(TransformProgress, nullptr);
+  EXPECT_EQ(WhileWaitingForDisk, nullptr);
   PumpMessages();
   EXPECT_EQ(WindowText(GetDlgItem(main_, kFileNameField)), "") << "nor afterwards";
 }
@@ -157,6 +160,14 @@ TEST_F(RunProgressTest, TheRewriteSaysItCannotBeStoppedAndIsNot) {
   EXPECT_TRUE(Report(TransformStage::Rewrite, 900));
   EXPECT_TRUE(Report(TransformStage::Rewrite, 1000));
   EXPECT_FALSE(progress_->Window()->CancelRequested());
+  EXPECT_EQ(Text(window, kProgressShare), "100 %");
+
+  // While the rewritten file is made durable, which can take seconds, the
+  // windows live on.
+  Screen().PushCloseRequest(Screen().FindShownWindow("Fortschritt"));
+  std::this_thread::sleep_for(kNextLook);
+  WhileWaitingForDisk();
+  EXPECT_FALSE(Screen().HasPendingInput());
   EXPECT_EQ(Text(window, kProgressShare), "100 %");
 }
 
