@@ -111,7 +111,7 @@ void TCipherDialog::OnOk(RTMessage) {
   // A signal ends the program as it would have without the run.
   if (result.signal != 0) RaiseRunSignal(result.signal);
   // Stopped by the user before the file was touched: nothing to report.
-  if (result.failed_step == TransformStep::Cancelled) return;
+  if (result.failed_step == TransformStep::Cancelled && result.signal == 0) return;
 
   // A failure is never reported as success: the dialog stays open with its
   // fields, so that the user can mend the cause and try again. A copy that
