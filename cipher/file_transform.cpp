@@ -64,6 +64,13 @@ bool Close(HFILE& file) {
   return _lclose(closing) == 0;
 }
 
+void LockTheFile(HFILE file) {
+  run.lock = LockFile(file);
+  if (run.lock != kNoLock) return;
+  if (errno == EAGAIN) return Fail(TransformStep::Locked);
+  if (errno != ENOLCK && errno != EOPNOTSUPP && errno != EINVAL) Fail(TransformStep::OpenSource);
+}
+
 void TakeBuffer() {
   KeyLength = static_cast<int16_t>(KeyTextLength());
   if (KeyLength == 0) return Fail(TransformStep::CheckFile, EINVAL);
@@ -144,8 +151,8 @@ void Prepare(const char* path, char* path_copy) {
 void OpenSource(const char* path_copy) {
   SourceFile = _lopen(path_copy, OF_READWRITE);
   if (SourceFile == HFILE_ERROR) return Fail(TransformStep::OpenSource);
-  run.lock = LockFile(SourceFile);
-  if (run.lock == kNoLock) return Fail(errno == EAGAIN ? TransformStep::Locked : TransformStep::OpenSource);
+  LockTheFile(SourceFile);
+  if (Failed()) return;
   if (!StampOfFile(SourceFile, &run.stamp)) return Fail(TransformStep::ReadSource);
   const std::optional<RunRecord> earlier = RunRecordOf(run.stamp);
   if (!earlier) return;

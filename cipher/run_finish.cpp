@@ -89,8 +89,8 @@ void Finish(const RunRecord& record, TransformResult& result) {
     if (record.progress == RunProgress::Copying) return RemoveRun(record, result);
     return Fail(errno == ENOENT ? TransformStep::Changed : TransformStep::OpenOutput);
   }
-  run.lock = LockFile(OutputFile);
-  if (run.lock == kNoLock) return Fail(errno == EAGAIN ? TransformStep::Locked : TransformStep::OpenOutput);
+  LockTheFile(OutputFile);
+  if (Failed()) return;
   if (record.progress == RunProgress::Copying) return RemoveRun(record, result);
 
   FileStamp now;

@@ -158,14 +158,15 @@ bool WriteRunRecord(const RunRecord& record) {
   const HFILE file = _lcreat(fresh.c_str(), kCreateNormal);
   if (file == HFILE_ERROR) return false;
   const std::string text = Text(record);
+  const bool durable = record.progress == RunProgress::Rewriting;
   bool written = _lwrite(file, text.data(), static_cast<unsigned int>(text.size())) == text.size() &&
-                 SyncFile(file) == 0;
+                 (!durable || SyncContents(file) == 0);
   int error = errno;
   if (_lclose(file) != 0 && written) {
     written = false;
     error = errno;
   }
-  if (written && RenameFile(fresh.c_str(), name.c_str()) && SyncDirectoryOf(name.c_str())) return true;
+  if (written && RenameFile(fresh.c_str(), name.c_str()) && (!durable || SyncDirectoryOf(name.c_str()))) return true;
   if (written) error = errno;
   RemoveFile(fresh.c_str());
   errno = error;

@@ -34,8 +34,10 @@ struct RunRecord {
 // absolute name) nor HOME tells where it is.
 std::string RunRecordDirectory();
 
-// Writes the record and makes it durable, making the directory first if need
-// be; false with errno.
+// Writes the record, making the directory first if need be, and makes it
+// durable when the record is of a rewrite (a record of a copy that a crash
+// takes with it only leaves the intermediate file behind, as if there had
+// been no record). False with errno.
 bool WriteRunRecord(const RunRecord& record);
 
 // Removes the record of the file with this stamp's identity and makes the

@@ -32,6 +32,12 @@ inline bool Failed() { return run.failed_step != TransformStep::None; }
 // Records the run's first failure, with the errno of the call that failed.
 void Fail(TransformStep step, int error = errno);
 
+// Takes the run's lock on the file behind the handle. A file system that has
+// no such locks (some network and FUSE file systems) lets the run go on
+// without one, kept to one file by the file's identity alone. Fails Locked
+// when another run holds the lock.
+void LockTheFile(HFILE file);
+
 // Sets KeyLength and the block size from KeyBuffer and takes the buffer;
 // fails CheckFile without a key, Allocate without memory.
 void TakeBuffer();

@@ -76,6 +76,9 @@ int FileAtEnd(HFILE file);
 // Writes out the buffer and makes the file's contents durable (fsync); for a
 // file made by _lcreat, its name in its directory as well. 0 or HFILE_ERROR.
 int SyncFile(HFILE file);
+// The same for the contents alone, for a file whose name is made durable
+// otherwise (renamed, then its directory synced).
+int SyncContents(HFILE file);
 
 // Whether any byte has reached the file through this handle so far (bytes
 // still in its buffer have not). A failed write may have written a part.

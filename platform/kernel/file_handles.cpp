@@ -386,7 +386,7 @@ int FileAtEnd(HFILE file) {
   return f->buffer_fill == 0 ? 1 : 0;
 }
 
-int SyncFile(HFILE file) {
+int SyncContents(HFILE file) {
   OpenFile* f = Usable(file);
   if (f == nullptr || !StopWriting(file, *f)) return HFILE_ERROR;
   if (kernel_files::detail::WaitingForDisk([f] { return seam::Fsync(f->fd, f->name); }) != 0) {
@@ -394,6 +394,12 @@ int SyncFile(HFILE file) {
     Fail(file, *f, errno);
     return HFILE_ERROR;
   }
+  return 0;
+}
+
+int SyncFile(HFILE file) {
+  if (SyncContents(file) != 0) return HFILE_ERROR;
+  OpenFile* f = Lookup(file);
   if (f->created && !f->name_synced) {
     if (!SyncDirectoryOf(f->name.c_str())) {
       Fail(file, *f, errno);
