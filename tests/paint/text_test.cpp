@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/kernel/text_units.h"
 #include "tests/paint/canvas.h"
@@ -72,6 +73,26 @@ TEST_P(TextTest, EveryEuropeanLetterHasAGlyph) {
     EXPECT_TRUE(canvas.HasInk(RECT{0, 0, 200, 60}));
     EXPECT_GT(Extent(text).cx, 2);
   }
+}
+
+// The system font's face has no mathematical letters; another installed
+// face does, and the letter is drawn from it rather than as the mark for a
+// missing glyph, which is what a character no face has gets.
+TEST_P(TextTest, ACharacterTheFaceLacksIsDrawnFromAFaceThatHasIt) {
+  auto picture = [&](const char* text) {
+    FillRect(canvas.dc(), RECT{0, 0, 200, 60}, kPaper);
+    TextOut(canvas.dc(), 4, 4, text, -1);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 60; ++x) pixels.push_back(canvas.DevicePixel(x * canvas.scale(), y * canvas.scale()));
+    return pixels;
+  };
+  const std::vector<COLORREF> missing = picture("\U0010FFFD");
+  const std::vector<COLORREF> borrowed = picture("𝐀");
+  EXPECT_TRUE(canvas.HasInk(RECT{0, 0, 200, 60}));
+  EXPECT_NE(borrowed, missing);
+  EXPECT_GT(Extent("𝐀").cx, 2);
+  EXPECT_GT(canvas.InkBounds(RECT{0, 0, 200, 60}).right, 4 + Extent("𝐀").cx / 2) << "drawn where it is measured";
 }
 
 TEST_P(TextTest, MnemonicIsUnderlinedAndItsAmpersandDropped) {

@@ -3,7 +3,9 @@
 #include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>
 
+#include <map>
 #include <memory>
+#include <string>
 
 
 namespace paint_device {
@@ -71,6 +73,33 @@ cairo_font_face_t* MatchFace(const char* family) {
     if (cairo_font_face_t* face = FaceFor(sorted->fonts[i])) return face;
   }
   return FaceFor(sorted->fonts[0]);
+}
+
+cairo_font_face_t* FaceHolding(char32_t ch) {
+  static std::map<std::string, cairo_font_face_t*> kept;  // by file and index, never freed
+  std::unique_ptr<FcPattern, PatternDeleter> request(FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif")));
+  std::unique_ptr<FcCharSet, CharSetDeleter> wanted(FcCharSetCreate());
+  if (!request || !wanted) return nullptr;
+  FcCharSetAddChar(wanted.get(), ch);
+  FcPatternAddCharSet(request.get(), FC_CHARSET, wanted.get());
+  FcConfigSubstitute(nullptr, request.get(), FcMatchPattern);
+  FcDefaultSubstitute(request.get());
+  FcResult result = FcResultNoMatch;
+  std::unique_ptr<FcFontSet, FontSetDeleter> sorted(FcFontSort(nullptr, request.get(), FcFalse, nullptr, &result));
+  if (!sorted) return nullptr;
+  for (int i = 0; i < sorted->nfont; ++i) {
+    FcCharSet* has = nullptr;
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetHasChar(has, ch))
+      continue;
+    if (FcPatternGetString(sorted->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+    FcPatternGetInteger(sorted->fonts[i], FC_INDEX, 0, &index);
+    std::string key = reinterpret_cast<const char*>(file) + std::string("#") + std::to_string(index);
+    if (auto found = kept.find(key); found != kept.end()) return found->second;
+    if (cairo_font_face_t* face = FaceFor(sorted->fonts[i])) return kept.emplace(key, face).first->second;
+  }
+  return nullptr;
 }
 
 }  // namespace paint_device

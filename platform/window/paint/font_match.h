@@ -9,4 +9,8 @@ namespace paint_device {
 // closest face at all; nullptr only when fontconfig knows no font.
 cairo_font_face_t* MatchFace(const char* family);
 
+// An installed face that has `ch`, the closest to a plain sans-serif; nullptr
+// when none has it. Faces are kept for the run: the result is borrowed.
+cairo_font_face_t* FaceHolding(char32_t ch);
+
 }  // namespace paint_device

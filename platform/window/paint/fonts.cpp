@@ -74,9 +74,8 @@ SIZE BaseUnitsAt(cairo_font_face_t* face, double pixel_size) {
   return base;
 }
 
-Glyph MeasureGlyph(cairo_scaled_font_t* scaled, char32_t ch) {
+Glyph MeasureGlyphIn(cairo_scaled_font_t* scaled, char32_t ch) {
   Glyph glyph;
-  if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) return glyph;
   std::string utf8;
   text::AppendUtf8(utf8, ch);
   cairo_glyph_t* glyphs = nullptr;
@@ -96,6 +95,21 @@ Glyph MeasureGlyph(cairo_scaled_font_t* scaled, char32_t ch) {
   return glyph;
 }
 
+// A glyph index of 0 is the face's mark for a character it does not have.
+Glyph MeasureGlyph(const HFONT__& font, char32_t ch) {
+  if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) return Glyph{};
+  Glyph own = MeasureGlyphIn(font.scaled, ch);
+  if (!own.drawn || own.index != 0) return own;
+  cairo_font_face_t* face = FaceHolding(ch);
+  if (face == nullptr || face == font.face) return own;
+  cairo_scaled_font_t*& scaled = font.fallbacks[face];
+  if (scaled == nullptr) scaled = ScaledFont(face, font.pixel_size, TextOptions());
+  Glyph borrowed = MeasureGlyphIn(scaled, ch);
+  if (!borrowed.drawn || borrowed.index == 0) return own;
+  borrowed.fallback = face;
+  return borrowed;
+}
+
 std::unique_ptr<HFONT__> Measure(cairo_font_face_t* face, double pixel_size) {
   auto font = std::make_unique<HFONT__>();
   font->face = cairo_font_face_reference(face);
@@ -104,7 +118,7 @@ std::unique_ptr<HFONT__> Measure(cairo_font_face_t* face, double pixel_size) {
   MeasureHeight(face, pixel_size, &tm);
   font->scaled = ScaledFont(face, pixel_size, TextOptions());
   for (char32_t ch = 0; ch < font->latin1.size(); ++ch) {
-    font->latin1[ch] = MeasureGlyph(font->scaled, ch);
+    font->latin1[ch] = MeasureGlyph(*font, ch);
     tm.tmMaxCharWidth = std::max(tm.tmMaxCharWidth, font->latin1[ch].advance);
   }
   tm.tmAveCharWidth = GlyphOf(*font, 'x').advance;
@@ -175,7 +189,7 @@ const cairo_font_options_t* TextOptions() {
 const Glyph& GlyphOf(const HFONT__& font, char32_t ch) {
   if (ch < font.latin1.size()) return font.latin1[ch];
   auto found = font.others.find(ch);
-  if (found == font.others.end()) found = font.others.emplace(ch, MeasureGlyph(font.scaled, ch)).first;
+  if (found == font.others.end()) found = font.others.emplace(ch, MeasureGlyph(font, ch)).first;
   return found->second;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/window/paint/text_run.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/kernel/text_units.h"
@@ -20,8 +21,9 @@ int RunWidth(const HFONT__& font, std::string_view text) {
 void DrawRun(cairo_t* cr, const HFONT__& font, COLORREF color, int x, int y, std::string_view text, int underline) {
   if (cr == nullptr || text.empty()) return;
   int baseline = y + font.metrics.tmAscent;
-  std::vector<cairo_glyph_t> glyphs;
-  glyphs.reserve(text.size());
+  // One run of glyphs for each face they come from: the font's own first.
+  std::vector<std::pair<cairo_font_face_t*, std::vector<cairo_glyph_t>>> runs{{font.face, {}}};
+  runs.front().second.reserve(text.size());
   int pen = x;
   int underline_x = 0;
   int underline_width = 0;
@@ -32,16 +34,23 @@ void DrawRun(cairo_t* cr, const HFONT__& font, COLORREF color, int x, int y, std
       underline_x = pen;
       underline_width = glyph.advance;
     }
-    if (glyph.drawn) glyphs.push_back(cairo_glyph_t{glyph.index, double(pen), double(baseline)});
+    if (glyph.drawn) {
+      cairo_font_face_t* face = glyph.fallback != nullptr ? glyph.fallback : font.face;
+      auto run = std::find_if(runs.begin(), runs.end(), [&](const auto& r) { return r.first == face; });
+      if (run == runs.end()) run = runs.insert(runs.end(), {face, {}});
+      run->second.push_back(cairo_glyph_t{glyph.index, double(pen), double(baseline)});
+    }
     pen += glyph.advance;
     at += length;
   }
   cairo_save(cr);
-  cairo_set_font_face(cr, font.face);
   cairo_set_font_size(cr, font.pixel_size);
   cairo_set_font_options(cr, TextOptions());
   SetSourceColor(cr, color);
-  cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+  for (const auto& [face, glyphs] : runs) {
+    cairo_set_font_face(cr, face);
+    cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+  }
   if (underline_width > 0) {
     cairo_rectangle(cr, underline_x, baseline + 1, underline_width, 1);
     cairo_fill(cr);
