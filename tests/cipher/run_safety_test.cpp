@@ -414,6 +414,33 @@ TEST_F(RunSafety, ARunKilledBeforeItsFirstWriteIsFinishedAsANewRunWouldGo) {
   }
 }
 
+TEST_F(RunSafety, ABlockThatReachedTheDiskOutOfOrderStillMatchesTheKey) {
+  // After a power loss a later page of the rewrite may be on the disk while
+  // earlier ones are not: whole 4096-byte blocks read as rewritten, a part of
+  // one does not.
+  KilledAt(faults::Call::Write, "data.bin", 2);
+  const Bytes done = Transformed(plain_);
+  const RunRecord record = *UnfinishedRunOf("data.bin");
+  for (const bool whole : {false, true}) {
+    SCOPED_TRACE(whole ? "a whole block" : "part of a block");
+    Bytes left = ReadBytes("data.bin");
+    const size_t start = 50 * 4096, end = whole ? start + 4096 : start + 100;
+    std::copy(done.begin() + start, done.begin() + end, left.begin() + start);
+    WriteBytes("data.bin", left);
+    SetKey(kKey);
+    if (!whole) {
+      EXPECT_EQ(FinishRun(record).failed_step, TransformStep::WrongKey);
+      EXPECT_EQ(ReadBytes("data.bin"), left);
+      // Put back as it was.
+      std::copy(plain_.begin() + start, plain_.begin() + end, left.begin() + start);
+      WriteBytes("data.bin", left);
+      continue;
+    }
+    ASSERT_TRUE(FinishRun(record).ok());
+    EXPECT_EQ(ReadBytes("data.bin"), done);
+  }
+}
+
 TEST_F(RunSafety, AKeyWithTheSameMirroredBytesFinishesAlike) {
   KilledAt(faults::Call::Write, "data.bin", 3);
   SetKey("less\xFC" "lhcS");  // the key reversed: stage 2 XORs the same pairs

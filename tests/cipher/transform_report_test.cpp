@@ -34,6 +34,14 @@ TEST(TransformReport, SaysWhatFailedWhyAndWhatIsLeft) {
        {"kein Platz mehr", "erst teilweise umgewandelt", "\"/d/temp.dat\"", "zu Ende zu führen"}},
       {Failure(TransformStep::RemoveIntermediate, EBUSY, true, "/d/temp.dat"),
        {"vollständig umgewandelt", "\"/d/temp.dat\"", "selbst"}},
+      {Failure(TransformStep::Locked, EAGAIN), {"schon umgewandelt", "unverändert"}},
+      {Failure(TransformStep::Changed, 0), {"anderes Programm", "ersetzt, entfernt oder geändert", "nichts in sie geschrieben"}},
+      {Failure(TransformStep::Grew, 0, true, "/d/temp.dat"), {"verlängert", "vollständig umgewandelt", "\"/d/temp.dat\""}},
+      {Failure(TransformStep::Interrupted, 0, true, "/d/temp.dat"), {"unterbrochen", "erst teilweise", "zu Ende zu führen"}},
+      {Failure(TransformStep::WrongKey, 0, true, "/d/temp.dat"), {"passt nicht", "nichts verändert", "\"/d/temp.dat\""}},
+      {Failure(TransformStep::IntermediateChanged, ENOENT), {"Zwischendatei", "fehlt", "nicht mehr zu Ende"}},
+      {Failure(TransformStep::RecordRun, EACCES), {"/velmar\"", "festhalten", "keine Berechtigung", "unverändert"}},
+      {Failure(TransformStep::Unfinished, 0), {"nicht abgeschlossen", "zu Ende geführt"}},
   };
   for (const Case& c : cases) {
     const std::string text = DescribeTransformFailure("/d/data.bin", c.result);
