@@ -54,9 +54,9 @@ TRunProgress::~TRunProgress() {
 bool TRunProgress::OnProgress(TransformStage stage, int64_t done, int64_t total) {
   if (current == nullptr) return true;
   TRunProgress& run = *current;
-  if (stage == run.stage_ && done >= run.done_ && done - run.clock_done_ < kBytesBetweenClockReads) return true;
+  if (stage == run.stage_ && done >= run.done_ && done - run.done_ < kBytesBetweenClockReads) return true;
   run.stage_ = stage;
-  run.done_ = run.clock_done_ = done;
+  run.done_ = done;
   run.total_ = total;
   return run.LookAtWindows();
 }

@@ -42,9 +42,8 @@ class TRunProgress {
   Clock::time_point next_look_;
   std::unique_ptr<TProgressDialog> window_;
   bool window_tried_ = false;
-  // The progress last reported, and where it stood when the clock was read last.
+  // The progress as it stood when the clock was read last.
   TransformStage stage_ = TransformStage::Copy;
   int64_t done_ = 0;
   int64_t total_ = 0;
-  int64_t clock_done_ = 0;
 };
