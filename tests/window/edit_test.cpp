@@ -261,6 +261,29 @@ TEST_F(EditField, TheMouseSetsTheCaretSelectsByDraggingAndAllByDoubleClicking) {
   EXPECT_EQ(Selection(), std::make_pair(0u, 6u));
 }
 
+// Wherever the pointer lands, the caret goes to a boundary between two
+// characters, in a password field (an asterisk a character) as in any other.
+TEST_F(EditField, AClickPutsTheCaretBetweenWholeCharacters) {
+  for (bool password : {false, true}) {
+    SCOPED_TRACE(password ? "password" : "plain");
+    if (password) SetWindowLong(field_, GWL_STYLE, GetWindowLong(field_, GWL_STYLE) | ES_PASSWORD);
+    SetWindowText(field_, "łŁłŁ");  // two bytes each
+    RECT client;
+    GetClientRect(field_, &client);
+    DWORD last = 0;
+    for (int x = 1; x < client.right - 1; ++x) {
+      testsupport::ClickAt(field_, x, client.bottom / 2);
+      PumpMessages();
+      auto [start, end] = Selection();
+      EXPECT_EQ(start, end);
+      EXPECT_EQ(start % 2, 0u) << "at x " << x;
+      EXPECT_GE(start, last) << "at x " << x;
+      last = start;
+    }
+    EXPECT_EQ(last, 8u) << "past the text's end";
+  }
+}
+
 TEST_F(EditField, AShiftClickStretchesTheSelectionToThePointer) {
   SetWindowText(field_, "abcdef");
   Press(VK_HOME);
