@@ -46,8 +46,9 @@ BOOL TProgressDialog::Open() {
 void TProgressDialog::InitControls() { SetDlgItemText(HWindow, kProgressFileName, file_name_.c_str()); }
 
 void TProgressDialog::Cancel(RTMessage) {
-  // A rewrite stopped half-way would leave the file half transformed.
-  if (stage_ == TransformStage::Copy) cancel_requested_ = true;
+  // Only while the button offers it: a rewrite stopped half-way would leave
+  // the file half transformed.
+  if (IsWindowEnabled(GetDlgItem(HWindow, IDCANCEL))) cancel_requested_ = true;
 }
 
 void TProgressDialog::Show(TransformStage stage, int64_t done, int64_t total) {
@@ -55,8 +56,10 @@ void TProgressDialog::Show(TransformStage stage, int64_t done, int64_t total) {
     stage_ = stage;
     ShowWindow(GetDlgItem(HWindow, kProgressCopyNote), SW_HIDE);
     ShowWindow(GetDlgItem(HWindow, kProgressRewriteNote), SW_SHOWNORMAL);
-    EnableWindow(GetDlgItem(HWindow, IDCANCEL), FALSE);
   }
+  // Once the copy is complete the run waits for the disk and then rewrites:
+  // a stop asked for from here on could no longer be granted.
+  if (stage == TransformStage::Rewrite || done >= total) EnableWindow(GetDlgItem(HWindow, IDCANCEL), FALSE);
   const int share = ShareOfRun(stage, done, total);
   if (share == share_) return;
   share_ = share;

@@ -26,7 +26,7 @@ class TProgressDialog : public TDialog {
 
   // Shows how far the run is; from the rewrite on it can no longer be stopped.
   void Show(TransformStage stage, int64_t done, int64_t total);
-  // Whether the user asked to stop while the file was only being copied.
+  // Whether the user asked to stop while the copy was still going on.
   bool CancelRequested() const { return cancel_requested_; }
 
  private:

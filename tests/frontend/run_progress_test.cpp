@@ -116,6 +116,7 @@ TEST_F(RunProgressTest, ALongRunShowsTheFileAndTheShareAndAbbrechenStopsTheCopy)
   EXPECT_EQ(Text(window, kProgressShare), "37 %");
   EXPECT_EQ(SendDlgItemMessage(window, kProgressBar, PBM_GETSHARE, 0, 0), 370);
 
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, IDCANCEL)));
   ClickControl(GetDlgItem(window, IDCANCEL));
   EXPECT_FALSE(Report(TransformStage::Copy, 760)) << "Abbrechen stops the copy";
   EXPECT_TRUE(IsWindow(window)) << "the window stays until the run is over";
@@ -143,6 +144,20 @@ TEST_F(RunProgressTest, EscapeAndTheCloseCommandStopTheCopyAsAbbrechenDoes) {
     EXPECT_TRUE(IsWindow(window));
     progress_.reset();
   }
+}
+
+TEST_F(RunProgressTest, OnceTheCopyIsCompleteAbbrechenIsNoLongerOffered) {
+  StartRun();
+  HWND window = LongRun();
+  ASSERT_NE(window, nullptr);
+  // The last block of the copy; then the wait for the disk before the rewrite.
+  EXPECT_TRUE(Report(TransformStage::Copy, 1000));
+  EXPECT_EQ(Text(window, kProgressShare), "50 %");
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window, IDCANCEL)));
+  PressKey(VK_ESCAPE);
+  std::this_thread::sleep_for(kNextLook);
+  WhileWaitingForDisk();
+  EXPECT_FALSE(progress_->Window()->CancelRequested());
 }
 
 TEST_F(RunProgressTest, TheRewriteSaysItCannotBeStoppedAndIsNot) {
