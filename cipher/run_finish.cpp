@@ -63,6 +63,12 @@ bool KeyMatches(int64_t size) {
     // A block where the prefix ends reads as untouched behind that point;
     // later blocks read wholly one way or the other.
     matches = all_rewritten || all_untouched;
+    // Nothing is written yet: the check may be stopped as a copy may.
+    const int64_t done = start + static_cast<int64_t>(count);
+    if (RunSignal() != 0 || (TransformProgress != nullptr && !TransformProgress(TransformStage::Copy, done, size))) {
+      Fail(TransformStep::Cancelled, 0);
+      matches = false;
+    }
   }
   explicit_bzero(mirror, sizeof mirror);
   explicit_bzero(keystream, sizeof keystream);

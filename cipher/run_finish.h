@@ -45,7 +45,9 @@ std::optional<RunRecord> UnfinishedRunOf(const char* path);
 // its file's lock is held.
 bool RunGoesOn(const RunRecord& record);
 
-// Finishes the recorded run, as above. A run that is still going on, here or
+// Finishes the recorded run, as above. The progress hook (file_transform.h)
+// hears of the key check as of a copy, which it may stop (Cancelled: nothing
+// changed), and of the rewrite as of a rewrite. A run that is still going on, here or
 // in another process, holds its file's lock: that fails with Locked and
 // changes nothing. A file that is no longer the one recorded, or no longer
 // has its length, fails with Changed; an intermediate file that is gone or

@@ -441,6 +441,26 @@ TEST_F(RunSafety, ABlockThatReachedTheDiskOutOfOrderStillMatchesTheKey) {
   }
 }
 
+TEST_F(RunSafety, FinishingCanBeStoppedWhileTheKeyIsCheckedButNotWhileItRewrites) {
+  KilledAt(faults::Call::Write, "data.bin", 3);
+  const Bytes left = ReadBytes("data.bin");
+  const RunRecord record = *UnfinishedRunOf("data.bin");
+  static TransformStage stop_in;
+  TransformProgress = [](TransformStage stage, int64_t, int64_t) { return stage != stop_in; };
+  stop_in = TransformStage::Copy;
+  SetKey(kKey);
+  const TransformResult stopped = FinishRun(record);
+  EXPECT_EQ(stopped.failed_step, TransformStep::Cancelled);
+  EXPECT_TRUE(stopped.run_recorded);
+  EXPECT_EQ(ReadBytes("data.bin"), left);
+  stop_in = TransformStage::Rewrite;
+  SetKey(kKey);
+  const TransformResult finished = FinishRun(record);
+  TransformProgress = nullptr;
+  ASSERT_TRUE(finished.ok());
+  EXPECT_EQ(ReadBytes("data.bin"), Transformed(plain_));
+}
+
 TEST_F(RunSafety, AKeyWithTheSameMirroredBytesFinishesAlike) {
   KilledAt(faults::Call::Write, "data.bin", 3);
   SetKey("less\xFC" "lhcS");  // the key reversed: stage 2 XORs the same pairs
