@@ -13,6 +13,8 @@
 #include "cipher/run_signals.h"
 #include "cipher/transform_report.h"
 #include "frontend/run_progress.h"
+#include "frontend/key_confirmation.h"
+#include "frontend/mode_warning.h"
 #include "frontend/unfinished_runs.h"
 #include "platform/classlib/application.h"
 #include "platform/classlib/file_dialog.h"
@@ -100,10 +102,16 @@ void TCipherDialog::OnOk(RTMessage) {
     return;
   }
 
-  HCURSOR previous = BeginWait(HWindow);
   // A file left half-done by an interrupted run is finished from the run's
-  // intermediate file, never transformed again.
+  // intermediate file, never transformed again. Finishing checks the key
+  // against the data itself, and the half-done file tells nothing of the mode.
   const std::optional<RunRecord> unfinished = UnfinishedRunOf(path);
+  if (!unfinished && !ConfirmModeAndKey(path)) {
+    WipeKeyState();
+    return;
+  }
+
+  HCURSOR previous = BeginWait(HWindow);
   TransformResult result = unfinished ? FinishShowingProgress(this, path, *unfinished)
                                       : TransformShowingProgress(this, path);
   EndWait(previous);
@@ -119,6 +127,19 @@ void TCipherDialog::OnOk(RTMessage) {
   const std::string report = DescribeTransformFailure(path, result) + FinishingHint(result);
   MessageBox(HWindow, report.c_str(), kErrorCaption, MB_OK | MB_ICONEXCLAMATION);
   if (result.failed_step == TransformStep::RemoveIntermediate) std::exit(0);
+}
+
+bool TCipherDialog::ConfirmModeAndKey(const char* path) {
+  if (Mode == 0) {
+    std::string typed = WindowText(GetDlgItem(HWindow, kKeyField));
+    const KeyConfirmation confirmation = ConfirmKey(this, typed);
+    explicit_bzero(typed.data(), typed.size());
+    if (confirmation == KeyConfirmation::Different)
+      MessageBox(HWindow, "Die beiden Schl\u00fcssel sind verschieden. Es wurde nichts umgewandelt.", kErrorCaption,
+                 MB_OK | MB_ICONEXCLAMATION);
+    if (confirmation != KeyConfirmation::Same) return false;
+  }
+  return ModeFitsOrUserAgrees(HWindow, path, Mode);
 }
 
 void TCipherDialog::OnHelp(RTMessage) { GetApplicationObject()->ExecDialog(new TDialog(this, kInformationDialogId)); }

@@ -25,6 +25,10 @@ class TCipherDialog : public TDialog {
   void OnDeCrypt(RTMessage msg);
 
  private:
+  // "Crypt" asks for the key once more; either mode warns when the file
+  // looks as if the other were meant. False: nothing is to be done.
+  bool ConfirmModeAndKey(const char* path);
+
   static constexpr TCommandEntry<TCipherDialog> kCommands[] = {
       {IDOK, &TCipherDialog::OnOk},
       {kHelpButton, &TCipherDialog::OnHelp},

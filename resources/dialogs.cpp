@@ -36,6 +36,18 @@ constexpr DialogItemTemplate kInformationItems[] = {
     {"BorBtn", "&Ok", IDOK, 140, 111, 32, 20, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP},
 };
 
+// The key once more before a file is enciphered: a typo in the key field
+// alone would make the file unrecoverable.
+constexpr DialogItemTemplate kKeyConfirmationItems[] = {
+    {"STATIC", "Bitte geben Sie den Schlüssel zur Sicherheit", -1, 8, 6, 152, 10, kInfoText},
+    {"STATIC", "noch einmal ein:", -1, 8, 16, 152, 10, kInfoText},
+    {"EDIT", "", kConfirmedKeyField, 56, 32, 102, 12, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | ES_PASSWORD},
+    {"STATIC", "Schlüssel :", -1, 7, 34, 49, 8, kChild | SS_CENTER | WS_GROUP},
+    {"BorBtn", "&Ok", IDOK, 42, 58, 32, 20, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON},
+    {"BorBtn", "&Abbruch", IDCANCEL, 96, 58, 32, 20, kChild | WS_TABSTOP | BS_PUSHBUTTON},
+    {"BorShade", "", -1, 1, 51, 166, 2, kChild | kShadeRecessedLine},
+};
+
 constexpr DialogItemTemplate kFileItems[] = {
     {"STATIC", "Datei&name:", -1, 6, 5, 36, 10, kChild | SS_LEFT | WS_GROUP},
     {"EDIT", "", ID_FNAME, 43, 4, 154, 12, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
@@ -58,6 +70,10 @@ const DialogTemplate kMainDialog = {
 const DialogTemplate kInformationDialog = {
     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
     45, 18, 179, 146, "BorDlg", "Information", nullptr, 0, kInformationItems};
+
+const DialogTemplate kKeyConfirmationDialog = {
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+    0, 24, 167, 84, "BorDlg", "Schlüssel bestätigen", nullptr, 0, kKeyConfirmationItems};
 
 const DialogTemplate kFileDialog = {
     WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,

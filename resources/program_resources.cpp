@@ -5,6 +5,7 @@ namespace {
 constexpr NumberedDialog kDialogs[] = {
     {kMainDialogId, &kMainDialog},
     {kInformationDialogId, &kInformationDialog},
+    {kKeyConfirmationDialogId, &kKeyConfirmationDialog},
     {kFileDialogId, &kFileDialog},
     {kProgressDialogId, &kProgressDialog},
 };

@@ -1,10 +1,12 @@
 #pragma once
 // The program's resources: the main dialog, the information dialog, the
-// file-selection dialog and the program icon. Nothing else lives here.
+// key confirmation, the file-selection dialog and the program icon. Nothing
+// else lives here.
 #include "platform/window/resources.h"
 
 constexpr WORD kMainDialogId = 101;
 constexpr WORD kInformationDialogId = 110;
+constexpr WORD kKeyConfirmationDialogId = 120;
 constexpr WORD kFileDialogId = 32512;
 constexpr WORD kProgressDialogId = 120;
 constexpr WORD kProgramIconId = 100;
@@ -15,6 +17,8 @@ constexpr int kKeyField = 103;
 constexpr int kHelpButton = 998;
 constexpr int kCryptButton = 104;
 constexpr int kDeCryptButton = 105;
+// The key confirmation's field.
+constexpr int kConfirmedKeyField = 121;
 
 // The progress window's items, and the window class of the program's own
 // that draws its bar.
@@ -27,6 +31,7 @@ constexpr LPCSTR kProgressBarClass = "VelmarProgressBar";
 
 extern const DialogTemplate kMainDialog;
 extern const DialogTemplate kInformationDialog;
+extern const DialogTemplate kKeyConfirmationDialog;
 extern const DialogTemplate kFileDialog;
 extern const DialogTemplate kProgressDialog;
 extern const IconTemplate kKeyBoxIcon;

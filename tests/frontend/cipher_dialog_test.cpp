@@ -17,6 +17,8 @@
 #include "platform/kernel/file_faults.h"
 #include "platform/kernel/library.h"
 #include "resources/program_resources.h"
+#include "cipher/keystream.h"
+#include "tests/analysis/sample_files.h"
 #include "tests/cipher/seed_oracle.h"
 #include "tests/cipher/test_support.h"
 #include "tests/support/desktop.h"
@@ -31,6 +33,7 @@ using cipher_test::ReadBytes;
 using cipher_test::WriteBytes;
 
 constexpr LPCSTR kFileDialogCaption = "Datei Öffnen";
+constexpr LPCSTR kKeyConfirmationCaption = "Schlüssel bestätigen";
 
 // Every text of a message box, its buttons' included.
 std::string BoxText(HWND box) {
@@ -88,6 +91,12 @@ class CipherDialogTest : public DesktopTest {
     SetDlgItemText(main_, kFileNameField, "");
     SetDlgItemText(main_, kKeyField, "");
     Request(name, key);
+    // With "Crypt" the key is asked for again when it can be used.
+    WhenIdle([key] {
+      if (FindTopLevel(kKeyConfirmationCaption) == nullptr) return;
+      TypeText(key);
+      PressKey(VK_RETURN);
+    });
     std::string message;
     WhenIdle([&] {
       HWND box = FindTopLevel("FehlerMeldung");
@@ -97,6 +106,19 @@ class CipherDialogTest : public DesktopTest {
     });
     PumpMessages();
     return message;
+  }
+  // With "Crypt" selected the program asks for the key once more; typed
+  // there with Enter. A confirmation that does not come ends a death test's
+  // child with status 3, and fails the test otherwise.
+  static void ConfirmKeyWhenAsked(const std::string& key) {
+    WhenIdle([key] {
+      if (FindTopLevel(kKeyConfirmationCaption) == nullptr) {
+        ADD_FAILURE() << "the key was not asked for again";
+        std::_Exit(3);
+      }
+      TypeText(key);
+      PressKey(VK_RETURN);
+    });
   }
 
   cipher_test::ScratchDir scratch_;
@@ -122,6 +144,7 @@ TEST_F(CipherDialogTest, EnterWithANameAndAKeyTransformsTheFileAndEndsWithStatus
   EXPECT_EXIT(
       {
         Request("data.bin", "Geheim7");
+        ConfirmKeyWhenAsked("Geheim7");
         PumpMessages();
       },
       ::testing::ExitedWithCode(0), "");
@@ -317,6 +340,7 @@ TEST_F(CipherDialogTest, AFileTransformedWhoseCopyCannotBeRemovedIsReportedAndTh
       {
         kernel_files::faults::Inject({kernel_files::faults::Call::Remove, "temp.dat", 0, EACCES, true});
         Request("data.bin", "abc");
+        ConfirmKeyWhenAsked("abc");
         WhenIdle([&] {
           std::string message = BoxText(FindTopLevel("FehlerMeldung"));
           if (message.find("vollständig umgewandelt") == std::string::npos ||
@@ -329,6 +353,121 @@ TEST_F(CipherDialogTest, AFileTransformedWhoseCopyCannotBeRemovedIsReportedAndTh
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(ReadBytes(dir_ / "data.bin"), oracle::TransformedBytes(original_, "abc"));
   EXPECT_TRUE(fs::exists(dir_ / "temp.dat"));
+}
+
+TEST_F(CipherDialogTest, CryptAsksForTheKeyOnceMoreAndADifferentOneTransformsNothing) {
+  struct Case {
+    const char* what;
+    std::function<void()> answer;  // in the key confirmation
+    bool refused_in_a_box;
+  };
+  const Case cases[] = {
+      {"a different key", [] { TypeText("Geheim8"); PressKey(VK_RETURN); }, true},
+      {"Abbruch", [] { PressKey('A', kAlt); }, false},
+      {"Escape", [] { PressKey(VK_ESCAPE); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetDlgItemText(main_, kFileNameField, "");
+    SetDlgItemText(main_, kKeyField, "");
+    std::string message;
+    Request("data.bin", "Geheim7");
+    WhenIdle([&] {
+      HWND confirmation = FindTopLevel(kKeyConfirmationCaption);
+      ASSERT_NE(confirmation, nullptr);
+      EXPECT_FALSE(IsWindowEnabled(main_));
+      EXPECT_EQ(GetFocus(), GetDlgItem(confirmation, kConfirmedKeyField));
+      c.answer();
+    });
+    if (c.refused_in_a_box) {
+      WhenIdle([&] {
+        HWND box = FindTopLevel("FehlerMeldung");
+        ASSERT_NE(box, nullptr);
+        message = BoxText(box);
+        PressKey(VK_RETURN);
+      });
+    }
+    PumpMessages();
+    EXPECT_EQ(FindTopLevel(kKeyConfirmationCaption), nullptr);
+    EXPECT_EQ(message.find("verschieden") != std::string::npos, c.refused_in_a_box) << message;
+    EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_);
+    EXPECT_EQ(Field(kFileNameField), "data.bin");
+    EXPECT_EQ(Field(kKeyField), "Geheim7");
+    EXPECT_EQ(KeyBuffer[0], 0) << "the key was left in memory";
+  }
+}
+
+TEST_F(CipherDialogTest, AModeThatDoesNotFitTheFileIsQuestionedAndNeinChangesNothing) {
+  const std::vector<uint8_t> pdf = samples::MinimalPdf();
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    int mode_button;
+    const char* warning;  // part of the question
+  };
+  const Case cases[] = {
+      {"DeCrypt on a plain PDF", pdf, kDeCryptButton, "sieht unverschlüsselt aus (PDF document"},
+      {"DeCrypt with a wrong key", oracle::TransformedBytes(pdf, "Geheim8"), kDeCryptButton, "Ist der Schlüssel richtig?"},
+      {"Crypt on a PDF enciphered with this key", oracle::TransformedBytes(pdf, "Geheim7"), kCryptButton,
+       "schon mit diesem Schlüssel verschlüsselt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(dir_ / "data.pdf", c.file);
+    SetDlgItemText(main_, kFileNameField, "");
+    SetDlgItemText(main_, kKeyField, "");
+    ClickControl(Item(c.mode_button));
+    PumpMessages();
+    std::string question;
+    Request("data.pdf", "Geheim7");
+    if (c.mode_button == kCryptButton) ConfirmKeyWhenAsked("Geheim7");
+    WhenIdle([&] {
+      HWND box = FindTopLevel("Warnung");
+      ASSERT_NE(box, nullptr);
+      question = BoxText(box);
+      PressKey('N', kAlt);
+    });
+    PumpMessages();
+    EXPECT_NE(question.find(c.warning), std::string::npos) << question;
+    EXPECT_EQ(FindTopLevel("Warnung"), nullptr);
+    EXPECT_EQ(ReadBytes(dir_ / "data.pdf"), c.file);
+    EXPECT_EQ(Field(kFileNameField), "data.pdf");
+    EXPECT_EQ(Field(kKeyField), "Geheim7");
+    EXPECT_EQ(IsDlgButtonChecked(main_, c.mode_button), BST_CHECKED);
+  }
+}
+
+TEST_F(CipherDialogTest, JaToTheQuestionTransformsTheFile) {
+  const std::vector<uint8_t> pdf = samples::MinimalPdf();
+  WriteBytes(dir_ / "data.pdf", pdf);
+  EXPECT_EXIT(
+      {
+        ClickControl(Item(kDeCryptButton));
+        PumpMessages();
+        Request("data.pdf", "Geheim7");
+        WhenIdle([] {
+          if (FindTopLevel("Warnung") == nullptr) std::_Exit(3);
+          PressKey('J', kAlt);
+        });
+        PumpMessages();
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadBytes(dir_ / "data.pdf"), oracle::TransformedBytes(pdf, "Geheim7"));
+}
+
+TEST_F(CipherDialogTest, DeCryptWithTheRightKeyAsksNothing) {
+  const std::vector<uint8_t> text = samples::GermanText(6000);
+  WriteBytes(dir_ / "brief.txt", oracle::TransformedBytes(text, "Geheim7"));
+  EXPECT_EXIT(
+      {
+        ClickControl(Item(kDeCryptButton));
+        PumpMessages();
+        Request("brief.txt", "Geheim7");
+        WhenIdle([] { std::_Exit(FindTopLevel("Warnung") != nullptr ? 4 : 3); });
+        PumpMessages();
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadBytes(dir_ / "brief.txt"), text);
 }
 
 }  // namespace

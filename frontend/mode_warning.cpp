@@ -1,0 +1,35 @@
+#include "frontend/mode_warning.h"
+
+#include <string>
+
+#include "analysis/plausibility.h"
+#include "platform/window/window_manager.h"
+
+namespace {
+
+constexpr int16_t kCryptMode = 0;
+
+// The warning for a mode that looks wrong, or empty when it looks right.
+std::string WarningFor(const Plausibility& p, int16_t mode) {
+  const std::string question = "\n\nTrotzdem umwandeln?";
+  if (mode == kCryptMode) {
+    if (p.verdict != Verdict::EncipheredWithKey) return "";
+    return "Die Datei sieht aus, als w\u00e4re sie schon mit diesem Schl\u00fcssel verschl\u00fcsselt "
+           "(entschl\u00fcsselt: " + p.plain_type + ").\n\"Crypt\" w\u00fcrde sie entschl\u00fcsseln." + question;
+  }
+  if (p.verdict == Verdict::Plain)
+    return "Die Datei sieht unverschl\u00fcsselt aus (" + p.plain_type +
+           ").\n\"DeCrypt\" w\u00fcrde sie verschl\u00fcsseln." + question;
+  if (p.verdict == Verdict::UnrecognisedEitherWay)
+    return "Die Datei ergibt auch entschl\u00fcsselt keinen bekannten Dateityp. Ist der Schl\u00fcssel "
+           "richtig?\nMit einem falschen Schl\u00fcssel wird die Datei unbrauchbar, bis genau dieser "
+           "Schl\u00fcssel noch einmal eingegeben wird." + question;
+  return "";
+}
+
+}  // namespace
+
+bool ModeFitsOrUserAgrees(HWND owner, const char* path, int16_t mode) {
+  const std::string warning = WarningFor(CheckPlausibility(path), mode);
+  return warning.empty() || MessageBox(owner, warning.c_str(), "Warnung", MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
