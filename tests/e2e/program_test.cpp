@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/kernel/file_calls.h"
+#include "tests/analysis/sample_files.h"
 #include "tests/cipher/seed_oracle.h"
 #include "tests/cipher/test_support.h"
 #include "tests/e2e/bell_watcher.h"
@@ -30,6 +31,7 @@ using cipher_test::WriteBytes;
 constexpr const char* kMainTitle = "VelmarDialog";
 // xdotool matches titles byte by byte, and "Ö" is two bytes in UTF-8.
 constexpr const char* kFileDialogTitle = "Datei .*ffnen";
+constexpr const char* kKeyConfirmationTitle = "Schl.*ssel best.*tigen";
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -127,7 +129,22 @@ class ProgramTest : public ::testing::Test {
       EXPECT_EQ(entry.path().filename(), "data.bin") << "left behind: " << entry.path();
   }
 
-  // One whole run: name and key typed, then Enter.
+  // A file for the program, which runs as an ordinary user when the tests are root.
+  void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+    WriteBytes(dir_ / name, bytes);
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown((dir_ / name).c_str(), ProgramRun::kUnprivilegedId, ProgramRun::kUnprivilegedId), 0);
+    }
+  }
+  // With "Crypt" selected the program asks for the key once more.
+  void ConfirmKey(const std::string& key_utf8) {
+    ASSERT_TRUE(Appears(kKeyConfirmationTitle)) << "the key was not asked for again";
+    Type(key_utf8);
+    Keys("Return");
+  }
+
+  // One whole run: name and key typed, then Enter; with "Crypt" (no mode
+  // keys) the key once more.
   void TransformWith(const std::string& key_utf8, const std::string& mode_keys = "") {
     Start();
     ASSERT_FALSE(WaitForMain().empty());
@@ -136,6 +153,7 @@ class ProgramTest : public ::testing::Test {
     Type(key_utf8);
     if (!mode_keys.empty()) Keys(mode_keys);
     Keys("Return");
+    if (mode_keys.empty()) ConfirmKey(key_utf8);
     ExpectEndedWith(0);
     ExpectNoIntermediateFile();
   }
@@ -160,6 +178,9 @@ TEST_F(ProgramTest, EnterTransformsTheFileAndASecondRunRestoresIt) {
 }
 
 TEST_F(ProgramTest, CryptAndDeCryptGiveTheSameFile) {
+  // A file enciphered with the key, which "DeCrypt" takes without a question.
+  original_ = oracle::TransformedBytes(samples::GermanText(10000), "Schalter");
+  WriteFile("data.bin", original_);
   // From the key field, Tab passes the three buttons and lands on the checked
   // radio button; Down checks "DeCrypt". Enter then presses "&Ok".
   TransformWith("Schalter", "Tab Tab Tab Tab Down");
@@ -202,6 +223,7 @@ TEST_F(ProgramTest, AMissingNameOpensTheFileDialogAndTheChosenFileIsTransformedO
   EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_) << "choosing a file transforms nothing";
   ASSERT_FALSE(WaitForMain().empty());
   Keys("Return");
+  ConfirmKey("abc");
   ExpectEndedWith(0);
   EXPECT_EQ(ReadBytes(dir_ / "data.bin"), oracle::TransformedBytes(original_, "abc"));
 }
@@ -220,6 +242,7 @@ TEST_F(ProgramTest, CancellingTheFileDialogKeepsBothFields) {
   Keys("End");
   Type("n");
   Keys("Return");
+  ConfirmKey("xyz");
   ExpectEndedWith(0);
   EXPECT_EQ(ReadBytes(dir_ / "data.bin"), oracle::TransformedBytes(original_, "xyz"));
 }
@@ -299,7 +322,48 @@ TEST_F(ProgramTest, AReadOnlyFileShowsTheFailureAndTheProgramStaysUsable) {
   Keys("Tab");
   Type("abc");
   Keys("Return");
+  ConfirmKey("abc");
   ExpectABoxAndNothingTransformed(VELMAR_ARTEFACT_DIR "/e2e-failure.png");
+}
+
+TEST_F(ProgramTest, CryptAsksForTheKeyAgainAndRefusesOneThatDiffers) {
+  Start();
+  ASSERT_FALSE(WaitForMain().empty());
+  Type("data.bin");
+  Keys("Tab");
+  Type("Geheim7");
+  Keys("Return");
+  std::optional<std::string> confirmation = Appears(kKeyConfirmationTitle);
+  ASSERT_TRUE(confirmation) << "the key was not asked for again";
+  Type("Geheim8");
+  Screenshot(*confirmation, VELMAR_ARTEFACT_DIR "/e2e-key-confirmation.png");
+  Keys("Return");
+  ExpectABoxAndNothingTransformed(VELMAR_ARTEFACT_DIR "/e2e-keys-differ.png");
+}
+
+TEST_F(ProgramTest, DeCryptOnAPlainPdfWarnsAndNeinLeavesItUntouched) {
+  const std::vector<uint8_t> pdf = samples::MinimalPdf();
+  WriteFile("data.bin", pdf);
+  Start();
+  ASSERT_FALSE(WaitForMain().empty());
+  Type("data.bin");
+  Keys("Tab");
+  Type("Geheim7");
+  Keys("Tab Tab Tab Tab Down Return");
+  std::optional<std::string> warning = Appears("Warnung");
+  ASSERT_TRUE(warning) << "no warning";
+  Screenshot(*warning, VELMAR_ARTEFACT_DIR "/e2e-mode-warning.png");
+  Keys("alt+n");
+  // Escape does not answer a Yes/No question: the box must be gone before
+  // the main dialog takes the next key.
+  for (int i = 0; i < 250 && WindowExists("Warnung"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(WindowExists("Warnung"));
+  ASSERT_FALSE(WaitForMain().empty());
+  EXPECT_TRUE(run_->Running());
+  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), pdf);
+  ExpectNoIntermediateFile();
+  Keys("Escape");
+  ExpectEndedWith(0);
 }
 
 TEST_F(ProgramTest, WithoutTheCustomControlsTheLibraryReportsAndTheStatusIsNotZero) {
@@ -382,6 +446,7 @@ class NamesTest : public ProgramTest {
     Keys("Tab");
     Type(key);
     Keys("Return");
+    ConfirmKey(key);
     ExpectEndedWith(0);
   }
   // The file was transformed with the key, and every other one left alone.
@@ -456,6 +521,7 @@ TEST_F(NamesTest, NamesChosenInTheFileDialogTransformThatFileWhateverTheirBytes)
     Keys("Return");
     ASSERT_FALSE(WaitForMain().empty());
     Keys("Return");
+    ConfirmKey("Geheim7");
     ExpectEndedWith(0);
     ExpectOnlyTransformed(target);
     WriteBytes(target, original_);
