@@ -1,14 +1,14 @@
 #pragma once
 // The program's resources: the main dialog, the information dialog, the
-// key confirmation, the file-selection dialog and the program icon. Nothing
-// else lives here.
+// progress window, the key confirmation, the file-selection dialog and the
+// program icon. Nothing else lives here.
 #include "platform/window/resources.h"
 
 constexpr WORD kMainDialogId = 101;
 constexpr WORD kInformationDialogId = 110;
-constexpr WORD kKeyConfirmationDialogId = 120;
-constexpr WORD kFileDialogId = 32512;
 constexpr WORD kProgressDialogId = 120;
+constexpr WORD kKeyConfirmationDialogId = 130;
+constexpr WORD kFileDialogId = 32512;
 constexpr WORD kProgramIconId = 100;
 
 // The main dialog's controls that the program reads or drives.
@@ -18,7 +18,7 @@ constexpr int kHelpButton = 998;
 constexpr int kCryptButton = 104;
 constexpr int kDeCryptButton = 105;
 // The key confirmation's field.
-constexpr int kConfirmedKeyField = 121;
+constexpr int kConfirmedKeyField = 131;
 
 // The progress window's items, and the window class of the program's own
 // that draws its bar.

@@ -30,6 +30,7 @@ namespace {
 
 constexpr const char* kMainTitle = "VelmarDialog";
 constexpr const char* kProgressTitle = "Fortschritt";
+constexpr const char* kKeyConfirmationTitle = "Schl.*ssel best.*tigen";
 constexpr const char* kKey = "Geheim7";
 constexpr int64_t kGiB = int64_t{1} << 30;
 // Written at the start, in the middle and at the end of the file; the rest
@@ -105,6 +106,12 @@ class LongRunTest : public ::testing::Test {
     ASSERT_TRUE(server_->Run({"xdotool", "windowfocus", "--sync", main_}));
     ASSERT_TRUE(server_->Run({"xdotool", "type", "--delay", "15", "--", file_.filename().string()}));
     ASSERT_TRUE(server_->Run({"xdotool", "key", "Tab"}));
+    ASSERT_TRUE(server_->Run({"xdotool", "type", "--delay", "15", "--", kKey}));
+    ASSERT_TRUE(server_->Run({"xdotool", "key", "Return"}));
+    // "Crypt" asks for the key once more before it transforms anything.
+    const std::string confirmation = server_->FindWindow(kKeyConfirmationTitle, 5000).value_or("");
+    ASSERT_FALSE(confirmation.empty()) << "the key was not asked for again";
+    ASSERT_TRUE(server_->Run({"xdotool", "windowfocus", "--sync", confirmation}));
     ASSERT_TRUE(server_->Run({"xdotool", "type", "--delay", "15", "--", kKey}));
     ASSERT_TRUE(server_->Run({"xdotool", "key", "Return"}));
     started_ = Clock::now();

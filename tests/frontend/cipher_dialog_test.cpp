@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -353,6 +354,13 @@ TEST_F(CipherDialogTest, AFileTransformedWhoseCopyCannotBeRemovedIsReportedAndTh
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(ReadBytes(dir_ / "data.bin"), oracle::TransformedBytes(original_, "abc"));
   EXPECT_TRUE(fs::exists(dir_ / "temp.dat"));
+}
+
+TEST(ProgramResources, EachDialogHasANumberOfItsOwn) {
+  // A second template under a number already taken would never be found.
+  std::set<WORD> seen;
+  for (const NumberedDialog& entry : ProgramResources().dialogs)
+    EXPECT_TRUE(seen.insert(entry.id).second) << "dialog number " << entry.id << " twice";
 }
 
 TEST_F(CipherDialogTest, CryptAsksForTheKeyOnceMoreAndADifferentOneTransformsNothing) {
