@@ -197,6 +197,12 @@ TEST_F(DesktopTest, AFileGivenAtStartIsNamedByItsFullPathAndNothingRunsBeforeOk)
   Keys(server, "Tab");
   Type(server, "Schluss");
   Keys(server, "Return");
+  // "Crypt" asks for the key once more.
+  const std::string confirmation = WaitForWindow(server, "Schl.*ssel best.*tigen");
+  ASSERT_FALSE(confirmation.empty()) << "the key was not asked for again";
+  ASSERT_TRUE(server.Run({"xdotool", "windowfocus", "--sync", confirmation}));
+  Type(server, "Schluss");
+  Keys(server, "Return");
   EXPECT_EQ(run_->Wait(), 0);
   EXPECT_EQ(cipher_test::ReadBytes(file), oracle::TransformedBytes(original, "Schluss"));
 }
