@@ -493,6 +493,7 @@ TEST_F(CipherDialogTest, AfterAFailureWhileRewritingOkWithTheSameKeyFinishesTheR
       {
         FailHalfWayThroughTheRewrite();
         Request("data.bin", "abc");
+        ConfirmKeyWhenAsked("abc");
         std::string failure;
         WhenIdle([&] {
           failure = BoxText(FindTopLevel("FehlerMeldung"));
