@@ -1,12 +1,14 @@
 #include "cipher/file_transform.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "cipher/keystream.h"
 #include "cipher/run_record.h"
@@ -30,10 +32,6 @@ namespace {
 
 constexpr unsigned int kKeystreamBlock = 4096;  // the stage-1 block
 constexpr int32_t kLargestRead = 65535;         // the largest byte count of one read
-// Stage 2 works on groups of up to 19 bytes as three 8-byte words, so the
-// buffer has that much slack past its end.
-constexpr int kGroupWords = 3;
-constexpr size_t kGroupSlack = kGroupWords * 8;
 
 // The end-of-file test; a test that itself fails ends the read loop as the end
 // of the file would, and fails the run.
@@ -75,7 +73,7 @@ void TakeBuffer() {
   KeyLength = static_cast<int16_t>(KeyTextLength());
   if (KeyLength == 0) return Fail(TransformStep::CheckFile, EINVAL);
   run.block_size = kLargestRead / KeyLength;
-  run.buffer_size = std::max<size_t>(run.block_size, kKeystreamBlock) + kGroupSlack;
+  run.buffer_size = std::max<size_t>(run.block_size, kKeystreamBlock);
   WorkBuffer = static_cast<unsigned char*>(std::calloc(1, run.buffer_size));
   if (WorkBuffer == nullptr) Fail(TransformStep::Allocate, ENOMEM);
 }
@@ -253,6 +251,65 @@ TransformResult Finish(const char* name) {
   return result;
 }
 
+// Writes consecutive groups from `from`, one write each, up to the first that
+// fails. Written out in a row, the writes let the compiler keep the output's
+// write cursor in a register from one to the next; in a loop it would read it
+// back from memory for every group.
+constexpr int kGroupsPerRound = 8;
+template <int kLength, size_t... kGroups>
+bool WriteGroups(HFILE output, const unsigned char* from, std::index_sequence<kGroups...>) {
+  return ((_lwrite(output, from + kGroups * kLength, kLength) == kLength) && ...);
+}
+
+// Stage 2 for one block with a key length known when compiling: the block is
+// XORed in place, then each group is written straight from it, so that every
+// write is a copy of a fixed size. `mirror` holds the key's mirrored XOR for
+// each group position. False when a write fails.
+template <int kLength>
+bool MirrorBlock(HFILE output, unsigned char* block, int32_t count, const unsigned char* mirror) {
+  // The mirrored bytes for kLength words: a whole number of words and of
+  // groups, so that word w of the block takes word w mod kLength of them.
+  uint64_t pattern[kLength];
+  auto* pattern_bytes = reinterpret_cast<unsigned char*>(pattern);
+  for (int i = 0; i < 8 * kLength; ++i) pattern_bytes[i] = mirror[i % kLength];
+  const int32_t words = count / 8;
+  auto xor_word = [&](int32_t w, uint64_t with) {
+    uint64_t word;
+    std::memcpy(&word, block + 8 * w, 8);
+    word ^= with;
+    std::memcpy(block + 8 * w, &word, 8);
+  };
+  int32_t w = 0;
+  for (; w + kLength <= words; w += kLength) {
+    for (int j = 0; j < kLength; ++j) xor_word(w + j, pattern[j]);
+  }
+  for (int j = 0; w < words; ++w, ++j) xor_word(w, pattern[j]);
+  for (int32_t p = 8 * words; p < count; ++p) block[p] ^= mirror[p % kLength];
+  explicit_bzero(pattern, sizeof pattern);
+
+  // The group position restarts at 0 with every block: whole groups from the
+  // block's start, eight to a round, then the short one that is left.
+  const int32_t whole = count - count % kLength;
+  constexpr int32_t kRound = kGroupsPerRound * kLength;
+  int32_t start = 0;
+  for (; start + kRound <= whole; start += kRound) {
+    if (!WriteGroups<kLength>(output, block + start, std::make_index_sequence<kGroupsPerRound>())) return false;
+  }
+  for (; start < whole; start += kLength) {
+    if (_lwrite(output, block + start, kLength) != kLength) return false;
+  }
+  const auto rest = static_cast<unsigned int>(count - start);
+  return rest == 0 || _lwrite(output, block + start, rest) == rest;
+}
+
+template <size_t... kLengths>
+constexpr auto MirrorBlocks(std::index_sequence<kLengths...>) {
+  return std::array{&MirrorBlock<static_cast<int>(kLengths) + 1>...};
+}
+
+// MirrorBlock for each key length, 1 to 19, at index length - 1.
+constexpr auto kMirrorBlocks = MirrorBlocks(std::make_index_sequence<kMaxKeyLength>());
+
 }  // namespace
 
 void KeystreamPass() {
@@ -279,41 +336,12 @@ void KeystreamPass() {
 
 void MirrorPass() {
   const int32_t length = KeyLength;
-  const int32_t count = ReadCount;
-  const unsigned char* const block = WorkBuffer;
-  const HFILE output = OutputFile;
-  // mirror[r] = KeyBuffer[r] XOR KeyBuffer[length - 1 - r]: the mirrored
-  // position counts from the full key length, in a short last group too.
-  unsigned char mirror[kGroupWords * 8] = {};
-  for (int32_t r = 0; r < length; ++r) mirror[r] = KeyBuffer[r] ^ KeyBuffer[length - 1 - r];
-  uint64_t m0, m1, m2;
-  static_assert(kGroupWords == 3);
-  std::memcpy(&m0, mirror, 8);
-  std::memcpy(&m1, mirror + 8, 8);
-  std::memcpy(&m2, mirror + 16, 8);
-  // The group buffer, XORed a word at a time; the bytes past the group's end
-  // are never written.
-  uint64_t group[kGroupWords];
-  auto write_group = [&](int32_t start, int32_t size) {
-    uint64_t w0, w1, w2;  // within the buffer's slack at its end
-    std::memcpy(&w0, block + start, 8);
-    std::memcpy(&w1, block + start + 8, 8);
-    std::memcpy(&w2, block + start + 16, 8);
-    group[0] = w0 ^ m0;
-    group[1] = w1 ^ m1;
-    group[2] = w2 ^ m2;
-    return _lwrite(output, group, static_cast<unsigned int>(size)) == static_cast<unsigned int>(size);
-  };
-  // The group position restarts at 0 with every block: whole groups from the
-  // block's start, then the short one that is left.
-  const int32_t whole = count - count % length;
-  int32_t start = 0;
-  bool written = true;
-  for (; start < whole && written; start += length) written = write_group(start, length);
-  if (written && start < count) written = write_group(start, count - start);
-  if (!written) transform_run::Fail(TransformStep::WriteOutput);
+  // The mirrored position counts from the full key length, in a short last
+  // group too.
+  uint8_t mirror[kMaxKeyLength];
+  MirroredKeyBytes(KeyBuffer, length, mirror);
+  if (!kMirrorBlocks[length - 1](OutputFile, WorkBuffer, ReadCount, mirror)) transform_run::Fail(TransformStep::WriteOutput);
   explicit_bzero(mirror, sizeof mirror);
-  explicit_bzero(group, sizeof group);
 }
 
 TransformResult TransformFile(const char* path) {

@@ -1,8 +1,12 @@
-// Transforms a generated file and compares the time with two plain copies of
-// it (to a new file and back over it, with 64 KiB buffers and the same syncs),
-// measured in the same run; reports the median ratio and the peak memory above
-// the process's start.
+// Transforms a generated file with keys of six lengths, on a disk and on a
+// tmpfs, and compares each time with two plain copies of the file (to a new
+// file and back over it, 64 KiB at a time, with the same syncs) measured in
+// the same repetition, in the same directory: the floor. Beside it, the floor
+// with early write-back (the kernel asked every 8 MiB to start writing to the
+// disk), which shows how much of the floor is waiting for the disk. Reports
+// the median ratios and the peak memory above the process's start.
 #include <fcntl.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +16,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cipher/file_transform.h"
@@ -20,6 +25,14 @@
 namespace {
 
 constexpr size_t kCopyBuffer = 64 * 1024;
+constexpr off_t kWriteBackSpan = 8 << 20;
+constexpr int kKeyLengths[] = {1, 2, 3, 7, 9, 19};
+constexpr int kLengthCount = sizeof kKeyLengths / sizeof kKeyLengths[0];
+// The keys are this key's first 1, 2, 3, 7, 9 and 19 bytes (code page 1252).
+constexpr char kLongestKey[] = "Schl\xFCsselbundhalter";
+static_assert(sizeof kLongestKey - 1 == 19);
+constexpr long kTmpfsMagic = 0x01021994;
+constexpr long kExt4Magic = 0xEF53;
 
 [[noreturn]] void Die(const std::string& what) {
   std::fprintf(stderr, "cipher_bench: %s: %s\n", what.c_str(), std::strerror(errno));
@@ -83,8 +96,8 @@ void WriteAll(int fd, const unsigned char* data, size_t size) {
 }
 
 // Writes the file with pseudo-random bytes; gives a checksum of them.
-uint64_t Generate(const char* name, uint64_t size) {
-  const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+uint64_t Generate(const std::string& name, uint64_t size) {
+  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) Die(name);
   std::vector<uint64_t> buffer(kCopyBuffer / 8);
   uint64_t state = 0x9E3779B97F4A7C15u, sum = 0;
@@ -105,8 +118,8 @@ uint64_t Generate(const char* name, uint64_t size) {
   return sum;
 }
 
-uint64_t Checksum(const char* name) {
-  const int fd = open(name, O_RDONLY | O_CLOEXEC);
+uint64_t Checksum(const std::string& name) {
+  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) Die(name);
   std::vector<unsigned char> buffer(kCopyBuffer);
   uint64_t sum = 0;
@@ -117,8 +130,9 @@ uint64_t Checksum(const char* name) {
   return sum;
 }
 
-void Copy(int from, int to) {
+void Copy(int from, int to, bool write_back) {
   std::vector<unsigned char> buffer(kCopyBuffer);
+  off_t written = 0, written_back = 0;
   ssize_t n;
   while ((n = read(from, buffer.data(), buffer.size())) != 0) {
     if (n < 0) {
@@ -126,36 +140,48 @@ void Copy(int from, int to) {
       Die("read");
     }
     WriteAll(to, buffer.data(), static_cast<size_t>(n));
+    written += n;
+    if (write_back && written - written_back >= kWriteBackSpan) {
+      sync_file_range(to, written_back, written - written_back, SYNC_FILE_RANGE_WRITE);
+      written_back = written;
+    }
   }
 }
 
-// The I/O the transform needs, done plainly: the file to a new file and back
-// over it, with the same syncs (the copy and its name before the file is
-// rewritten, the file before the copy is deleted).
-double TwoCopySeconds(const char* name) {
-  const auto start = std::chrono::steady_clock::now();
-  int source = open(name, O_RDONLY | O_CLOEXEC);
-  const int copy = open("copy.bin", O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (source < 0 || copy < 0) Die("open for the two-copy baseline");
-  Copy(source, copy);
+void SyncDirectory() {
   const int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fsync(copy) != 0 || fsync(directory) != 0) Die("fsync");
+  if (directory < 0 || fsync(directory) != 0) Die("fsync of the directory");
   close(directory);
+}
+
+// The I/O the transform needs, done plainly in the current directory: the
+// file to a new file and back over it, with the same syncs (the copy and its
+// name before the file is rewritten, the file before the copy is deleted, the
+// deletion).
+double TwoCopySeconds(const std::string& name, bool write_back) {
+  const auto start = std::chrono::steady_clock::now();
+  const int source = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  const int copy = open("copy.bin", O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (source < 0 || copy < 0) Die("open for the two-copy floor");
+  Copy(source, copy, write_back);
+  if (fsync(copy) != 0) Die("fsync");
+  SyncDirectory();
   close(source);
-  const int output = open(name, O_WRONLY | O_CLOEXEC);
+  const int output = open(name.c_str(), O_WRONLY | O_CLOEXEC);
   if (output < 0 || lseek(copy, 0, SEEK_SET) != 0) Die("reopen");
-  Copy(copy, output);
+  Copy(copy, output, write_back);
   if (fsync(output) != 0 || close(output) != 0) Die("fsync");
   close(copy);
-  unlink("copy.bin");
+  if (unlink("copy.bin") != 0) Die("unlink");
+  SyncDirectory();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double TransformSeconds(const char* name, const std::string& key) {
+double TransformSeconds(const std::string& name, int key_length) {
   std::memset(KeyBuffer, 0, sizeof KeyBuffer);
-  std::memcpy(KeyBuffer, key.data(), key.size());
+  std::memcpy(KeyBuffer, kLongestKey, static_cast<size_t>(key_length));
   const auto start = std::chrono::steady_clock::now();
-  const TransformResult result = TransformFile(name);
+  const TransformResult result = TransformFile(name.c_str());
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!result.ok()) {
     errno = result.error;
@@ -170,13 +196,106 @@ double Median(std::vector<double> values) {
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// One directory the bench works in, and what it measured there.
+struct Place {
+  Place(const char* label, std::string base, long expected_type, double target_one, double target_longer)
+      : label(label), base(std::move(base)), expected_type(expected_type), target_one(target_one),
+        target_longer(target_longer) {}
+
+  const char* label;
+  std::string base;           // where its scratch directory is made
+  long expected_type = 0;     // the file system it is meant to be
+  double target_one = 0;      // the target ratio for a one-character key
+  double target_longer = 0;   // ... and for longer keys
+  std::string scratch;
+  std::string type;
+  uint64_t sum = 0;
+  std::vector<double> floors, write_back_floors;
+  std::vector<double> ratios[kLengthCount];
+  std::vector<double> write_back_ratios;
+};
+
+std::string TypeOf(const std::string& directory, long* magic) {
+  struct statfs fs;
+  if (statfs(directory.c_str(), &fs) != 0) Die(directory);
+  *magic = static_cast<long>(fs.f_type);
+  if (*magic == kTmpfsMagic) return "tmpfs";
+  if (*magic == kExt4Magic) return "ext2/3/4";
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "type 0x%lx", *magic);
+  return hex;
+}
+
+void Prepare(Place& place, uint64_t size) {
+  place.scratch = place.base + "/velmar-bench-XXXXXX";
+  if (mkdtemp(place.scratch.data()) == nullptr) Die("scratch directory in " + place.base);
+  long magic = 0;
+  place.type = TypeOf(place.scratch, &magic);
+  if (magic != place.expected_type) {
+    std::printf("note: %s is %s, not the file system this row is meant for\n", place.scratch.c_str(),
+                place.type.c_str());
+  }
+  place.sum = Generate(place.scratch + "/data.bin", size);
+}
+
+// One repetition in one place: the floors, then a transform with each key length.
+void Measure(Place& place, long* peak_above_start, long rss_at_start) {
+  if (chdir(place.scratch.c_str()) != 0) Die(place.scratch);
+  const double floor = TwoCopySeconds("data.bin", false);
+  const double write_back_floor = TwoCopySeconds("data.bin", true);
+  place.floors.push_back(floor);
+  place.write_back_floors.push_back(write_back_floor);
+  place.write_back_ratios.push_back(write_back_floor / floor);
+  std::printf("  %-5s floor %.3f s, with early write-back %.3f s;", place.label, floor, write_back_floor);
+  for (int k = 0; k < kLengthCount; ++k) {
+    ResetPeak();
+    const double seconds = TransformSeconds("data.bin", kKeyLengths[k]);
+    *peak_above_start = std::max(*peak_above_start, StatusKiB("VmHWM") - rss_at_start);
+    place.ratios[k].push_back(seconds / floor);
+    std::printf(" L%d %.3f s", kKeyLengths[k], seconds);
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
+// Puts the file back as it was generated (the transforms of a repetition are
+// undone by the next), checks it and removes the scratch directory and the
+// records' directory if it lies there.
+bool Finish(Place& place, int repeat, const std::string& state) {
+  if (chdir(place.scratch.c_str()) != 0) Die(place.scratch);
+  if (repeat % 2 == 1) {
+    for (int length : kKeyLengths) TransformSeconds("data.bin", length);
+  }
+  const bool restored = Checksum("data.bin") == place.sum;
+  unlink("data.bin");
+  rmdir((state + "/velmar").c_str());
+  rmdir(state.c_str());
+  if (chdir("/") != 0 || rmdir(place.scratch.c_str()) != 0) {
+    std::fprintf(stderr, "cipher_bench: %s left behind\n", place.scratch.c_str());
+  }
+  return restored;
+}
+
+void Report(const Place& place) {
+  std::printf("%-5s %-9s %7.3f s %6.3f", place.label, place.type.c_str(), Median(place.floors),
+              Median(place.write_back_ratios));
+  for (int k = 0; k < kLengthCount; ++k) std::printf(" %6.3f", Median(place.ratios[k]));
+  std::printf("\n%-5s targets                    ", "");
+  for (int k = 0; k < kLengthCount; ++k) {
+    const double target = kKeyLengths[k] == 1 ? place.target_one : place.target_longer;
+    std::printf(" %s%4.2f", Median(place.ratios[k]) <= target ? " \u2264" : " >", target);
+  }
+  std::printf("\n");
+}
+
 void Usage() {
   std::puts(
-      "usage: cipher_bench [--size BYTES[KiB|MiB|GiB]] [--key KEY] [--repeat N] [--dir DIRECTORY]\n"
+      "usage: cipher_bench [--size BYTES[KiB|MiB|GiB]] [--repeat N] [--disk DIRECTORY] [--tmpfs DIRECTORY]\n"
       "  --size    the generated file's size (default 1GiB)\n"
-      "  --key     the key, 1 to 19 bytes taken as code page 1252 (default \"Schl\\xFCssel\")\n"
-      "  --repeat  repetitions of baseline and transform; the median ratio is reported (default 5)\n"
-      "  --dir     where a scratch directory for the file is made (default $TMPDIR or /tmp)");
+      "  --repeat  repetitions; the median ratios are reported (default 5)\n"
+      "  --disk    a directory on a disk (ext4) where a scratch directory is made (default /var/tmp)\n"
+      "  --tmpfs   a directory on a tmpfs where a scratch directory is made (default /dev/shm)\n"
+      "The transform's record of the run goes to a directory inside the disk's scratch directory.");
 }
 
 }  // namespace
@@ -184,58 +303,41 @@ void Usage() {
 int main(int argc, char** argv) {
   const long rss_at_start = StatusKiB("VmRSS");
   uint64_t size = uint64_t{1} << 30;
-  std::string key = "Schl\xFCssel";
   int repeat = 5;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  Place places[] = {Place("disk", "/var/tmp", kExt4Magic, 1.0, 0.85), Place("tmpfs", "/dev/shm", kTmpfsMagic, 1.2, 1.0)};
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool has_value = i + 1 < argc;
     if (arg == "--size" && has_value) size = ParseSize(argv[++i]);
-    else if (arg == "--key" && has_value) key = argv[++i];
     else if (arg == "--repeat" && has_value) repeat = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--dir" && has_value) base = argv[++i];
+    else if (arg == "--disk" && has_value) places[0].base = argv[++i];
+    else if (arg == "--tmpfs" && has_value) places[1].base = argv[++i];
     else {
       Usage();
       return arg == "--help" ? 0 : 2;
     }
   }
-  if (key.empty() || key.size() > 19) {
-    std::fprintf(stderr, "cipher_bench: a key has 1 to 19 bytes\n");
-    return 2;
-  }
 
-  std::string scratch = base + "/velmar-bench-XXXXXX";
-  if (mkdtemp(scratch.data()) == nullptr || chdir(scratch.c_str()) != 0) Die("scratch directory in " + base);
-  const char* name = "data.bin";
-  const uint64_t sum = Generate(name, size);
-  std::printf("file %.1f MiB in %s, key length %zu (BlockSize %d), %d repetitions\n", size / 1048576.0,
-              scratch.c_str(), key.size(), 65535 / static_cast<int>(key.size()), repeat);
+  for (Place& place : places) Prepare(place, size);
+  // The transform's record of each run stays out of the user's own state.
+  const std::string state = places[0].scratch + "/state";
+  setenv("XDG_STATE_HOME", state.c_str(), 1);
+  std::printf("file %.1f MiB, %d repetitions, key lengths 1 2 3 7 9 19\n", size / 1048576.0, repeat);
+  for (const Place& place : places) std::printf("  %-5s %s (%s)\n", place.label, place.scratch.c_str(), place.type.c_str());
 
-  std::vector<double> ratios, transforms, baselines;
   long peak_above_start = 0;
   for (int r = 0; r < repeat; ++r) {
-    const double baseline = TwoCopySeconds(name);
-    ResetPeak();
-    const double transform = TransformSeconds(name, key);
-    peak_above_start = std::max(peak_above_start, StatusKiB("VmHWM") - rss_at_start);
-    baselines.push_back(baseline);
-    transforms.push_back(transform);
-    ratios.push_back(transform / baseline);
-    std::printf("  run %d: transform %.3f s, two copies %.3f s, ratio %.3f\n", r + 1, transform, baseline,
-                transform / baseline);
-    std::fflush(stdout);
+    std::printf("repetition %d\n", r + 1);
+    for (Place& place : places) Measure(place, &peak_above_start, rss_at_start);
   }
-  // An even number of transforms restores the file: a check that the runs were real.
-  if (repeat % 2 == 1) TransformSeconds(name, key);
-  const bool restored = Checksum(name) == sum;
 
-  std::printf("median: transform %.3f s (%.0f MiB/s), two copies %.3f s, ratio %.3f (target at most 1.2)\n",
-              Median(transforms), size / 1048576.0 / Median(transforms), Median(baselines), Median(ratios));
+  std::printf("\nmedian ratio to the floor of the same repetition:\n");
+  std::printf("place type         floor   +write-back   L=1    L=2    L=3    L=7    L=9   L=19\n");
+  for (const Place& place : places) Report(place);
   std::printf("peak memory above the start: %ld KiB (target under 8192 KiB)\n", peak_above_start);
-  std::printf("file restored by the second transform: %s\n", restored ? "yes" : "NO");
 
-  unlink(name);
-  if (chdir("/") != 0 || rmdir(scratch.c_str()) != 0) std::fprintf(stderr, "cipher_bench: %s left behind\n", scratch.c_str());
+  bool restored = true;
+  for (Place& place : places) restored = Finish(place, repeat, state) && restored;
+  std::printf("file restored by the transforms: %s\n", restored ? "yes" : "NO");
   return restored ? 0 : 1;
 }

@@ -3,13 +3,19 @@
 // file system unchanged, as it keeps them. Offsets are 64-bit, so files over
 // 4 GiB work.
 //
-// Each handle has one 64 KiB buffer: reads are served from it (read-ahead) and
+// Each handle has a 64 KiB buffer: reads are served from it (read-ahead) and
 // writes collect in it (write-behind), as the old platform's own buffers did,
 // so that a caller may write a few bytes per call without a system call each.
 // The buffer is written out when it is full, before a read, on _llseek,
-// SyncFile and _lclose. A failed write-out is reported by the call that made
-// it and by every later call on the handle, _lclose included: no error is lost.
-// Failing calls set errno.
+// SyncFile and _lclose. A full buffer is written out, and the bytes after a
+// buffer read in full are read, on a helper thread of the handle while the
+// caller goes on; every 8 MiB written in a row the kernel is asked to start
+// writing them to the disk. A failed write-out is reported by the call that
+// made it or, when the helper made it, by the next call that waits for it (a
+// later write-out, a read, _llseek, SyncFile or _lclose), and by every later
+// call on the handle, _lclose included: no error is lost. A failed read ahead
+// is reported by the read of its bytes. Failing calls set errno.
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -138,46 +144,61 @@ struct WriteRoom {
 extern WriteRoom write_rooms[kMaxOpenFiles];
 
 // Every write that does not fit the room: also sets the handle up for writing,
-// writes the buffer out and reports errors.
-unsigned int WriteThroughBuffer(HFILE file, const void* data, unsigned int count);
+// writes the buffer out and reports errors. Gives the room as the write left
+// it, empty (both null) when the write failed.
+WriteRoom WriteThroughBuffer(HFILE file, const void* data, unsigned int count);
 
-// Copies up to 32 bytes a word at a time, then the rest in halves, quarters
-// and a byte. Every load lies within one 8-byte word of the source, so a
-// source written a word at a time just before is read without a stall.
+// The stores of the small-write path are typed as words or as an octet,
+// never as char: a char store might change any object, the room included, so
+// the compiler would read the room back after every copy; these cannot, and a
+// caller's run of small writes keeps the room in registers.
+enum class StoredOctet : uint8_t {};
+using StoredQuarter = uint16_t __attribute__((aligned(1)));
+using StoredHalf = uint32_t __attribute__((aligned(1)));
+using StoredWord = uint64_t __attribute__((aligned(1)));
+
+template <typename Stored>
+inline void CopyStored(unsigned char* to, const unsigned char* from) {
+  Stored value;
+  std::memcpy(&value, from, sizeof value);
+  *reinterpret_cast<Stored*>(to) = value;
+}
+
+// Copies 0 to 32 bytes: whole words, then a last one that may overlap the one
+// before it, so that a count known when compiling becomes a few moves.
 inline void CopyShort(unsigned char* to, const unsigned char* from, unsigned int count) {
-  unsigned int done = 0;
-  for (; done + 8 <= count; done += 8) {
-    uint64_t word;
-    std::memcpy(&word, from + done, 8);
-    std::memcpy(to + done, &word, 8);
+  if (count >= 8) {
+    for (unsigned int done = 0; done + 8 < count; done += 8) CopyStored<StoredWord>(to + done, from + done);
+    CopyStored<StoredWord>(to + count - 8, from + count - 8);
+  } else if (count >= 4) {
+    CopyStored<StoredHalf>(to, from);
+    CopyStored<StoredHalf>(to + count - 4, from + count - 4);
+  } else if (count >= 2) {
+    CopyStored<StoredQuarter>(to, from);
+    CopyStored<StoredQuarter>(to + count - 2, from + count - 2);
+  } else if (count == 1) {
+    CopyStored<StoredOctet>(to, from);
   }
-  if (count - done >= 4) {
-    uint32_t half;
-    std::memcpy(&half, from + done, 4);
-    std::memcpy(to + done, &half, 4);
-    done += 4;
-  }
-  if (count - done >= 2) {
-    uint16_t quarter;
-    std::memcpy(&quarter, from + done, 2);
-    std::memcpy(to + done, &quarter, 2);
-    done += 2;
-  }
-  if (count > done) to[done] = from[done];
 }
 
 }  // namespace kernel_files::detail
 
-inline unsigned int _lwrite(HFILE file, const void* data, unsigned int count) {
+[[gnu::always_inline]] inline unsigned int _lwrite(HFILE file, const void* data, unsigned int count) {
   using namespace kernel_files::detail;
-  if (static_cast<unsigned int>(file) < kMaxOpenFiles && count <= 32) {
-    WriteRoom& room = write_rooms[file];
-    unsigned char* const next = room.next;  // read once: the copy below may alias it
-    if (count <= static_cast<uintptr_t>(room.end - next)) {
-      CopyShort(next, static_cast<const unsigned char*>(data), count);
-      room.next = next + count;
-      return count;
-    }
+  if (static_cast<unsigned int>(file) >= kMaxOpenFiles) {
+    errno = EBADF;
+    return kFileCountError;
   }
-  return WriteThroughBuffer(file, data, count);
+  WriteRoom& room = write_rooms[file];
+  unsigned char* const next = room.next;
+  if (count <= 32 && count <= static_cast<uintptr_t>(room.end - next)) [[likely]] {
+    CopyShort(next, static_cast<const unsigned char*>(data), count);
+    room.next = next + count;
+    return count;
+  }
+  // Stored here as well, so that a caller's loop of writes knows the room
+  // without reading it back.
+  const WriteRoom left = WriteThroughBuffer(file, data, count);
+  room = left;
+  return left.next != nullptr ? count : kFileCountError;
 }

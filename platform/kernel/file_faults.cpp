@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cerrno>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -22,7 +24,11 @@ struct ArmedFault {
 };
 
 struct Seam {
-  bool active = false;  // any fault armed or an observer set
+  // Write-outs run on a thread of their own: a call there and one on the
+  // program's thread consult the seam one after the other. Recursive, so
+  // that an observer may use the file calls itself.
+  std::recursive_mutex mutex;
+  std::atomic<bool> active = false;  // any fault armed or an observer set
   std::vector<ArmedFault> faults;
   kernel_files::faults::Observer observer;
   int strikes = 0;
@@ -43,6 +49,7 @@ enum class Verdict : unsigned char { Go, Fail, Short };
 // Whether an armed fault strikes this call; sets errno for a failing one.
 Verdict Consult(Call call, const std::string& name) {
   Seam& seam = TheSeam();
+  std::lock_guard lock(seam.mutex);
   if (seam.observer) seam.observer(call, name);
   for (ArmedFault& armed : seam.faults) {
     const kernel_files::faults::Fault& fault = armed.fault;
@@ -122,22 +129,29 @@ namespace kernel_files::faults {
 
 void Inject(const Fault& fault) {
   Seam& seam = TheSeam();
+  std::lock_guard lock(seam.mutex);
   seam.faults.push_back({fault});
   seam.active = true;
 }
 
 void Clear() {
   Seam& seam = TheSeam();
+  std::lock_guard lock(seam.mutex);
   seam.faults.clear();
   seam.observer = nullptr;
   seam.strikes = 0;
   seam.active = false;
 }
 
-int Strikes() { return TheSeam().strikes; }
+int Strikes() {
+  Seam& seam = TheSeam();
+  std::lock_guard lock(seam.mutex);
+  return seam.strikes;
+}
 
 void Observe(Observer observer) {
   Seam& seam = TheSeam();
+  std::lock_guard lock(seam.mutex);
   seam.observer = std::move(observer);
   seam.active = !seam.faults.empty() || static_cast<bool>(seam.observer);
 }

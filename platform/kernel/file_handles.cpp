@@ -1,12 +1,18 @@
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <deque>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/kernel/background_task.h"
 #include "platform/kernel/disk_wait.h"
 #include "platform/kernel/file_calls.h"
 #include "platform/kernel/file_descriptors.h"
@@ -21,16 +27,36 @@ DiskWaitHook WhileWaitingForDisk = nullptr;
 namespace {
 
 namespace seam = kernel_files::seam;
+using kernel_files::detail::BackgroundTask;
 using kernel_files::detail::kMaxOpenFiles;
 using kernel_files::detail::write_rooms;
 using kernel_files::faults::Call;
 
 constexpr size_t kBufferSize = 64 * 1024;
+// After this many bytes written in a row the kernel is asked to start writing
+// them to the disk, so that the disk works while the caller goes on and a
+// later sync finds little left to do.
+constexpr int64_t kWriteBackSpan = 8 << 20;
+// Until this many bytes have gone through a handle's helper, it takes one
+// buffer at a time: a small file's write-outs and reads happen in the order,
+// and fail at the calls, that they would without it.
+constexpr int64_t kOneAtATime = 1 << 20;
 
 // Idle: the buffer holds nothing. Reading: it holds the file's bytes from
 // buffer_offset on. Writing: it holds bytes not yet written to the file from
 // buffer_offset on, up to write_rooms[handle].next.
 enum class Mode : unsigned char { Idle, Reading, Writing };
+
+// A piece of work for a handle's helper thread: writing `count` bytes of
+// `buffer` out at `offset` (write-behind), or reading a buffer's worth at
+// `offset` into it, `count` then being the bytes it got (read-ahead).
+struct Job {
+  unsigned char* buffer = nullptr;
+  size_t count = 0;
+  int64_t offset = 0;
+  int error = 0;        // 0, or the errno of its failure
+  uint64_t number = 0;  // its number with the helper
+};
 
 struct OpenFile {
   bool in_use = false;
@@ -45,6 +71,18 @@ struct OpenFile {
   int64_t position = 0;        // the handle's position while not writing
   int64_t buffer_offset = 0;   // the file offset of buffer[0]
   size_t buffer_fill = 0;      // bytes valid in the buffer while reading
+  int64_t write_back_from = 0;  // written since the last write-back was started: from here ...
+  int64_t write_back_to = 0;    // ... to here
+
+  // The helper thread works on other buffers while the caller uses `buffer`:
+  // it writes the buffers filled before out, or reads the bytes after the
+  // buffer's. `jobs` are all write-outs or all reads, oldest first.
+  std::unique_ptr<BackgroundTask> helper;
+  std::deque<Job> jobs;
+  bool jobs_write = false;
+  int helper_failed = 0;                // the errno of a failed write-out, on the helper's thread
+  std::vector<unsigned char*> spares;  // buffers that no job holds
+  int64_t streamed = 0;                // bytes given to the helper so far
 };
 
 OpenFile open_files[kMaxOpenFiles];
@@ -83,6 +121,35 @@ bool WriteFully(OpenFile& f, const unsigned char* data, size_t count, int64_t of
   return true;
 }
 
+// Asks the kernel to start writing to the disk what this handle wrote in a
+// row, every kWriteBackSpan bytes. Only a hint: a failure of the disk shows
+// in the sync that follows, as it would without it.
+void WriteBack(OpenFile& f, int64_t offset, size_t count) {
+  if (offset != f.write_back_to) f.write_back_from = offset;
+  f.write_back_to = offset + static_cast<int64_t>(count);
+  if (f.write_back_to - f.write_back_from < kWriteBackSpan) return;
+  sync_file_range(f.fd, f.write_back_from, f.write_back_to - f.write_back_from, SYNC_FILE_RANGE_WRITE);
+  f.write_back_from = f.write_back_to;
+}
+
+bool WriteOutBytes(OpenFile& f, const unsigned char* data, size_t count, int64_t offset) {
+  if (!WriteFully(f, data, count, offset)) return false;
+  WriteBack(f, offset, count);
+  return true;
+}
+
+// Buffers are mapped one by one and unmapped when let go: a run's buffers
+// neither stay behind nor scatter the heap, so that memory stays flat from
+// one run to the next, and their bytes are gone from the process with them.
+unsigned char* NewBuffer() {
+  void* const buffer = mmap(nullptr, kBufferSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return buffer == MAP_FAILED ? nullptr : static_cast<unsigned char*>(buffer);
+}
+
+void FreeBuffer(unsigned char* buffer) {
+  if (buffer != nullptr) munmap(buffer, kBufferSize);
+}
+
 OpenFile* Lookup(HFILE file) {
   if (file < 0 || file >= kMaxOpenFiles || !open_files[file].in_use) {
     errno = EBADF;
@@ -117,43 +184,168 @@ void Fail(HFILE file, OpenFile& f, int error) {
   errno = error;
 }
 
+// A buffer for the next job, and the helper thread, made when first needed;
+// nullptr when either cannot be had, and the handle then works without them.
+unsigned char* SpareForJob(OpenFile& f) {
+  if (f.helper == nullptr) f.helper = BackgroundTask::Make();
+  if (f.helper == nullptr) return nullptr;
+  if (f.spares.empty()) return NewBuffer();
+  unsigned char* const spare = f.spares.back();
+  f.spares.pop_back();
+  return spare;
+}
+
+// How many jobs may wait or run at a time.
+size_t JobsAtATime(const OpenFile& f) { return f.streamed < kOneAtATime ? 1 : BackgroundTask::kQueued; }
+
+// Waits for the oldest job and takes it off the queue.
+Job TakeOldest(OpenFile& f) {
+  f.helper->WaitFor(f.jobs.front().number);
+  const Job job = f.jobs.front();
+  f.jobs.pop_front();
+  return job;
+}
+
+// Waits for every job and keeps their buffers; gives 0 or the errno of the
+// first write-out that failed.
+int FinishJobs(OpenFile& f) {
+  int error = 0;
+  while (!f.jobs.empty()) {
+    const Job job = TakeOldest(f);
+    if (f.jobs_write && error == 0) error = job.error;
+    f.spares.push_back(job.buffer);
+  }
+  return error;
+}
+
+// Waits for the write-behind; a failed write-out fails the handle, as it
+// would have had it been made here.
+bool FinishBehind(HFILE file, OpenFile& f) {
+  const int error = FinishJobs(f);
+  if (error == 0) return true;
+  Fail(file, f, error);
+  return false;
+}
+
 void StartWriting(HFILE file, OpenFile& f) {
+  FinishJobs(f);  // reads ahead: what is written may change the bytes they read
   f.mode = Mode::Writing;
   f.buffer_offset = f.position;
   write_rooms[file] = {f.buffer, f.buffer + kBufferSize};
 }
 
-// Writes the buffer out and keeps the handle writing.
-bool WriteOut(HFILE file, OpenFile& f) {
+// Gives the job to the helper.
+void StartJob(OpenFile& f, Job job) {
+  f.jobs.push_back(job);
+  f.streamed += static_cast<int64_t>(f.jobs_write ? job.count : kBufferSize);
+  Job* const queued = &f.jobs.back();  // stays in place while newer jobs are queued and older taken off
+  if (f.jobs_write) {
+    queued->number = f.helper->Start([&f, queued] {
+      // After a failed write-out nothing more is written, as on the caller's
+      // own thread, where the failure would have stopped the handle.
+      if (f.helper_failed == 0) f.helper_failed = WriteOutBytes(f, queued->buffer, queued->count, queued->offset) ? 0 : errno;
+      queued->error = f.helper_failed;
+    });
+  } else {
+    queued->number = f.helper->Start([&f, queued] {
+      queued->error = ReadFully(f, queued->buffer, kBufferSize, queued->offset, &queued->count) ? 0 : errno;
+    });
+  }
+}
+
+// Hands the `pending` bytes of the buffer to the write-behind and takes
+// another buffer, once the oldest write-out is done if as many as may be are
+// under way. False, with the handle failed, when that write-out failed; true,
+// with nothing done, when there is no helper.
+bool StartBehind(HFILE file, OpenFile& f, size_t pending, bool* started) {
+  *started = false;
+  while (f.jobs.size() >= JobsAtATime(f)) {
+    const Job job = TakeOldest(f);
+    f.spares.push_back(job.buffer);
+    if (job.error != 0) {
+      FinishJobs(f);
+      Fail(file, f, job.error);
+      return false;
+    }
+  }
+  unsigned char* const next = SpareForJob(f);
+  if (next == nullptr) {
+    // Written out here, once the write-outs under way are done.
+    const int error = FinishJobs(f);
+    if (error != 0) Fail(file, f, error);
+    return error == 0;
+  }
+  f.jobs_write = true;
+  StartJob(f, {.buffer = f.buffer, .count = pending, .offset = f.buffer_offset});
+  f.buffer = next;
+  *started = true;
+  return true;
+}
+
+// Reads ahead of the buffer, as many buffers as may be under way.
+void StartAhead(OpenFile& f) {
+  f.jobs_write = false;
+  while (f.jobs.size() < JobsAtATime(f)) {
+    const int64_t offset = f.jobs.empty() ? f.buffer_offset + static_cast<int64_t>(kBufferSize)
+                                          : f.jobs.back().offset + static_cast<int64_t>(kBufferSize);
+    unsigned char* const buffer = SpareForJob(f);
+    if (buffer == nullptr) return;
+    StartJob(f, {.buffer = buffer, .offset = offset});
+  }
+}
+
+// Writes the buffer out and keeps the handle writing: a full buffer goes to
+// the write-behind, and a failed write-out before it is reported here.
+bool WriteOut(HFILE file, OpenFile& f, bool behind) {
   const size_t pending = Pending(file, f);
+  bool started = false;
+  if (behind ? !StartBehind(file, f, pending, &started) : !FinishBehind(file, f)) return false;
   if (pending == 0) return true;
-  if (!WriteFully(f, f.buffer, pending, f.buffer_offset)) {
+  if (!started && !WriteOutBytes(f, f.buffer, pending, f.buffer_offset)) {
     Fail(file, f, errno);
     return false;
   }
   f.buffer_offset += static_cast<int64_t>(pending);
-  write_rooms[file].next = f.buffer;
+  write_rooms[file] = {f.buffer, f.buffer + kBufferSize};
   return true;
 }
 
 // Writes the buffer out and leaves the handle idle.
 bool StopWriting(HFILE file, OpenFile& f) {
   if (f.mode != Mode::Writing) return true;
-  if (!WriteOut(file, f)) return false;
+  if (!WriteOut(file, f, false)) return false;
   f.position = f.buffer_offset;
   f.mode = Mode::Idle;
   write_rooms[file] = {};
   return true;
 }
 
-// Reads the buffer full from the handle's position; an empty buffer after it
-// means the end of the file.
+// Reads the buffer full from the handle's position, taking the read-ahead
+// when it holds those bytes; an empty buffer after it means the end of the
+// file.
 bool Refill(OpenFile& f) {
   size_t got = 0;
-  if (!ReadFully(f, f.buffer, kBufferSize, f.position, &got)) return false;
+  if (!f.jobs.empty() && !f.jobs_write && f.jobs.front().offset == f.position) {
+    const Job job = TakeOldest(f);
+    if (job.error != 0) {
+      f.spares.push_back(job.buffer);
+      errno = job.error;
+      return false;
+    }
+    f.spares.push_back(f.buffer);
+    f.buffer = job.buffer;
+    got = job.count;
+  } else {
+    FinishJobs(f);  // reads ahead of another position
+    if (!ReadFully(f, f.buffer, kBufferSize, f.position, &got)) return false;
+  }
   f.mode = Mode::Reading;
   f.buffer_offset = f.position;
   f.buffer_fill = got;
+  // A full buffer: the bytes after it are read while the caller uses these.
+  // The end of the file: what was read past it is let go.
+  if (got == kBufferSize) StartAhead(f);
+  else FinishJobs(f);
   return true;
 }
 
@@ -171,7 +363,7 @@ HFILE Reserve() {
   for (HFILE file = 0; file < kMaxOpenFiles; ++file) {
     OpenFile& f = open_files[file];
     if (f.in_use) continue;
-    auto* buffer = static_cast<unsigned char*>(std::malloc(kBufferSize));
+    unsigned char* buffer = NewBuffer();
     if (buffer == nullptr) {
       errno = ENOMEM;
       return HFILE_ERROR;
@@ -188,7 +380,7 @@ HFILE Reserve() {
 // Gives back a reserved handle that was not opened.
 void Unreserve(HFILE file) {
   const int error = errno;
-  std::free(open_files[file].buffer);
+  FreeBuffer(open_files[file].buffer);
   open_files[file] = OpenFile{};
   errno = error;
 }
@@ -215,16 +407,17 @@ int DescriptorOf(HFILE file) {
 }  // namespace kernel_files::detail
 
 bool FileWritten(HFILE file) {
-  const OpenFile* f = Lookup(file);
-  return f != nullptr && f->wrote;
+  OpenFile* f = Lookup(file);
+  if (f == nullptr) return false;
+  if (f->jobs_write) FinishBehind(file, *f);  // the write-outs under way, which set it
+  return f->wrote;
 }
 
 namespace kernel_files::detail {
 
-unsigned int WriteThroughBuffer(HFILE file, const void* data, unsigned int count) {
+WriteRoom WriteThroughBuffer(HFILE file, const void* data, unsigned int count) {
   OpenFile* f = Usable(file);
-  if (f == nullptr) return kFileCountError;
-  if (count == 0) return 0;
+  if (f == nullptr) return {};
   if (f->mode != Mode::Writing) StartWriting(file, *f);
   auto* from = static_cast<const unsigned char*>(data);
   size_t left = count;
@@ -233,9 +426,10 @@ unsigned int WriteThroughBuffer(HFILE file, const void* data, unsigned int count
     const size_t free = static_cast<size_t>(room.end - room.next);
     if (free == kBufferSize && left >= kBufferSize) {
       // A large write into an empty buffer goes straight to the file.
-      if (!WriteFully(*f, from, left, f->buffer_offset)) {
+      if (!FinishBehind(file, *f)) return {};
+      if (!WriteOutBytes(*f, from, left, f->buffer_offset)) {
         Fail(file, *f, errno);
-        return kFileCountError;
+        return {};
       }
       f->buffer_offset += static_cast<int64_t>(left);
       break;
@@ -245,9 +439,9 @@ unsigned int WriteThroughBuffer(HFILE file, const void* data, unsigned int count
     room.next += n;
     from += n;
     left -= n;
-    if (room.next == room.end && !WriteOut(file, *f)) return kFileCountError;
+    if (room.next == room.end && !WriteOut(file, *f, true)) return {};
   }
-  return count;
+  return write_rooms[file];
 }
 
 }  // namespace kernel_files::detail
@@ -318,6 +512,7 @@ unsigned int _lread(HFILE file, void* buffer, unsigned int count) {
     const size_t left = count - done;
     if (left >= kBufferSize) {
       // A large read goes straight into the caller's buffer.
+      FinishJobs(*f);
       size_t got = 0;
       if (!ReadFully(*f, to + done, left, f->position, &got)) return kFileCountError;
       f->position += static_cast<int64_t>(got);
@@ -359,9 +554,10 @@ HFILE _lclose(HFILE file) {
   if (f == nullptr) return HFILE_ERROR;
   int error = f->error;
   if (error == 0 && !StopWriting(file, *f)) error = errno;
-  // The buffer held the file's data: it is wiped before it is given back.
-  explicit_bzero(f->buffer, kBufferSize);
-  std::free(f->buffer);
+  FinishJobs(*f);
+  f->helper.reset();
+  FreeBuffer(f->buffer);
+  for (unsigned char* spare : f->spares) FreeBuffer(spare);
   if (seam::Close(f->fd, f->name) != 0 && error == 0) error = errno;
   *f = OpenFile{};
   write_rooms[file] = {};
