@@ -259,17 +259,14 @@ void Measure(Place& place, long* peak_above_start, long rss_at_start) {
 }
 
 // Puts the file back as it was generated (the transforms of a repetition are
-// undone by the next), checks it and removes the scratch directory and the
-// records' directory if it lies there.
-bool Finish(Place& place, int repeat, const std::string& state) {
+// undone by the next), checks it and removes the scratch directory.
+bool Finish(Place& place, int repeat) {
   if (chdir(place.scratch.c_str()) != 0) Die(place.scratch);
   if (repeat % 2 == 1) {
     for (int length : kKeyLengths) TransformSeconds("data.bin", length);
   }
   const bool restored = Checksum("data.bin") == place.sum;
   unlink("data.bin");
-  rmdir((state + "/velmar").c_str());
-  rmdir(state.c_str());
   if (chdir("/") != 0 || rmdir(place.scratch.c_str()) != 0) {
     std::fprintf(stderr, "cipher_bench: %s left behind\n", place.scratch.c_str());
   }
@@ -295,7 +292,7 @@ void Usage() {
       "  --repeat  repetitions; the median ratios are reported (default 5)\n"
       "  --disk    a directory on a disk (ext4) where a scratch directory is made (default /var/tmp)\n"
       "  --tmpfs   a directory on a tmpfs where a scratch directory is made (default /dev/shm)\n"
-      "The transform's record of the run goes to a directory inside the disk's scratch directory.");
+      "The transform's records of its runs go to a scratch directory beside the disk's.");
 }
 
 }  // namespace
@@ -319,8 +316,10 @@ int main(int argc, char** argv) {
   }
 
   for (Place& place : places) Prepare(place, size);
-  // The transform's record of each run stays out of the user's own state.
-  const std::string state = places[0].scratch + "/state";
+  // The transform's record of each run stays out of the user's own state,
+  // on the disk.
+  std::string state = places[0].base + "/velmar-bench-state-XXXXXX";
+  if (mkdtemp(state.data()) == nullptr) Die("state directory in " + places[0].base);
   setenv("XDG_STATE_HOME", state.c_str(), 1);
   std::printf("file %.1f MiB, %d repetitions, key lengths 1 2 3 7 9 19\n", size / 1048576.0, repeat);
   for (const Place& place : places) std::printf("  %-5s %s (%s)\n", place.label, place.scratch.c_str(), place.type.c_str());
@@ -337,7 +336,9 @@ int main(int argc, char** argv) {
   std::printf("peak memory above the start: %ld KiB (target under 8192 KiB)\n", peak_above_start);
 
   bool restored = true;
-  for (Place& place : places) restored = Finish(place, repeat, state) && restored;
+  for (Place& place : places) restored = Finish(place, repeat) && restored;
   std::printf("file restored by the transforms: %s\n", restored ? "yes" : "NO");
+  rmdir((state + "/velmar").c_str());
+  if (rmdir(state.c_str()) != 0) std::fprintf(stderr, "cipher_bench: %s left behind\n", state.c_str());
   return restored ? 0 : 1;
 }
