@@ -4,6 +4,7 @@
 // that grows, and stopping it while the file is copied leaves the file as it
 // was.
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -101,6 +102,10 @@ class LongRunTest : public ::testing::Test {
   // The program started on the file with the key, and "&Ok" pressed.
   void StartRun() {
     run_ = std::make_unique<ProgramRun>(installed_ / "velmar", server_->display(), dir_.string());
+    TypeTheRequest();
+  }
+
+  void TypeTheRequest() {
     main_ = server_->FindWindow(kMainTitle, 5000).value_or("");
     ASSERT_FALSE(main_.empty());
     ASSERT_TRUE(server_->Run({"xdotool", "windowfocus", "--sync", main_}));
@@ -280,6 +285,68 @@ TEST_F(LongRunTest, AbbrechenWhileTheFileIsCopiedLeavesItAsItWasWithoutACopy) {
   ASSERT_TRUE(server_->Run({"xdotool", "windowfocus", "--sync", main_}));
   ASSERT_TRUE(server_->Run({"xdotool", "key", "Escape"}));
   EXPECT_EQ(run_->Wait(), 0);
+}
+
+TEST_F(LongRunTest, SigtermWhileTheFileIsRewrittenEndsTheProgramAndTheNextStartFinishesTheRun) {
+  MakeFile(kGiB);
+  StartRun();
+  // The rewrite has begun once the file's first bytes have changed.
+  auto rewriting = [&] {
+    std::vector<uint8_t> first(kStretch);
+    const int fd = open(file_.c_str(), O_RDONLY);
+    const bool read = fd >= 0 && pread(fd, first.data(), kStretch, 0) == static_cast<ssize_t>(kStretch);
+    if (fd >= 0) close(fd);
+    return read && first != original_[0];
+  };
+  while (run_->Running() && !rewriting() && Milliseconds(Clock::now() - started_) < 60000)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(run_->Running()) << "the run ended before its rewrite could be stopped; make the file bigger";
+  run_->Signal(SIGTERM);
+  EXPECT_EQ(run_->Wait(20000), 128 + SIGTERM) << "the exit status says the run did not complete";
+  ASSERT_TRUE(fs::exists(dir_ / "temp.dat"));
+
+  // The next start, with the same state directory, offers to finish it.
+  ProgramRun next(installed_ / "velmar", server_->display(), dir_.string(), {}, {{"XDG_STATE_HOME", run_->State()}});
+  const std::string offer = server_->FindWindow("Umwandlung nicht abgeschlossen", 5000).value_or("");
+  ASSERT_FALSE(offer.empty()) << "no offer to finish the run";
+  ASSERT_TRUE(server_->Run({"xdotool", "windowfocus", "--sync", offer}));
+  ASSERT_TRUE(server_->Run({"xdotool", "key", "Return"}));
+  // The file is named in the dialog; the key and Enter finish the run.
+  main_ = server_->FindWindow(kMainTitle, 5000).value_or("");
+  ASSERT_FALSE(main_.empty());
+  ASSERT_TRUE(server_->Run({"xdotool", "windowfocus", "--sync", main_}));
+  ASSERT_TRUE(server_->Run({"xdotool", "type", "--delay", "15", "--", kKey}));
+  ASSERT_TRUE(server_->Run({"xdotool", "key", "Return"}));
+  EXPECT_EQ(next.Wait(60000), 0);
+  ExpectOnlyTheFileLeft();
+
+  // Every byte is what one whole run would have made of it.
+  const Mirror mirror(kKey);
+  const std::vector<uint8_t> head = oracle::TransformedBytes(original_[0], kKey);
+  int fd = open(file_.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  // Stage 2 repeats with every block of the intermediate file: one period
+  // of it, with the original's stretches laid over, is what to expect.
+  std::vector<uint8_t> period(static_cast<size_t>(mirror.block));
+  for (int64_t p = 0; p < mirror.block; ++p) period[p] = mirror.At(p);
+  std::vector<uint8_t> chunk(static_cast<size_t>(mirror.block) * 512), expected(chunk.size());
+  int64_t wrong = 0;
+  for (int64_t at = 0; at < size_;) {
+    const ssize_t got = pread(fd, chunk.data(), chunk.size(), at);
+    ASSERT_GT(got, 0);
+    for (size_t k = 0; k < expected.size(); k += period.size()) std::copy(period.begin(), period.end(), expected.begin() + k);
+    for (size_t i = 0; i < stretches_.size(); ++i) {
+      const int64_t from = std::max(at, stretches_[i]);
+      const int64_t to = std::min(at + got, stretches_[i] + static_cast<int64_t>(kStretch));
+      for (int64_t p = from; p < to; ++p) {
+        expected[p - at] = i == 0 ? head[p] : expected[p - at] ^ original_[i][p - stretches_[i]];
+      }
+    }
+    if (std::memcmp(chunk.data(), expected.data(), static_cast<size_t>(got)) != 0) ++wrong;
+    at += got;
+  }
+  close(fd);
+  EXPECT_EQ(wrong, 0) << "chunks that differ from one whole run's";
 }
 
 }  // namespace

@@ -60,6 +60,10 @@ ProgramRun::~ProgramRun() {
   if (!own_state_.empty()) std::filesystem::remove_all(own_state_);
 }
 
+void ProgramRun::Signal(int signal) {
+  if (Running()) kill(pid_, signal);
+}
+
 bool ProgramRun::Running() {
   if (pid_ <= 0 || status_ != -1) return false;
   int raw = 0;

@@ -28,6 +28,10 @@ class ProgramRun {
   ProgramRun& operator=(const ProgramRun&) = delete;
 
   bool Running();
+  // Sends the running program a signal.
+  void Signal(int signal);
+  // Its state directory.
+  const std::string& State() const { return own_state_; }
   // The exit status, or -1 when the program has not ended within `timeout_ms`.
   int Wait(int timeout_ms = 5000);
 
