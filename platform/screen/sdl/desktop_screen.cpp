@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/screen/sdl/sdl_screen.h"
+#include "platform/screen/sdl/x11_desktop.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ std::unique_ptr<screen::Screen> OpenDesktopScreen(std::string* error) {
     // before the first frame and gains nothing for a dialog. Wayland has no
     // window surface of its own and needs SDL's renderer behind it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    screen::ReportXErrorsAndGoOn();
     return std::make_unique<screen::SdlScreen>();
   }
   if (wayland && StartVideo("wayland", &why)) return std::make_unique<screen::SdlScreen>();

@@ -6,6 +6,7 @@
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -30,7 +31,19 @@ void SetAtom(const X11Window& x, const char* property, const char* value, int mo
   XChangeProperty(x.display, x.window, name, XA_ATOM, 32, mode, reinterpret_cast<unsigned char*>(&atom), 1);
 }
 
+int ReportXError(Display* display, XErrorEvent* event) {
+  // A window that has gone is the ordinary race, and not worth a word.
+  if (event->error_code == BadWindow) return 0;
+  char text[256] = {};
+  XGetErrorText(display, event->error_code, text, sizeof text);
+  std::fprintf(stderr, "velmar: X11 error ignored: %s (request %d.%d, resource 0x%lx)\n", text, event->request_code,
+               event->minor_code, event->resourceid);
+  return 0;
+}
+
 }  // namespace
+
+void ReportXErrorsAndGoOn() { XSetErrorHandler(ReportXError); }
 
 void MarkModalDialog(SDL_Window* window) {
   X11Window x = X11Of(window);

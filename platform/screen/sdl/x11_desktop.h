@@ -24,6 +24,13 @@ void ClaimProgramPlacement(SDL_Window* window);
 // window lists and tools reading it show "Datei Ã\226ffnen" for "Datei Öffnen".
 void SetLegacyTitle(SDL_Window* window, const char* utf8);
 
+// A protocol error on the display is written to standard error and the
+// program goes on. Xlib's own handler ends the process: a request that names a
+// window the server has just destroyed (SDL's and the desktop's requests race
+// with every window's end) would otherwise end the program, in the middle of a
+// run as well. Losing the display itself still ends it.
+void ReportXErrorsAndGoOn();
+
 // Rings the display's bell; false where the window is not on X11.
 bool RingBell(SDL_Window* window);
 
