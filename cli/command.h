@@ -16,4 +16,5 @@ struct Command {
 int RunCrypt(int argc, char** argv);
 int RunDecrypt(int argc, char** argv);
 int RunStatus(int argc, char** argv);
+int RunResume(int argc, char** argv);
 int RunRecover(int argc, char** argv);

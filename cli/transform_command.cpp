@@ -6,6 +6,8 @@
 
 #include "analysis/plausibility.h"
 #include "cipher/file_transform.h"
+#include "cipher/run_finish.h"
+#include "cipher/run_signals.h"
 #include "cipher/transform_report.h"
 #include "cli/command.h"
 #include "cli/command_line.h"
@@ -71,8 +73,17 @@ std::string DescribeFailure(const char* file, const TransformResult& result) {
   report.erase(0, report.find('\n') + 1);
   for (char& c : report)
     if (c == '\n') c = ' ';
+  if (result.failed_step == TransformStep::Unfinished || result.run_recorded)
+    report += " \"velmar-cli resume\" f\u00fchrt die Umwandlung mit ihrem Schl\u00fcssel zu Ende.";
   return (result.failed_step == TransformStep::RemoveIntermediate ? "umgewandelt, mit einem Rest: "
                                                                   : "fehlgeschlagen: ") + report;
+}
+
+// A file that an interrupted run left half done: what it looks like says
+// nothing, and only finishing that run restores it.
+bool HalfDone(const char* file) {
+  const std::optional<RunRecord> record = UnfinishedRunOf(file);
+  return record && record->progress == RunProgress::Rewriting;
 }
 
 int RunTransform(Direction direction, int argc, char** argv) {
@@ -104,6 +115,13 @@ int RunTransform(Direction direction, int argc, char** argv) {
   for (const char* file : files) {
     const std::string shown = Shown(file);
     key.Load();
+    if (HalfDone(file)) {
+      TransformResult unfinished;
+      unfinished.failed_step = TransformStep::Unfinished;
+      std::fprintf(stderr, "%s: %s\n", shown.c_str(), DescribeFailure(file, unfinished).c_str());
+      status = kExitFailed;
+      continue;
+    }
     const Plausibility plausibility = CheckPlausibility(file);
     const std::string wrong = LooksWrong(direction, plausibility);
     if (!wrong.empty() && !force) {
@@ -124,6 +142,8 @@ int RunTransform(Direction direction, int argc, char** argv) {
       status = kExitFailed;
     }
     std::fflush(stdout);
+    // A signal ends the program as it would have without the run.
+    if (result.signal != 0) RaiseRunSignal(result.signal);
   }
   return status;
 }

@@ -6,15 +6,19 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "cipher/file_transform.h"
+#include "cipher/run_record.h"
 #include "tests/analysis/sample_files.h"
 #include "tests/cipher/test_support.h"
 #include "tests/cli/cli_run.h"
@@ -292,6 +296,7 @@ TEST_F(CliTest, HelpVersionAndMistakesOnTheCommandLine) {
       {{"crypt", "--help"}, 0, "--key-file DATEI"},
       {{"decrypt", "--help"}, 0, "--force"},
       {{"status", "--help"}, 0, "--ask-key"},
+      {{"resume", "--help"}, 0, "--list"},
       {{"--version"}, 0, "velmar-cli 1."},
       {{}, 2, "kein Befehl"},
       {{"verschluesseln", "x"}, 2, "unbekannter Befehl"},
@@ -307,6 +312,84 @@ TEST_F(CliTest, HelpVersionAndMistakesOnTheCommandLine) {
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_TRUE(Contains(c.status == 0 ? run.out : run.err, c.said)) << run.out << run.err;
   }
+}
+
+// The records of runs go to a state directory of the test's own, for this
+// process and the programs it starts.
+class StateDirectory {
+ public:
+  explicit StateDirectory(const fs::path& path) {
+    fs::create_directory(path);
+    setenv("XDG_STATE_HOME", path.c_str(), 1);
+  }
+  ~StateDirectory() { unsetenv("XDG_STATE_HOME"); }
+};
+
+TEST_F(CliTest, ResumeFinishesARunStoppedWhileItRewroteTheFileWithItsKeyOnly) {
+  StateDirectory state(scratch_.path() / "zustand");
+  const std::vector<uint8_t> original = samples::RandomBytes(32 << 20, 9);
+  const std::vector<uint8_t> expected = TransformedByTheProgram(original);
+  // Killed outright, or asked to stop, which it does where it is safe and
+  // then ends by that signal.
+  for (int signal_number : {SIGKILL, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    WriteBytes(In("gross.bin"), original);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(scratch_.path().c_str()) != 0) _exit(126);
+      if (freopen("/dev/null", "w", stdout) == nullptr || freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
+      execl(VELMAR_CLI, VELMAR_CLI, "crypt", "--key-file", KeyFile().c_str(), In("gross.bin").c_str(), nullptr);
+      _exit(127);
+    }
+    // The signal comes as soon as the run's record says that it rewrites the
+    // file and the file's start shows it.
+    bool rewriting = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!rewriting && std::chrono::steady_clock::now() < deadline) {
+      for (const RunRecord& record : RecordedRuns()) rewriting |= record.progress == RunProgress::Rewriting;
+    }
+    std::ifstream file(In("gross.bin"), std::ios::binary);
+    for (bool rewritten = false; rewriting && !rewritten && std::chrono::steady_clock::now() < deadline;) {
+      char start[64];
+      file.clear();
+      file.seekg(0);
+      file.read(start, sizeof start);
+      rewritten = std::memcmp(start, original.data(), sizeof start) != 0;
+    }
+    kill(pid, signal_number);
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    ASSERT_TRUE(rewriting) << "the run was not caught while it rewrote the file";
+    ASSERT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == signal_number) << "the run ended otherwise: " << raw;
+    const std::vector<uint8_t> half_done = ReadBytes(In("gross.bin"));
+
+    // The half-done file is neither transformed again nor judged by its looks.
+    CliRun again = RunCli({"decrypt", "--key-file", KeyFile(), In("gross.bin")}, scratch_.path());
+    EXPECT_EQ(again.status, 1);
+    EXPECT_TRUE(Contains(again.err, "velmar-cli resume")) << again.err;
+
+    CliRun listed = RunCli({"resume", "--list"}, scratch_.path());
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_TRUE(Contains(listed.out, In("gross.bin") + ": unterbrochen")) << listed.out;
+
+    const std::string wrong = "Gr\u00fc\u00dfe-8\n";
+    CliRun refused = RunCli({"resume", "--key-fd", "3"}, scratch_.path(), &wrong);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(Contains(refused.err, "passt nicht")) << refused.err;
+    EXPECT_TRUE(ReadBytes(In("gross.bin")) == half_done) << "a wrong key changed the file";
+
+    CliRun finished = RunCli({"resume", "--key-file", KeyFile()}, scratch_.path());
+    EXPECT_EQ(finished.status, 0) << finished.err;
+    EXPECT_TRUE(Contains(finished.out, In("gross.bin") + ": zu Ende gef\u00fchrt")) << finished.out;
+    EXPECT_TRUE(ReadBytes(In("gross.bin")) == expected) << "the file is not what the run would have made of it";
+    EXPECT_TRUE(RecordedRuns().empty());
+    for (const auto& entry : fs::directory_iterator(scratch_.path()))
+      EXPECT_FALSE(entry.path().filename().string().starts_with("temp")) << "left behind: " << entry.path();
+  }
+
+  CliRun nothing = RunCli({"resume"}, scratch_.path());
+  EXPECT_EQ(nothing.status, 0);
+  EXPECT_TRUE(Contains(nothing.out, "Keine unterbrochenen Umwandlungen")) << nothing.out;
 }
 
 }  // namespace
