@@ -134,7 +134,10 @@ std::optional<RunRecord> UnfinishedRunOf(const char* path) {
   const bool stamped = StampOfFile(file, &stamp);
   _lclose(file);
   if (!stamped) return std::nullopt;
-  return RunRecordOf(stamp);
+  std::optional<RunRecord> record = RunRecordOf(stamp);
+  // The file may have been moved since: it is finished where it is now.
+  if (record) record->file = FullName(path).value_or(record->file);
+  return record;
 }
 
 bool RunGoesOn(const RunRecord& record) {

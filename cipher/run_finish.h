@@ -38,7 +38,9 @@
 #include "cipher/run_record.h"
 
 // The record of a run on the file that `path` names now, if one was kept:
-// the same file (device and inode), whatever name the record gives it.
+// the same file (device and inode), whatever name the record gives it. The
+// record it gives names the file by `path`, made full, where FinishRun will
+// find it.
 std::optional<RunRecord> UnfinishedRunOf(const char* path);
 
 // Whether the recorded run is still going on, here or in another process:

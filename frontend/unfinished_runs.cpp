@@ -1,5 +1,6 @@
 #include "frontend/unfinished_runs.h"
 
+#include <optional>
 #include <vector>
 
 #include "cipher/run_finish.h"
@@ -13,12 +14,14 @@ constexpr LPCSTR kCaption = "Umwandlung nicht abgeschlossen";
 
 }  // namespace
 
-std::string DescribeUnfinishedRun(const RunRecord& record, size_t more) {
+std::string DescribeUnfinishedRun(const RunRecord& record, bool found, size_t more) {
   std::string text = "Die Umwandlung der Datei \"" + DisplayName(record.file) +
                      "\" wurde unterbrochen; die Datei ist erst teilweise umgewandelt.\n"
                      "Die Zwischendatei \"" + DisplayName(record.intermediate) +
-                     "\" enthält, was das Programm braucht, um die Umwandlung zu Ende zu führen.\n\n"
-                     "Geben Sie den Schlüssel dieser Umwandlung ein und drücken Sie \"Ok\".";
+                     "\" enthält, was das Programm braucht, um die Umwandlung zu Ende zu führen.\n\n";
+  text += found ? "Geben Sie den Schlüssel dieser Umwandlung ein und drücken Sie \"Ok\"."
+                : "Unter diesem Namen gibt es die Datei nicht mehr. Wenn Sie sie verschoben haben, geben Sie "
+                  "ihren neuen Namen und den Schlüssel dieser Umwandlung ein und drücken Sie \"Ok\".";
   if (more == 1) text += "\n\nEine weitere Umwandlung ist nicht abgeschlossen; das Programm nennt sie beim nächsten Start.";
   if (more > 1) {
     text += "\n\n" + std::to_string(more) +
@@ -38,10 +41,13 @@ void OfferUnfinishedRuns(HWND dialog) {
   }
   if (to_finish.empty()) return;
   const RunRecord& first = to_finish.front();
-  SetDlgItemText(dialog, kFileNameField, first.file.c_str());
-  MessageBox(dialog, DescribeUnfinishedRun(first, to_finish.size() - 1).c_str(), kCaption,
+  // The record names the file as it was; the file is known by its identity.
+  const std::optional<RunRecord> there = UnfinishedRunOf(first.file.c_str());
+  const bool found = there && *there == first;
+  if (found) SetDlgItemText(dialog, kFileNameField, first.file.c_str());
+  MessageBox(dialog, DescribeUnfinishedRun(first, found, to_finish.size() - 1).c_str(), kCaption,
              MB_OK | MB_ICONINFORMATION);
-  SetFocus(GetDlgItem(dialog, kKeyField));
+  SetFocus(GetDlgItem(dialog, found ? kKeyField : kFileNameField));
 }
 
 std::string FinishingHint(const TransformResult& result) {

@@ -13,12 +13,14 @@
 // with their intermediate files. A run that may have rewritten part of its
 // file is told in a box, with the file and the intermediate file it needs,
 // and the file is named in the dialog's name field, so that typing the key
-// and pressing "&Ok" finishes it. Runs going on in another program are left
-// alone.
+// and pressing "&Ok" finishes it. A file that is no longer found under its
+// name may have been moved: the box says so, and the run is finished under
+// the file's new name. Runs going on in another program are left alone.
 void OfferUnfinishedRuns(HWND dialog);
 
-// The text of that box for a run (and how many more there are).
-std::string DescribeUnfinishedRun(const RunRecord& record, size_t more);
+// The text of that box for a run, whether its file is still found under its
+// name, and how many more runs there are.
+std::string DescribeUnfinishedRun(const RunRecord& record, bool found, size_t more);
 
 // What the failure box adds when "&Ok" with the same key can finish the run.
 std::string FinishingHint(const TransformResult& result);

@@ -557,4 +557,28 @@ TEST_F(CipherDialogTest, AtStartAnInterruptedRunIsOfferedAndItsKeyAndOkFinishIt)
   EXPECT_TRUE(scratch_.Entries() == std::vector<std::string>{"data.bin"});
 }
 
+TEST_F(CipherDialogTest, AnInterruptedRunWhoseFileWasMovedIsFinishedUnderItsNewName) {
+  FailHalfWayThroughTheRewrite();
+  cipher_test::SetKey("abc");
+  ASSERT_TRUE(TransformFile((dir_ / "data.bin").c_str()).run_recorded);
+  kernel_files::faults::Clear();
+  fs::rename(dir_ / "data.bin", dir_ / "moved.bin");
+  EXPECT_EXIT(
+      {
+        std::string offer;
+        WhenIdle([&] {
+          offer = BoxText(FindTopLevel("Umwandlung nicht abgeschlossen"));
+          PressKey(VK_RETURN);
+        });
+        OfferUnfinishedRuns(main_);
+        if (offer.find("nicht mehr") == std::string::npos || !Field(kFileNameField).empty()) std::_Exit(3);
+        Request("moved.bin", "abc");
+        PumpMessages();
+        std::_Exit(4);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadBytes(dir_ / "moved.bin"), oracle::TransformedBytes(original_, "abc"));
+  EXPECT_TRUE(scratch_.Entries() == std::vector<std::string>{"moved.bin"});
+}
+
 }  // namespace
