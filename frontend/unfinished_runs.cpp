@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cipher/run_finish.h"
+#include "cipher/run_signals.h"
 #include "cipher/transform_report.h"
 #include "platform/window/window_manager.h"
 #include "resources/program_resources.h"
@@ -34,7 +35,9 @@ void OfferUnfinishedRuns(HWND dialog) {
   std::vector<RunRecord> to_finish;
   for (const RunRecord& record : RecordedRuns()) {
     if (record.progress == RunProgress::Copying) {
-      FinishRun(record);  // needs no key; a run that goes on keeps its lock and is left alone
+      // Needs no key; a run that goes on keeps its lock and is left alone.
+      const TransformResult cleared = FinishRun(record);
+      if (cleared.signal != 0) RaiseRunSignal(cleared.signal);
     } else if (!RunGoesOn(record)) {
       to_finish.push_back(record);
     }

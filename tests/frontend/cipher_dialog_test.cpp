@@ -14,6 +14,7 @@
 #include "frontend/cipher_app.h"
 #include "frontend/cipher_dialog.h"
 #include "frontend/unfinished_runs.h"
+#include "platform/kernel/file_locks.h"
 #include "platform/kernel/file_calls.h"
 #include "platform/kernel/file_faults.h"
 #include "platform/kernel/library.h"
@@ -555,6 +556,24 @@ TEST_F(CipherDialogTest, AtStartAnInterruptedRunIsOfferedAndItsKeyAndOkFinishIt)
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(ReadBytes(dir_ / "data.bin"), oracle::TransformedBytes(original_, "abc"));
   EXPECT_TRUE(scratch_.Entries() == std::vector<std::string>{"data.bin"});
+}
+
+TEST_F(CipherDialogTest, AtStartTheCopyOfARunThatNeverTouchedItsFileIsClearedWithoutAWord) {
+  // As a run killed while it copied leaves it.
+  cipher_test::WriteBytes(dir_ / "temp.dat", {1, 2, 3});
+  const HFILE file = _lopen((dir_ / "data.bin").c_str(), OF_READ);
+  ASSERT_NE(file, HFILE_ERROR);
+  RunRecord record;
+  ASSERT_TRUE(StampOfFile(file, &record.stamp));
+  _lclose(file);
+  record.file = (dir_ / "data.bin").string();
+  record.intermediate = (dir_ / "temp.dat").string();
+  ASSERT_TRUE(WriteRunRecord(record));
+  OfferUnfinishedRuns(main_);  // a box would wait for input here
+  EXPECT_TRUE(RecordedRuns().empty());
+  EXPECT_TRUE(scratch_.Entries() == std::vector<std::string>{"data.bin"});
+  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_);
+  EXPECT_EQ(Field(kFileNameField), "");
 }
 
 TEST_F(CipherDialogTest, AnInterruptedRunWhoseFileWasMovedIsFinishedUnderItsNewName) {
