@@ -217,7 +217,9 @@ void Transform(const char* path, char* path_copy, char* name) {
   if (Failed()) return;
   if (SyncFile(OutputFile) != 0) return Fail(TransformStep::SyncOutput);
   FileStamp now;
-  if (StampOfFile(OutputFile, &now) && now.size != run.stamp.size) return Fail(TransformStep::Grew, 0);
+  if (StampOfFile(OutputFile, &now) && now.size != run.stamp.size) {
+    return Fail(now.size > run.stamp.size ? TransformStep::Grew : TransformStep::Changed, 0);
+  }
   run.output_touched = run.output_touched || FileWritten(OutputFile);
   if (!Close(OutputFile)) return Fail(TransformStep::SyncOutput);
 }
