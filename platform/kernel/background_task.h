@@ -2,8 +2,9 @@
 // Inside the file calls: a thread beside the caller that runs tasks in the
 // order they were given, so that a handle's full buffers are written out, or
 // the bytes after its buffer read, while the caller goes on. Up to kQueued
-// tasks wait or run at a time, so that the caller and the thread each keep
-// going while the other is held up for a moment. Every signal is blocked on
+// tasks wait or run at a time (2 MiB of 64 KiB buffers), so that the caller
+// and the thread each keep going while the other waits a millisecond or two
+// for a processor, as on a busy machine. Every signal is blocked on
 // the thread, so that signals reach the program's own thread as they would
 // without it.
 #include <atomic>
@@ -16,7 +17,7 @@ namespace kernel_files::detail {
 
 class BackgroundTask {
  public:
-  static constexpr uint64_t kQueued = 8;
+  static constexpr uint64_t kQueued = 32;
 
   // A new thread, or nothing when none can be had.
   static std::unique_ptr<BackgroundTask> Make();
