@@ -25,7 +25,8 @@ bool EnterExampleFolder() {
   if (mkdtemp(pattern.data()) == nullptr) return false;
   const std::filesystem::path folder = std::filesystem::path(pattern) / "Dokumente";
   for (const char* sub : {"Archiv", "Briefe", "Rechnungen"}) std::filesystem::create_directories(folder / sub);
-  for (const char* name : {"brief.txt", "notizen.txt", "Steuer 2026.ods", "urlaub.jpg"}) std::ofstream(folder / name) << "x";
+  for (const char* name : {"notizen.txt", "Steuer 2026.ods", "urlaub.jpg"}) std::ofstream(folder / name) << "x";
+  std::ofstream(folder / "brief.txt") << "Liebe Anna,\nvielen Dank für deinen Brief.\n";
   std::filesystem::current_path(folder);
   return true;
 }
@@ -80,6 +81,30 @@ int main(int argc, char** argv) {
     WhenIdle([&] {
       ok &= Picture(FindTopLevel("Datei Öffnen"), out + "/file-dialog.png");
       PressKey(VK_ESCAPE);
+    });
+    PumpMessages();
+
+    // "Crypt" asks for the key once more.
+    SetDlgItemText(main, kFileNameField, "brief.txt");
+    SetDlgItemText(main, kKeyField, "Geheim7");
+    SetFocus(GetDlgItem(main, kKeyField));
+    PressKey(VK_RETURN);
+    WhenIdle([&] {
+      HWND confirmation = FindTopLevel("Schlüssel bestätigen");
+      TypeText("Geheim7");
+      ok &= Picture(confirmation, out + "/key-confirmation.png");
+      PressKey(VK_ESCAPE);
+    });
+    PumpMessages();
+
+    // "DeCrypt" on a file that looks plain is questioned.
+    CheckRadioButton(main, kCryptButton, kDeCryptButton, kDeCryptButton);
+    Mode = 1;
+    SetFocus(GetDlgItem(main, kKeyField));
+    PressKey(VK_RETURN);
+    WhenIdle([&] {
+      ok &= Picture(FindTopLevel("Warnung"), out + "/mode-warning.png");
+      PressKey('N', kAlt);
     });
     PumpMessages();
 
