@@ -31,5 +31,7 @@ std::string WarningFor(const Plausibility& p, int16_t mode) {
 
 bool ModeFitsOrUserAgrees(HWND owner, const char* path, int16_t mode) {
   const std::string warning = WarningFor(CheckPlausibility(path), mode);
-  return warning.empty() || MessageBox(owner, warning.c_str(), "Warnung", MB_YESNO | MB_ICONQUESTION) == IDYES;
+  // Enter, pressed out of habit, changes nothing.
+  return warning.empty() ||
+         MessageBox(owner, warning.c_str(), "Warnung", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }

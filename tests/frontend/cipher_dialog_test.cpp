@@ -406,7 +406,7 @@ TEST_F(CipherDialogTest, CryptAsksForTheKeyOnceMoreAndADifferentOneTransformsNot
   }
 }
 
-TEST_F(CipherDialogTest, AModeThatDoesNotFitTheFileIsQuestionedAndNeinChangesNothing) {
+TEST_F(CipherDialogTest, AModeThatDoesNotFitTheFileIsQuestionedAndEnterOrNeinChangesNothing) {
   const std::vector<uint8_t> pdf = samples::MinimalPdf();
   struct Case {
     const char* what;
@@ -434,7 +434,7 @@ TEST_F(CipherDialogTest, AModeThatDoesNotFitTheFileIsQuestionedAndNeinChangesNot
       HWND box = FindTopLevel("Warnung");
       ASSERT_NE(box, nullptr);
       question = BoxText(box);
-      PressKey('N', kAlt);
+      PressKey(VK_RETURN);  // the answer that Enter gives is "Nein"
     });
     PumpMessages();
     EXPECT_NE(question.find(c.warning), std::string::npos) << question;

@@ -130,6 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BoxCase{"OkEscape", MB_OK, VK_ESCAPE, {}, nullptr, IDOK},
                       BoxCase{"OkCancelEscape", MB_OKCANCEL, VK_ESCAPE, {}, nullptr, IDCANCEL},
                       BoxCase{"YesNoEnter", MB_YESNO, VK_RETURN, {}, nullptr, IDYES},
+                      BoxCase{"YesNoSecondDefaultEnter", MB_YESNO | MB_DEFBUTTON2, VK_RETURN, {}, nullptr, IDNO},
+                      BoxCase{"YesNoSecondDefaultLetter", MB_YESNO | MB_DEFBUTTON2, 0, {}, "j", IDYES},
                       BoxCase{"YesNoLetter", MB_YESNO, 0, {}, "n", IDNO},
                       BoxCase{"YesNoAltLetter", MB_YESNO, 'N', testsupport::kAlt, nullptr, IDNO},
                       BoxCase{"YesNoEscape", MB_YESNO, VK_ESCAPE, {}, nullptr, 0}),

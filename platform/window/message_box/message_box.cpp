@@ -135,15 +135,20 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     SendMessage(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIcon(nullptr, icon_name)), 0);
   }
   wm::CreateDialogControl(dialog, "STATIC", text, -1, layout.text, WS_VISIBLE | WS_GROUP | SS_LEFT | SS_NOPREFIX);
+  // Where going on could cost the user's data, the caller makes the second
+  // answer the one that Enter gives.
+  const size_t default_button = (type & MB_DEFMASK) == MB_DEFBUTTON2 && buttons.size() > 1 ? 1 : 0;
   for (size_t i = 0; i < buttons.size(); ++i) {
-    DWORD style = WS_VISIBLE | WS_TABSTOP | (i == 0 ? BS_DEFPUSHBUTTON | WS_GROUP : BS_PUSHBUTTON);
+    DWORD style = WS_VISIBLE | WS_TABSTOP | (i == default_button ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) |
+                  (i == 0 ? WS_GROUP : 0);
     wm::CreateDialogControl(dialog, "BUTTON", buttons[i].text, buttons[i].id, layout.buttons[i], style);
   }
-  SendMessage(dialog, DM_SETDEFID, static_cast<WPARAM>(buttons.front().id), 0);
+  SendMessage(dialog, DM_SETDEFID, static_cast<WPARAM>(buttons[default_button].id), 0);
   if (!wm::InitializeDialog(dialog, static_cast<LPARAM>(type))) {
     if (disabled_owner != nullptr) EnableWindow(disabled_owner, TRUE);
     return 0;
   }
+  if (default_button != 0) SetFocus(GetDlgItem(dialog, buttons[default_button].id));
   MessageBeep(type & MB_ICONMASK);
   return wm::RunModalDialog(dialog, disabled_owner);
 }
