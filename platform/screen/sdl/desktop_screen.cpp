@@ -48,12 +48,17 @@ std::unique_ptr<screen::Screen> OpenDesktopScreen(std::string* error) {
   SDL_SetHint(SDL_HINT_APP_NAME, "Velmar");
 
   std::string why;
+  // Before SDL opens the display: SDL hands every error on to the handler it
+  // found at its start and puts that one back as it closes its connections,
+  // and closing them reads the errors still queued there, such as those of
+  // the wake-up messages it sends itself, on a second connection, to windows
+  // that have gone meanwhile. Xlib's own handler would end the program then.
+  if (x11) screen::ReportXErrorsAndGoOn();
   if (x11 && StartVideo("x11", &why)) {
     // A shared-memory window surface: an OpenGL-backed one costs about 100 ms
     // before the first frame and gains nothing for a dialog. Wayland has no
     // window surface of its own and needs SDL's renderer behind it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    screen::ReportXErrorsAndGoOn();
     return std::make_unique<screen::SdlScreen>();
   }
   if (wayland && StartVideo("wayland", &why)) return std::make_unique<screen::SdlScreen>();
