@@ -1,7 +1,6 @@
 // velmar-cli status: what each file looks like, with the key enciphered or
 // plain; without a key only whether it is a known type.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "analysis/plausibility.h"
@@ -100,6 +99,6 @@ int RunStatus(int argc, char** argv) {
     if (!readable) status = kExitFailed;
   }
   std::fflush(stdout);
-  explicit_bzero(KeyBuffer, sizeof KeyBuffer);
+  WipeKeyState();
   return status;
 }

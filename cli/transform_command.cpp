@@ -6,6 +6,7 @@
 
 #include "analysis/plausibility.h"
 #include "cipher/file_transform.h"
+#include "cipher/keystream.h"
 #include "cipher/run_finish.h"
 #include "cipher/run_signals.h"
 #include "cipher/transform_report.h"
@@ -145,6 +146,8 @@ int RunTransform(Direction direction, int argc, char** argv) {
     // A signal ends the program as it would have without the run.
     if (result.signal != 0) RaiseRunSignal(result.signal);
   }
+  // A skipped last file left the key there.
+  WipeKeyState();
   return status;
 }
 
