@@ -52,15 +52,37 @@ bool ReadLine(int fd, SecretLine& line) {
 }
 
 // The terminal while its echo is off, so that a signal can turn it on again
-// before the program ends.
+// before the program ends or stops.
 volatile sig_atomic_t quiet_terminal = -1;
 struct termios terminal_before;
-constexpr int kPromptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct termios terminal_quiet;
+const char* volatile current_prompt = "";
+constexpr int kPromptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
 
-void RestoreTerminalAndDie(int signal_number) {
+void OnPromptSignal(int signal_number) {
+  const int saved_errno = errno;
   if (quiet_terminal >= 0) tcsetattr(quiet_terminal, TCSAFLUSH, &terminal_before);
   ::signal(signal_number, SIG_DFL);
-  raise(signal_number);
+  if (signal_number != SIGTSTP) {
+    raise(signal_number);  // ends the program once the handler returns
+    return;
+  }
+  // Ctrl+Z: the shell gets its terminal back with echo; once continued, the
+  // echo goes off again and the question is asked again.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  struct sigaction again = {};
+  again.sa_handler = OnPromptSignal;
+  sigemptyset(&again.sa_mask);
+  sigaction(SIGTSTP, &again, nullptr);
+  if (quiet_terminal >= 0) {
+    tcsetattr(quiet_terminal, TCSAFLUSH, &terminal_quiet);
+    (void)!write(quiet_terminal, current_prompt, strlen(current_prompt));
+  }
+  errno = saved_errno;
 }
 
 // Asks at the controlling terminal with its echo off. False after a message.
@@ -74,16 +96,16 @@ bool AskAtTerminal(const char* prompt, SecretLine& line) {
     return false;
   }
   struct sigaction before[std::size(kPromptSignals)];
-  struct sigaction restore = {};
-  restore.sa_handler = RestoreTerminalAndDie;
-  sigemptyset(&restore.sa_mask);
-  for (size_t i = 0; i < std::size(kPromptSignals); ++i) sigaction(kPromptSignals[i], &restore, &before[i]);
-
-  struct termios quiet = terminal_before;
-  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK);
-  quiet.c_lflag |= ECHONL;  // the Enter key still moves to the next line
+  terminal_quiet = terminal_before;
+  terminal_quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK);
+  terminal_quiet.c_lflag |= ECHONL;  // the Enter key still moves to the next line
+  current_prompt = prompt;
   quiet_terminal = tty;
-  tcsetattr(tty, TCSAFLUSH, &quiet);
+  struct sigaction handler = {};
+  handler.sa_handler = OnPromptSignal;
+  sigemptyset(&handler.sa_mask);
+  for (size_t i = 0; i < std::size(kPromptSignals); ++i) sigaction(kPromptSignals[i], &handler, &before[i]);
+  tcsetattr(tty, TCSAFLUSH, &terminal_quiet);
   (void)!write(tty, prompt, strlen(prompt));
   const bool read = ReadLine(tty, line);
   tcsetattr(tty, TCSAFLUSH, &terminal_before);
