@@ -79,6 +79,16 @@ class ProgramTest : public ::testing::Test {
     return server_->FindWindow(title, timeout_ms).value_or("");
   }
   static bool WindowExists(const std::string& title) { return server_->FindWindow(title, 0).has_value(); }
+  // The key that closes a window is sent once the server has it; the program
+  // may not have read it yet. True once the window has gone, false when it
+  // stays for `timeout_ms`.
+  static bool Vanishes(const std::string& title, int timeout_ms = 5000) {
+    for (int waited = 0; WindowExists(title); waited += 20) {
+      if (waited >= timeout_ms) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
   static bool Focus(const std::string& window) {
     return server_->Run({"xdotool", "windowfocus", "--sync", window}).has_value();
   }
@@ -217,7 +227,7 @@ TEST_F(ProgramTest, AMissingNameOpensTheFileDialogAndTheChosenFileIsTransformedO
   // The name field has the focus with the pattern selected.
   Type("data.bin");
   Keys("Return");
-  ASSERT_FALSE(WindowExists(kFileDialogTitle));
+  ASSERT_TRUE(Vanishes(kFileDialogTitle));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(run_->Running());
   EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_) << "choosing a file transforms nothing";
@@ -285,8 +295,8 @@ TEST_F(ProgramTest, HelpShowsTheInformationDialog) {
   ASSERT_TRUE(information);
   Screenshot(*information, VELMAR_ARTEFACT_DIR "/e2e-information.png");
   Keys("Return");
+  EXPECT_TRUE(Vanishes("Information"));
   ASSERT_FALSE(WaitForMain().empty());
-  EXPECT_FALSE(WindowExists("Information"));
   Keys("alt+a");
   ExpectEndedWith(0);
 }
@@ -356,8 +366,7 @@ TEST_F(ProgramTest, DeCryptOnAPlainPdfWarnsAndNeinLeavesItUntouched) {
   Keys("alt+n");
   // Escape does not answer a Yes/No question: the box must be gone before
   // the main dialog takes the next key.
-  for (int i = 0; i < 250 && WindowExists("Warnung"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(WindowExists("Warnung"));
+  EXPECT_TRUE(Vanishes("Warnung"));
   ASSERT_FALSE(WaitForMain().empty());
   EXPECT_TRUE(run_->Running());
   EXPECT_EQ(ReadBytes(dir_ / "data.bin"), pdf);
