@@ -79,7 +79,10 @@ void TCipherDialog::OnOk(RTMessage) {
 
   // The name is tested first: with a missing name the key is not looked at.
   if (!NameExists(path)) {
-    if (errno == ENAMETOOLONG) {
+    // The key stays in its field, not in memory, while the user looks for the file.
+    const int error = errno;
+    WipeKeyState();
+    if (error == ENAMETOOLONG) {
       MessageBox(HWindow, "Der Dateiname ist länger, als das Dateisystem erlaubt: höchstens 255 Bytes für jeden Teil.",
                  kErrorCaption, MB_OK | MB_ICONEXCLAMATION);
       return;

@@ -193,6 +193,7 @@ TEST_F(CipherDialogTest, CancellingTheFileDialogKeepsBothFields) {
   EXPECT_EQ(FindTopLevel(kFileDialogCaption), nullptr);
   EXPECT_EQ(Field(kFileNameField), "fehlt.txt");
   EXPECT_EQ(Field(kKeyField), "abc");
+  EXPECT_EQ(KeyBuffer[0], 0) << "the key was left in memory while the file dialog ran";
 }
 
 TEST_F(CipherDialogTest, AnEmptyKeyWithAnExistingNameShowsTheKeyError) {
