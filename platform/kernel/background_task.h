@@ -30,7 +30,7 @@ class BackgroundTask {
   // task's number, counted from 0.
   uint64_t Start(std::function<void()> task);
   // Waits until task `number` and every task before it have run; what they
-  // wrote is then seen.
+  // wrote is then seen. Any thread may wait.
   void WaitFor(uint64_t number);
 
  private:

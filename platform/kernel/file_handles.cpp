@@ -584,7 +584,17 @@ int FileAtEnd(HFILE file) {
 
 int SyncContents(HFILE file) {
   OpenFile* f = Usable(file);
-  if (f == nullptr || !StopWriting(file, *f)) return HFILE_ERROR;
+  if (f == nullptr) return HFILE_ERROR;
+  if (f->jobs_write && !f->jobs.empty()) {
+    // The write-outs under way can wait for the disk as well, when it holds
+    // back writers; their results are taken below.
+    const uint64_t last = f->jobs.back().number;
+    kernel_files::detail::WaitingForDisk([f, last] {
+      f->helper->WaitFor(last);
+      return 0;
+    });
+  }
+  if (!StopWriting(file, *f)) return HFILE_ERROR;
   if (kernel_files::detail::WaitingForDisk([f] { return seam::Fsync(f->fd, f->name); }) != 0) {
     // After a failed sync the kernel may have dropped the data: the handle stays failed.
     Fail(file, *f, errno);
