@@ -420,9 +420,11 @@ class NamesTest : public ProgramTest {
 
   // The clipboard holds `text` while a desktop tool serves it.
   std::unique_ptr<ChildProcess> OfferOnClipboard(const std::string& text) {
-    char pattern[] = "/tmp/velmar-clip-XXXXXX";
-    EXPECT_NE(mkdtemp(pattern), nullptr);
-    clip_dir_ = pattern;
+    if (clip_dir_.empty()) {
+      char pattern[] = "/tmp/velmar-clip-XXXXXX";
+      EXPECT_NE(mkdtemp(pattern), nullptr);
+      clip_dir_ = pattern;
+    }
     WriteBytes(clip_dir_ / "text", std::vector<uint8_t>(text.begin(), text.end()));
     auto owner = std::make_unique<ChildProcess>(
         std::vector<std::string>{"xclip", "-quiet", "-selection", "clipboard", "-i", (clip_dir_ / "text").string()},
@@ -441,8 +443,12 @@ class NamesTest : public ProgramTest {
   void TypeAnyScript(const std::string& utf8) {
     ASSERT_TRUE(server_->Run({"xdotool", "type", "--delay", "100", "--", utf8}));
   }
+  // The tool serves the clipboard until the next paste or the test's end, as
+  // a desktop's clipboard stays: the program asks for the text only once it
+  // has read the key, which under load can be well after the key was sent.
   void Paste(const std::string& text) {
-    std::unique_ptr<ChildProcess> owner = OfferOnClipboard(text);
+    clipboard_owner_.reset();
+    clipboard_owner_ = OfferOnClipboard(text);
     Keys("ctrl+v");
   }
 
@@ -481,10 +487,12 @@ class NamesTest : public ProgramTest {
 
   void TearDown() override {
     ProgramTest::TearDown();
+    clipboard_owner_.reset();
     if (!clip_dir_.empty()) fs::remove_all(clip_dir_);
   }
 
   fs::path clip_dir_;
+  std::unique_ptr<ChildProcess> clipboard_owner_;
 };
 
 // "ł" and "ó" are not in code page 1252, the Cyrillic letters and the emoji
