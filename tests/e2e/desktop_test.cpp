@@ -188,9 +188,13 @@ TEST_F(DesktopTest, AFileGivenAtStartIsNamedByItsFullPathAndNothingRunsBeforeOk)
   EXPECT_TRUE(run_->Running());
   EXPECT_EQ(cipher_test::ReadBytes(file), original) << "transformed before Ok";
 
-  // The name field holds the full path, read back through the clipboard.
+  // The name field holds the full path, read back through the clipboard. The
+  // server's clipboard is empty until the program has read Ctrl+C and taken it.
   Keys(server, "Home shift+End ctrl+c");
-  std::string named = server.Run({"xclip", "-o", "-selection", "clipboard"}).value_or("");
+  std::optional<std::string> copied;
+  for (int waited = 0; !(copied = server.Run({"xclip", "-o", "-selection", "clipboard"})) && waited < 5000; waited += 20)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::string named = copied.value_or("");
   if (named.ends_with('\n')) named.pop_back();
   EXPECT_EQ(named, file.string());
 
