@@ -32,7 +32,7 @@ namespace {
 
 struct Outcome {
   std::string type, size_class;
-  bool exact = false, key_works = false;
+  bool exact = false, key_works = false, verified = false;
   double seconds = 0.0, margin = 0.0;
   int confidence = 0;
 };
@@ -86,6 +86,7 @@ Outcome Measure(const fs::path& file, const std::string& type, std::mt19937& ran
   outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   outcome.margin = recovery.margin_bits;
   outcome.confidence = recovery.confidence;
+  outcome.verified = recovery.verified;
   if (recovery.candidates.empty()) {
     outcome.exact = plain.empty();
     return outcome;
@@ -161,7 +162,8 @@ int main(int argc, char** argv) {
   std::map<std::string, Tally> by_group, by_confidence;
   Tally all;
   int wrong_at_top = 0;
-  std::vector<std::pair<double, bool>> margins;
+  std::vector<std::pair<double, bool>> margins;  // of the readings no format check confirmed
+  Tally verified;
   for (const fs::path& file : files) {
     for (int k = 0; k < keys; ++k) {
       const Outcome o = Measure(file, file.parent_path().filename().string(), random, scratch);
@@ -169,7 +171,11 @@ int main(int argc, char** argv) {
       by_group[std::string(Structured(o.type) ? "structured " : "compressed ") + o.size_class].Add(o);
       by_confidence[std::to_string(o.confidence) + " %"].Add(o);
       all.Add(o);
-      margins.push_back({o.margin, o.exact});
+      if (o.verified) {
+        verified.Add(o);
+      } else {
+        margins.push_back({o.margin, o.exact});
+      }
       if (!o.exact && o.confidence >= 99) ++wrong_at_top;
       if (!o.exact) std::fprintf(stderr, "miss: %s (margin %.1f, confidence %d)\n", file.c_str(), o.margin, o.confidence);
     }
@@ -182,7 +188,8 @@ int main(int argc, char** argv) {
   for (const auto& [key, tally] : by_group) std::printf("  %-18s %s\n", key.c_str(), tally.Line().c_str());
   std::printf("By confidence shown:\n");
   for (const auto& [key, tally] : by_confidence) std::printf("  %-6s %s\n", key.c_str(), tally.Line().c_str());
-  std::printf("By margin (bits), for calibrating the confidence:\n");
+  std::printf("Confirmed by the format's checks: %s\n", verified.Line().c_str());
+  std::printf("The others by margin (bits), for calibrating the confidence:\n");
   const double edges[] = {1e9, 60, 25, 10, 4, 0, -1e9};
   for (int e = 0; e + 1 < 7; ++e) {
     int n = 0, exact = 0;
