@@ -7,6 +7,7 @@
 //   recovery_bench [--seed N] [--keys K] PATH...
 // PATH: files, or directories whose files are taken (the type is the name of
 // the directory a file is in, its size class the start of its name).
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,7 +34,7 @@ namespace {
 struct Outcome {
   std::string type, size_class;
   bool exact = false, key_works = false, verified = false;
-  double seconds = 0.0, margin = 0.0;
+  double seconds = 0.0, cpu_seconds = 0.0, margin = 0.0;
   int confidence = 0;
 };
 
@@ -66,6 +67,15 @@ std::string RandomKey(std::mt19937& random) {
   return key;
 }
 
+// The processor time of all the program's threads so far: what a file costs
+// whatever else the machine runs at the time.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 Outcome Measure(const fs::path& file, const std::string& type, std::mt19937& random, const fs::path& scratch) {
   Outcome outcome;
   const std::vector<uint8_t> plain = Read(file.string());
@@ -80,10 +90,12 @@ Outcome Measure(const fs::path& file, const std::string& type, std::mt19937& ran
     std::fprintf(stderr, "%s: cannot encipher\n", file.c_str());
     std::exit(1);
   }
+  const double cpu_start = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   const std::optional<analysis::FileSample> sample = analysis::SampleOfFile(copy);
   const analysis::Recovery recovery = analysis::RecoverSample(*sample, {});
   outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  outcome.cpu_seconds = CpuSeconds() - cpu_start;
   outcome.margin = recovery.margin_bits;
   outcome.confidence = recovery.confidence;
   outcome.verified = recovery.verified;
@@ -106,20 +118,24 @@ Outcome Measure(const fs::path& file, const std::string& type, std::mt19937& ran
 
 struct Tally {
   int files = 0, exact = 0, keys = 0;
-  std::vector<double> seconds;
+  std::vector<double> seconds, cpu;
   void Add(const Outcome& o) {
     ++files;
     exact += o.exact;
     keys += o.key_works;
     seconds.push_back(o.seconds);
+    cpu.push_back(o.cpu_seconds);
   }
   std::string Line() const {
-    std::vector<double> s = seconds;
+    std::vector<double> s = seconds, c = cpu;
     std::sort(s.begin(), s.end());
-    char text[160];
-    std::snprintf(text, sizeof text, "%4d/%-4d %5.1f %%   key %5.1f %%   median %.2f s   max %.2f s", exact, files,
-                  100.0 * exact / std::max(files, 1), 100.0 * keys / std::max(files, 1), s.empty() ? 0 : s[s.size() / 2],
-                  s.empty() ? 0 : s.back());
+    std::sort(c.begin(), c.end());
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "%4d/%-4d %5.1f %%   key %5.1f %%   median %.2f s   max %.2f s   processor median %.2f s   max %.2f s",
+                  exact, files, 100.0 * exact / std::max(files, 1), 100.0 * keys / std::max(files, 1),
+                  s.empty() ? 0 : s[s.size() / 2], s.empty() ? 0 : s.back(), c.empty() ? 0 : c[c.size() / 2],
+                  c.empty() ? 0 : c.back());
     return text;
   }
 };
