@@ -103,6 +103,10 @@ class Screen {
 
   virtual void SetClipboardText(std::string_view utf8) = 0;
   virtual std::optional<std::string> ClipboardText() = 0;  // UTF-8
+  // The primary selection of X11 (and Wayland): what was last selected, which
+  // the middle button pastes. UTF-8.
+  virtual void SetPrimarySelectionText(std::string_view utf8) = 0;
+  virtual std::optional<std::string> PrimarySelectionText() = 0;
 
   // Appends the input that arrives within `timeout_ms` (0: only what is
   // already there) and returns whether any did. It blocks without spinning.

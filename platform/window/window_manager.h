@@ -146,3 +146,6 @@ const IconTemplate* GetIconTemplate(HICON icon);
 // ---- Clipboard text, UTF-8; a stray byte of a name goes out as U+FFFD.
 BOOL SetClipboardText(LPCSTR text);
 std::string GetClipboardText();
+// The desktop's primary selection, the same way.
+BOOL SetPrimarySelectionText(LPCSTR text);
+std::string GetPrimarySelectionText();

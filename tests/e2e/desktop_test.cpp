@@ -30,6 +30,20 @@ std::string Hex(const std::string& decimal_window) {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// A selection's text as xclip gives it, without the line end the harness
+// adds; waited for until it is `expected` (or, without one, until there is
+// any), for the program takes its time to read the key that set it.
+std::string Selection(const XServer& server, const char* selection, const std::string& expected = "") {
+  std::string text;
+  for (int waited = 0; waited < 5000; waited += 20) {
+    text = server.Run({"xclip", "-o", "-selection", selection}).value_or("");
+    if (text.ends_with('\n')) text.pop_back();
+    if (expected.empty() ? !text.empty() : text == expected) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return text;
+}
+
 // A scratch directory the program, running as an ordinary user, can write.
 class ScratchDirectory {
  public:
@@ -191,12 +205,7 @@ TEST_F(DesktopTest, AFileGivenAtStartIsNamedByItsFullPathAndNothingRunsBeforeOk)
   // The name field holds the full path, read back through the clipboard. The
   // server's clipboard is empty until the program has read Ctrl+C and taken it.
   Keys(server, "Home shift+End ctrl+c");
-  std::optional<std::string> copied;
-  for (int waited = 0; !(copied = server.Run({"xclip", "-o", "-selection", "clipboard"})) && waited < 5000; waited += 20)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  std::string named = copied.value_or("");
-  if (named.ends_with('\n')) named.pop_back();
-  EXPECT_EQ(named, file.string());
+  EXPECT_EQ(Selection(server, "clipboard", file.string()), file.string());
 
   Keys(server, "Tab");
   Type(server, "Schluss");
@@ -209,6 +218,54 @@ TEST_F(DesktopTest, AFileGivenAtStartIsNamedByItsFullPathAndNothingRunsBeforeOk)
   Keys(server, "Return");
   EXPECT_EQ(run_->Wait(), 0);
   EXPECT_EQ(cipher_test::ReadBytes(file), oracle::TransformedBytes(original, "Schluss"));
+}
+
+// The name field as people edit without thinking: by words, with undo, and
+// with the middle button that pastes what was selected anywhere on the
+// desktop.
+TEST_F(DesktopTest, TheNameFieldEditsByWordsUndoesAndPastesThePrimarySelection) {
+  XServer server;
+  ASSERT_TRUE(server.ok()) << server.error();
+  const std::vector<uint8_t> original = cipher_test::PatternBytes(2000, 9);
+  const fs::path file = scratch_.File("data.bin", original);
+  ASSERT_FALSE(file.empty());
+  Start(server);
+  std::string main = WaitForWindow(server, kMainTitle);
+  ASSERT_FALSE(main.empty());
+  auto field_text = [&](const std::string& expected) {
+    Keys(server, "End shift+Home ctrl+c End");
+    return Selection(server, "clipboard", expected);
+  };
+
+  Type(server, "/srv/alt/Brief 2.txt");
+  Keys(server, "ctrl+BackSpace ctrl+BackSpace ctrl+Left ctrl+Delete");
+  EXPECT_EQ(field_text("/srv/alt/"), "/srv/alt/");
+  Keys(server, "ctrl+z");
+  EXPECT_EQ(field_text("/srv/alt/Brief "), "/srv/alt/Brief ");
+  Keys(server, "ctrl+z");
+  EXPECT_EQ(field_text("/srv/alt/"), "/srv/alt/") << "undone again";
+  Keys(server, "ctrl+z ctrl+BackSpace ctrl+BackSpace ctrl+z");
+  EXPECT_EQ(field_text("/srv/alt/Brief "), "/srv/alt/Brief ") << "a run of deleting is one step";
+  // What is selected in the field is the desktop's primary selection.
+  Keys(server, "Home ctrl+shift+Right ctrl+shift+Right");
+  EXPECT_EQ(Selection(server, "primary", "/srv/"), "/srv/");
+  Keys(server, "End");
+
+  // Another program's selection, pasted by the middle button into the
+  // emptied field.
+  // Emptied first: selecting all would make the field's text the selection.
+  Keys(server, "ctrl+a BackSpace");
+  const fs::path offered = scratch_.File("offered.txt", {'d', 'a', 't', 'a', '.', 'b', 'i', 'n'});
+  ChildProcess offering({"xclip", "-quiet", "-selection", "primary", "-i", offered.string()},
+                        server.Environment());
+  ASSERT_EQ(Selection(server, "primary", "data.bin"), "data.bin");
+  ASSERT_TRUE(server.Run({"xdotool", "mousemove", "--window", main, "--sync", "260", "36", "click", "2"}));
+  EXPECT_EQ(field_text("data.bin"), "data.bin");
+  Keys(server, "Tab");
+  Type(server, "Mitte");
+  Keys(server, "Return");
+  EXPECT_EQ(run_->Wait(), 0);
+  EXPECT_EQ(cipher_test::ReadBytes(file), oracle::TransformedBytes(original, "Mitte"));
 }
 
 TEST(CommandLine, HelpAndVersionAnswerInGermanAndAnythingElseIsAUsageError) {

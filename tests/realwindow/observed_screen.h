@@ -31,6 +31,8 @@ class ObservedScreen : public screen::Screen {
   void Beep() override { desktop_->Beep(); }
   void SetClipboardText(std::string_view utf8) override { desktop_->SetClipboardText(utf8); }
   std::optional<std::string> ClipboardText() override { return desktop_->ClipboardText(); }
+  void SetPrimarySelectionText(std::string_view utf8) override { desktop_->SetPrimarySelectionText(utf8); }
+  std::optional<std::string> PrimarySelectionText() override { return desktop_->PrimarySelectionText(); }
   bool WaitForInput(int timeout_ms, std::vector<screen::InputEvent>& out) override;
 
  private:

@@ -43,6 +43,11 @@ void DoubleClickControl(HWND control) {
   DoubleClickAt(control, middle.x, middle.y);
 }
 
+void MiddleClickAt(HWND hwnd, int x, int y) {
+  POINT pt = OnScreen(hwnd, x, y);
+  Screen().PushMiddleClickAt(pt.x, pt.y);
+}
+
 void DragAcross(HWND hwnd, int from_x, int to_x, int y) {
   using Kind = screen::InputEvent::Kind;
   POINT from = OnScreen(hwnd, from_x, y);

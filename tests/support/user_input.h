@@ -20,6 +20,8 @@ void ClickAt(HWND hwnd, int x, int y, screen::Modifiers mods = {});
 void ClickControl(HWND control);  // in its middle
 void DoubleClickControl(HWND control);
 void DoubleClickAt(HWND hwnd, int x, int y);
+// The middle button, which pastes the desktop's primary selection.
+void MiddleClickAt(HWND hwnd, int x, int y);
 void DragAcross(HWND hwnd, int from_x, int to_x, int y);  // press, move, release
 void WheelAt(HWND hwnd, int x, int y, int steps);
 

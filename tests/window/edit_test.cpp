@@ -244,6 +244,114 @@ TEST_F(EditField, KeysMoveTheCaretAndStretchTheSelection) {
   EXPECT_EQ(Text(), "");
 }
 
+TEST_F(EditField, CtrlMovesAndDeletesByWords) {
+  // Letters of any script make words; spaces, dots and slashes part them.
+  SetWindowText(field_, "/home/jörg/Brief 2.txt");
+  Press(VK_HOME);
+  struct Step {
+    unsigned vk;
+    screen::Modifiers mods;
+    std::pair<DWORD, DWORD> selection;
+  } moves[] = {
+      {VK_RIGHT, testsupport::kCtrl, {1, 1}},                       // "home"
+      {VK_RIGHT, testsupport::kCtrl, {6, 6}},                       // "jörg"
+      {VK_RIGHT, testsupport::kCtrl, {12, 12}},                     // "Brief"
+      {VK_RIGHT, {false, true, false}, {18, 18}},                   // "2"
+      {VK_RIGHT, {true, true, false}, {18, 20}},                    // Shift stretches to "txt"
+      {VK_RIGHT, testsupport::kCtrl, {23, 23}},                     // the end
+      {VK_RIGHT, testsupport::kCtrl, {23, 23}},
+      {VK_LEFT, testsupport::kCtrl, {20, 20}},
+      {VK_LEFT, testsupport::kCtrl, {18, 18}},
+      {VK_LEFT, testsupport::kCtrl, {12, 12}},
+      {VK_LEFT, testsupport::kCtrl, {6, 6}},
+  };
+  for (const Step& step : moves) {
+    Press(step.vk, step.mods);
+    EXPECT_EQ(Selection(), step.selection) << Selection().first;
+  }
+  Press(VK_DELETE, testsupport::kCtrl);
+  EXPECT_EQ(Text(), "/home/Brief 2.txt");
+  Press(VK_END);
+  Press(VK_BACK, testsupport::kCtrl);
+  EXPECT_EQ(Text(), "/home/Brief 2.");
+  Press(VK_BACK, testsupport::kCtrl);
+  EXPECT_EQ(Text(), "/home/Brief ");
+  Press(VK_BACK, testsupport::kCtrl);
+  EXPECT_EQ(Text(), "/home/");
+}
+
+TEST_F(EditField, APasswordFieldTellsNoWords) {
+  SetWindowLong(field_, GWL_STYLE, GetWindowLong(field_, GWL_STYLE) | ES_PASSWORD);
+  Type("ab cd.ef");
+  Press(VK_LEFT, testsupport::kCtrl);
+  EXPECT_EQ(Selection(), std::make_pair(0u, 0u));
+  Press(VK_RIGHT, testsupport::kCtrl);
+  EXPECT_EQ(Selection(), std::make_pair(8u, 8u));
+  Press(VK_BACK, testsupport::kCtrl);
+  EXPECT_EQ(Text(), "");
+}
+
+TEST_F(EditField, CtrlZUndoesTheLastEditAndAgainRedoesIt) {
+  Type("Brief");
+  Press(VK_HOME);
+  Type("Alter ");
+  EXPECT_EQ(Text(), "Alter Brief");
+  // A run of typing is one step.
+  Press('Z', testsupport::kCtrl);
+  EXPECT_EQ(Text(), "Brief");
+  EXPECT_EQ(Selection(), std::make_pair(0u, 0u));
+  Press('Z', testsupport::kCtrl);
+  EXPECT_EQ(Text(), "Alter Brief");
+  // So is a run of deleting, and a paste.
+  Press(VK_BACK);
+  Press(VK_BACK);
+  EXPECT_EQ(Text(), "AlteBrief");
+  EXPECT_EQ(SendMessage(field_, EM_UNDO, 0, 0), TRUE);
+  EXPECT_EQ(Text(), "Alter Brief");
+  Screen().SetClipboardText("Neu");
+  Press('A', testsupport::kCtrl);
+  Press('V', testsupport::kCtrl);
+  EXPECT_EQ(Text(), "Neu");
+  Press('Z', testsupport::kCtrl);
+  EXPECT_EQ(Text(), "Alter Brief");
+  EXPECT_EQ(SendMessage(field_, EM_CANUNDO, 0, 0), TRUE);
+  // The program's own text starts afresh.
+  SetWindowText(field_, "neu");
+  EXPECT_EQ(SendMessage(field_, EM_CANUNDO, 0, 0), FALSE);
+  EXPECT_EQ(SendMessage(field_, EM_UNDO, 0, 0), FALSE);
+  EXPECT_EQ(Text(), "neu");
+}
+
+TEST_F(EditField, WhatTheUserSelectsIsOfferedAndTheMiddleButtonPastesIt) {
+  SetWindowText(field_, "Brief.txt");
+  Press(VK_HOME);
+  Press(VK_RIGHT, {true, true, false});
+  EXPECT_EQ(Screen().PrimarySelection(), "Brief.");
+  Press('A', testsupport::kCtrl);
+  EXPECT_EQ(Screen().PrimarySelection(), "Brief.txt");
+
+  // Pasted where the middle button is pressed, one line of it.
+  Screen().SetPrimarySelectionText("/srv/alt\nzweite Zeile");
+  SetWindowText(field_, "");
+  RECT client;
+  GetClientRect(field_, &client);
+  testsupport::MiddleClickAt(field_, client.right - 3, client.bottom / 2);
+  PumpMessages();
+  EXPECT_EQ(Text(), "/srv/alt");
+
+  // A password field neither offers its text nor takes the selection.
+  HWND key_field = GetDlgItem(dialog_, kKeyField);
+  SetWindowLong(key_field, GWL_STYLE, GetWindowLong(key_field, GWL_STYLE) | ES_PASSWORD);
+  SetWindowText(key_field, "geheim");
+  SetFocus(key_field);
+  Press('A', testsupport::kCtrl);
+  Press(VK_HOME, testsupport::kShift);
+  EXPECT_EQ(Screen().PrimarySelection(), "/srv/alt\nzweite Zeile");
+  testsupport::MiddleClickAt(key_field, 3, client.bottom / 2);
+  PumpMessages();
+  EXPECT_EQ(WindowText(key_field), "geheim");
+}
+
 TEST_F(EditField, TheMouseSetsTheCaretSelectsByDraggingAndAllByDoubleClicking) {
   SetWindowText(field_, "abcdef");
   RECT client;

@@ -207,6 +207,13 @@ void HeadlessScreen::PushDoubleClickAt(int screen_x, int screen_y) {
   input_.back().event.clicks = 2;
 }
 
+void HeadlessScreen::PushMiddleClickAt(int screen_x, int screen_y) {
+  PushMouseAt(InputEvent::Kind::MouseDown, screen_x, screen_y);
+  input_.back().event.button = 2;
+  PushMouseAt(InputEvent::Kind::MouseUp, screen_x, screen_y);
+  input_.back().event.button = 2;
+}
+
 void HeadlessScreen::PushWheelAt(int screen_x, int screen_y, int steps) {
   PushMouseAt(InputEvent::Kind::MouseWheel, screen_x, screen_y);
   input_.back().event.button = 0;

@@ -44,6 +44,8 @@ class HeadlessScreen : public Screen {
   void Beep() override { ++beeps_; }
   void SetClipboardText(std::string_view utf8) override { clipboard_ = std::string(utf8); }
   std::optional<std::string> ClipboardText() override { return clipboard_; }
+  void SetPrimarySelectionText(std::string_view utf8) override { primary_ = std::string(utf8); }
+  std::optional<std::string> PrimarySelectionText() override { return primary_; }
   bool WaitForInput(int timeout_ms, std::vector<InputEvent>& out) override;
 
   // ---- Input, delivered in the order pushed
@@ -53,6 +55,7 @@ class HeadlessScreen : public Screen {
   // Pointer input at a point of the screen goes to the topmost shown window there.
   void PushClickAt(int screen_x, int screen_y, Modifiers mods = {});
   void PushDoubleClickAt(int screen_x, int screen_y);
+  void PushMiddleClickAt(int screen_x, int screen_y);
   void PushMouseAt(InputEvent::Kind kind, int screen_x, int screen_y, Modifiers mods = {});
   void PushWheelAt(int screen_x, int screen_y, int steps);
   void PushCloseRequest(NativeId window = 0);
@@ -77,6 +80,7 @@ class HeadlessScreen : public Screen {
   Cursor CurrentCursor() const { return cursor_; }
   NativeId CaptureWindow() const { return capture_; }
   const std::optional<std::string>& Clipboard() const { return clipboard_; }
+  const std::optional<std::string>& PrimarySelection() const { return primary_; }
   void SetScaleFactor(int scale) { scale_ = scale; }
   void SetWorkArea(int x, int y, int width, int height);
 
@@ -100,6 +104,7 @@ class HeadlessScreen : public Screen {
   std::deque<Pending> input_;
   std::deque<std::function<void()>> idle_steps_;
   std::optional<std::string> clipboard_;
+  std::optional<std::string> primary_;
   Cursor cursor_ = Cursor::Arrow;
   int beeps_ = 0;
   int icon_width_ = 0;

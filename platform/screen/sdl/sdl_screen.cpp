@@ -241,6 +241,19 @@ std::optional<std::string> SdlScreen::ClipboardText() {
   return copy;
 }
 
+void SdlScreen::SetPrimarySelectionText(std::string_view utf8) {
+  SDL_SetPrimarySelectionText(std::string(utf8).c_str());
+}
+
+std::optional<std::string> SdlScreen::PrimarySelectionText() {
+  if (!SDL_HasPrimarySelectionText()) return std::nullopt;
+  char* text = SDL_GetPrimarySelectionText();
+  if (text == nullptr) return std::nullopt;
+  std::string copy(text);
+  SDL_free(text);
+  return copy;
+}
+
 bool SdlScreen::WaitForInput(int timeout_ms, std::vector<InputEvent>& out) {
   size_t before = out.size();
   Uint32 start = SDL_GetTicks();

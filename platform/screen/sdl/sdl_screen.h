@@ -37,6 +37,8 @@ class SdlScreen : public Screen {
 
   void SetClipboardText(std::string_view utf8) override;
   std::optional<std::string> ClipboardText() override;
+  void SetPrimarySelectionText(std::string_view utf8) override;
+  std::optional<std::string> PrimarySelectionText() override;
 
   bool WaitForInput(int timeout_ms, std::vector<InputEvent>& out) override;
 

@@ -11,6 +11,19 @@ BOOL SetClipboardText(LPCSTR text) {
   return TRUE;
 }
 
+BOOL SetPrimarySelectionText(LPCSTR text) {
+  screen::Screen* screen = wm::TheDesktop().screen;
+  if (screen == nullptr || text == nullptr) return FALSE;
+  screen->SetPrimarySelectionText(text::Displayable(text));
+  return TRUE;
+}
+
+std::string GetPrimarySelectionText() {
+  screen::Screen* screen = wm::TheDesktop().screen;
+  std::optional<std::string> utf8 = screen != nullptr ? screen->PrimarySelectionText() : std::nullopt;
+  return utf8.value_or("");
+}
+
 std::string GetClipboardText() {
   screen::Screen* screen = wm::TheDesktop().screen;
   std::optional<std::string> utf8 = screen != nullptr ? screen->ClipboardText() : std::nullopt;

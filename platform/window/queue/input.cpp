@@ -131,12 +131,13 @@ void ConvertMouse(const InputEvent& event, HWND top) {
       Emit(target, WM_MOUSEMOVE, MouseKeys(), where);
       return;
     case Kind::MouseDown: {
-      if (event.button != 1) return;
+      if (event.button != 1 && event.button != 2) return;
       HWND clicked_top = state.busy ? TopLevelOf(target) : top;
       if (desktop.active != clicked_top) SetActiveWindow(clicked_top);
       Window* window = Find(target);
       bool double_click = event.clicks >= 2 && window != nullptr && (window->window_class->info.style & CS_DBLCLKS);
-      Emit(target, double_click ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MouseKeys(), where);
+      if (event.button == 2) Emit(target, WM_MBUTTONDOWN, MouseKeys(), where);
+      else Emit(target, double_click ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MouseKeys(), where);
       return;
     }
     case Kind::MouseUp:

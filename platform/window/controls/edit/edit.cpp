@@ -24,16 +24,58 @@ void Changed(HWND hwnd, EditState& state) {
   InvalidateRect(hwnd, nullptr, FALSE);
 }
 
+using EditKind = EditState::EditKind;
+
+bool IsPassword(HWND hwnd) { return HasStyle(hwnd, ES_PASSWORD); }
+
+// What the user selects becomes the desktop's primary selection, for the
+// middle button of any program; a password field's text never leaves it.
+void OfferSelection(HWND hwnd, const EditState& state) {
+  if (!state.HasSelection() || IsPassword(hwnd)) return;
+  SetPrimarySelectionText(state.text.substr(state.SelectionStart(), state.SelectionEnd() - state.SelectionStart()).c_str());
+}
+
 void MoveCaret(HWND hwnd, EditState& state, size_t caret, bool extend) {
   state.caret = caret;
   if (!extend) state.anchor = caret;
+  state.last_edit = EditKind::None;
   Changed(hwnd, state);
 }
 
 void Select(HWND hwnd, EditState& state, size_t anchor, size_t caret) {
   state.anchor = text::BoundaryAtOrBefore(state.text, anchor);
   state.caret = text::BoundaryAtOrBefore(state.text, caret);
+  state.last_edit = EditKind::None;
   Changed(hwnd, state);
+}
+
+// Words are runs of letters and digits, of any script: every byte of a
+// character beyond ASCII counts as a letter, so a move by words always ends
+// on a character's boundary. Spaces, dots, slashes and the like divide them.
+bool InWord(char byte) {
+  auto c = static_cast<unsigned char>(byte);
+  return c >= 0x80 || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The start of the next word after `from`, or the end.
+size_t NextWordStart(const std::string& text, size_t from) {
+  while (from < text.size() && InWord(text[from])) ++from;
+  while (from < text.size() && !InWord(text[from])) ++from;
+  return from;
+}
+
+// The start of the word before `from`, or 0.
+size_t PreviousWordStart(const std::string& text, size_t from) {
+  while (from > 0 && !InWord(text[from - 1])) --from;
+  while (from > 0 && InWord(text[from - 1])) --from;
+  return from;
+}
+
+// A password field shows no words, so it tells none either: a move by words
+// goes to its start or end.
+size_t WordMove(HWND hwnd, const EditState& state, bool forward) {
+  if (IsPassword(hwnd)) return forward ? state.text.size() : 0;
+  return forward ? NextWordStart(state.text, state.caret) : PreviousWordStart(state.text, state.caret);
 }
 
 // How much of `insert`, in whole characters, a field that does not scroll
@@ -66,7 +108,8 @@ enum class Source {
 // does not scroll, to its width); what does not fit is answered with
 // EN_MAXTEXT. The user's input is never cut: a name cut short would name
 // another file.
-void ReplaceSelection(HWND hwnd, EditState& state, std::string insert, Source source) {
+void ReplaceSelection(HWND hwnd, EditState& state, std::string insert, Source source,
+                      EditKind kind = EditKind::Other) {
   size_t start = state.SelectionStart();
   size_t removed = state.SelectionEnd() - start;
   size_t kept = state.text.size() - removed;
@@ -86,6 +129,10 @@ void ReplaceSelection(HWND hwnd, EditState& state, std::string insert, Source so
     insert.resize(fitting);
   }
   bool changes = removed > 0 || !insert.empty();
+  if (changes) {
+    if (kind == EditKind::Other || kind != state.last_edit) state.undo = EditState::Snapshot{state.text, state.anchor, state.caret};
+    state.last_edit = kind;
+  }
   state.text.replace(start, removed, insert);
   state.anchor = state.caret = start + insert.size();
   Changed(hwnd, state);
@@ -104,14 +151,41 @@ void Copy(HWND hwnd, const EditState& state) {
 
 // One line only: a pasted text ends at its first line break, and other
 // control characters are left out.
-void Paste(HWND hwnd, EditState& state) {
-  std::string pasted = GetClipboardText();
+void PasteText(HWND hwnd, EditState& state, const std::string& pasted) {
   std::string line;
   for (char ch : pasted) {
     if (ch == '\r' || ch == '\n') break;
     if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) line += ch;
   }
   if (!line.empty()) ReplaceSelection(hwnd, state, std::move(line), Source::User);
+}
+
+void Paste(HWND hwnd, EditState& state) { PasteText(hwnd, state, GetClipboardText()); }
+
+// The middle button pastes the desktop's primary selection where it is
+// pressed; nothing goes into a password field that way.
+void PastePrimary(HWND hwnd, EditState& state, LPARAM lParam) {
+  if (GetFocus() != hwnd) SetFocus(hwnd);
+  if (!IsWindow(hwnd)) return;
+  if (IsPassword(hwnd)) {
+    MessageBeep(0);
+    return;
+  }
+  MoveCaret(hwnd, state, EditIndexAtX(hwnd, state, MousePoint(lParam).x), false);
+  PasteText(hwnd, state, GetPrimarySelectionText());
+}
+
+BOOL Undo(HWND hwnd, EditState& state) {
+  if (!state.undo) return FALSE;
+  EditState::Snapshot before{state.text, state.anchor, state.caret};
+  state.text = std::move(state.undo->text);
+  state.anchor = state.undo->anchor;
+  state.caret = state.undo->caret;
+  state.undo = std::move(before);
+  state.last_edit = EditKind::None;
+  Changed(hwnd, state);
+  if (IsWindow(hwnd)) Notify(hwnd, EN_CHANGE);
+  return TRUE;
 }
 
 void Cut(HWND hwnd, EditState& state) {
@@ -123,14 +197,22 @@ void Cut(HWND hwnd, EditState& state) {
   ReplaceSelection(hwnd, state, "", Source::Program);
 }
 
-void DeleteForward(HWND hwnd, EditState& state) {
-  if (!state.HasSelection()) state.anchor = text::NextBoundary(state.text, state.caret);
-  if (state.HasSelection()) ReplaceSelection(hwnd, state, "", Source::Program);
+// With `words`, up to the next word's start or back to this word's.
+void DeleteForward(HWND hwnd, EditState& state, bool words) {
+  if (!state.HasSelection())
+    state.anchor = words ? WordMove(hwnd, state, true) : text::NextBoundary(state.text, state.caret);
+  if (state.HasSelection()) ReplaceSelection(hwnd, state, "", Source::Program, EditKind::Deleting);
 }
 
-void DeleteBackward(HWND hwnd, EditState& state) {
-  if (!state.HasSelection()) state.anchor = text::PreviousBoundary(state.text, state.caret);
-  if (state.HasSelection()) ReplaceSelection(hwnd, state, "", Source::Program);
+void DeleteBackward(HWND hwnd, EditState& state, bool words) {
+  if (!state.HasSelection())
+    state.anchor = words ? WordMove(hwnd, state, false) : text::PreviousBoundary(state.text, state.caret);
+  if (state.HasSelection()) ReplaceSelection(hwnd, state, "", Source::Program, EditKind::Deleting);
+}
+
+void MoveCaretByKey(HWND hwnd, EditState& state, size_t caret, bool shift) {
+  MoveCaret(hwnd, state, caret, shift);
+  if (shift) OfferSelection(hwnd, state);
 }
 
 void KeyDown(HWND hwnd, EditState& state, WPARAM vk) {
@@ -140,21 +222,29 @@ void KeyDown(HWND hwnd, EditState& state, WPARAM vk) {
   switch (vk) {
     case VK_LEFT:
     case VK_UP:
-      MoveCaret(hwnd, state, text::PreviousBoundary(state.text, state.caret), shift);
+      MoveCaretByKey(hwnd, state,
+                     ctrl && vk == VK_LEFT ? WordMove(hwnd, state, false) : text::PreviousBoundary(state.text, state.caret),
+                     shift);
       return;
     case VK_RIGHT:
     case VK_DOWN:
-      MoveCaret(hwnd, state, text::NextBoundary(state.text, state.caret), shift);
+      MoveCaretByKey(hwnd, state,
+                     ctrl && vk == VK_RIGHT ? WordMove(hwnd, state, true) : text::NextBoundary(state.text, state.caret),
+                     shift);
       return;
     case VK_HOME:
-      MoveCaret(hwnd, state, 0, shift);
+      MoveCaretByKey(hwnd, state, 0, shift);
       return;
     case VK_END:
-      MoveCaret(hwnd, state, length, shift);
+      MoveCaretByKey(hwnd, state, length, shift);
       return;
     case VK_DELETE:
       if (shift) Cut(hwnd, state);
-      else DeleteForward(hwnd, state);
+      else DeleteForward(hwnd, state, ctrl);
+      return;
+    case VK_BACK:
+      // Backspace itself comes as a character; with Ctrl it comes as none.
+      if (ctrl) DeleteBackward(hwnd, state, true);
       return;
     case VK_INSERT:
       if (ctrl) Copy(hwnd, state);
@@ -167,6 +257,10 @@ void KeyDown(HWND hwnd, EditState& state, WPARAM vk) {
   switch (vk) {
     case 'A':
       Select(hwnd, state, 0, length);
+      OfferSelection(hwnd, state);
+      return;
+    case 'Z':
+      Undo(hwnd, state);
       return;
     case 'C':
       Copy(hwnd, state);
@@ -185,13 +279,13 @@ void KeyDown(HWND hwnd, EditState& state, WPARAM vk) {
 void Char(HWND hwnd, EditState& state, WPARAM wParam) {
   auto ch = static_cast<char32_t>(wParam);
   if (ch == '\b') {
-    DeleteBackward(hwnd, state);
+    DeleteBackward(hwnd, state, false);
     return;
   }
   if (ch < 0x20 || ch == 0x7F) return;
   std::string typed;
   text::AppendUtf8(typed, ch);
-  ReplaceSelection(hwnd, state, std::move(typed), Source::User);
+  ReplaceSelection(hwnd, state, std::move(typed), Source::User, EditKind::Typing);
 }
 
 void MouseDown(HWND hwnd, EditState& state, LPARAM lParam, WPARAM keys) {
@@ -211,6 +305,7 @@ void MouseUp(HWND hwnd, EditState& state) {
   if (!state.mouse_selecting) return;
   state.mouse_selecting = false;
   if (GetCapture() == hwnd) ReleaseCapture();
+  OfferSelection(hwnd, state);
 }
 
 LRESULT GetSelection(const EditState& state, WPARAM wParam, LPARAM lParam) {
@@ -239,6 +334,8 @@ LRESULT SetText(HWND hwnd, EditState& state, LPARAM lParam) {
   state.text = lParam != 0 ? reinterpret_cast<LPCSTR>(lParam) : "";
   state.anchor = state.caret = 0;
   state.scroll_x = 0;
+  state.undo.reset();
+  state.last_edit = EditKind::None;
   Changed(hwnd, state);
   Notify(hwnd, EN_CHANGE);
   return TRUE;
@@ -302,6 +399,10 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_LBUTTONDBLCLK:
       Select(hwnd, *state, 0, state->text.size());
+      OfferSelection(hwnd, *state);
+      return 0;
+    case WM_MBUTTONDOWN:
+      PastePrimary(hwnd, *state, lParam);
       return 0;
     case WM_MOUSEMOVE:
       MouseMove(hwnd, *state, lParam);
@@ -328,6 +429,14 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case EM_REPLACESEL:
       ReplaceSelection(hwnd, *state, lParam != 0 ? reinterpret_cast<LPCSTR>(lParam) : "", Source::Limited);
+      return 0;
+    case EM_UNDO:
+      return Undo(hwnd, *state);
+    case EM_CANUNDO:
+      return state->undo.has_value();
+    case EM_EMPTYUNDOBUFFER:
+      state->undo.reset();
+      state->last_edit = EditKind::None;
       return 0;
     case EM_LIMITTEXT:
       state->limit = wParam != 0 ? static_cast<size_t>(wParam) : kLargestLimit;
