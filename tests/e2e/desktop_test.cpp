@@ -264,6 +264,11 @@ TEST_F(DesktopTest, TheNameFieldEditsByWordsUndoesAndPastesThePrimarySelection) 
   Keys(server, "Tab");
   Type(server, "Mitte");
   Keys(server, "Return");
+  // "Crypt" asks for the key once more.
+  const std::string confirmation = WaitForWindow(server, "Schl.*ssel best.*tigen");
+  ASSERT_FALSE(confirmation.empty()) << "the key was not asked for again";
+  Type(server, "Mitte");
+  Keys(server, "Return");
   EXPECT_EQ(run_->Wait(), 0);
   EXPECT_EQ(cipher_test::ReadBytes(file), oracle::TransformedBytes(original, "Mitte"));
 }
