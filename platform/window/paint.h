@@ -81,6 +81,13 @@ constexpr UINT DT_NOCLIP = 0x0100;
 constexpr UINT DT_CALCRECT = 0x0400;
 constexpr UINT DT_NOPREFIX = 0x0800;
 constexpr UINT DT_WORDBREAK = 0x0010;
+// With DT_WORDBREAK: a word wider than the line is broken too, after a path
+// separator where one lets the line hold some of it, else between characters.
+constexpr UINT DT_EDITCONTROL = 0x2000;
+// On one line: what does not fit ends in "…" (DT_END_ELLIPSIS), or loses its
+// middle to "…", keeping the last path component (DT_PATH_ELLIPSIS).
+constexpr UINT DT_PATH_ELLIPSIS = 0x4000;
+constexpr UINT DT_END_ELLIPSIS = 0x8000;
 void SetTextColor(HDC hdc, COLORREF color);
 // Draws text in the selected font; "&x" underlines x unless DT_NOPREFIX, "&&"
 // is a literal "&". count -1: up to the terminating zero. Returns the height.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -271,6 +272,46 @@ TEST_F(DesktopTest, TheNameFieldEditsByWordsUndoesAndPastesThePrimarySelection) 
   Keys(server, "Return");
   EXPECT_EQ(run_->Wait(), 0);
   EXPECT_EQ(cipher_test::ReadBytes(file), oracle::TransformedBytes(original, "Mitte"));
+}
+
+// A failure box names the file by its full path: one of 214 characters is
+// broken after its separators, and the box stays on the 1024-pixel screen.
+TEST_F(DesktopTest, AMessageBoxWithALongPathStaysOnTheScreen) {
+  XServer server;
+  ASSERT_TRUE(server.ok()) << server.error();
+  fs::path dir = scratch_.path();
+  while ((dir / "Schreibgeschuetzte-Datei.txt").string().size() < 214) dir /= "Unterverzeichnis-" + std::to_string(dir.string().size());
+  fs::create_directories(dir);
+  fs::permissions(scratch_.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  for (fs::path step = dir; step != scratch_.path(); step = step.parent_path())
+    fs::permissions(step, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  const fs::path file = dir / "Schreibgeschuetzte-Datei.txt";
+  cipher_test::WriteBytes(file, {'H', 'a', 'l', 'l', 'o', ' ', 'W', 'e', 'l', 't', '\n'});
+  fs::permissions(file, fs::perms::owner_read | fs::perms::others_read);  // and root's: nobody may write it
+  Start(server, {file.string()});
+  ASSERT_FALSE(WaitForWindow(server, kMainTitle).empty());
+  Keys(server, "Tab");
+  Type(server, "Lang");
+  Keys(server, "Return");
+  const std::string confirmation = WaitForWindow(server, "Schl.*ssel best.*tigen");
+  ASSERT_FALSE(confirmation.empty()) << "the key was not asked for again";
+  Type(server, "Lang");
+  Keys(server, "Return");
+  std::string box = WaitForWindow(server, "FehlerMeldung");
+  ASSERT_FALSE(box.empty());
+  std::string out = server.Run({"xdotool", "getwindowgeometry", box}).value_or("");
+  int x = 0, y = 0, width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(out.c_str() + out.find("Position: "), "Position: %d,%d", &x, &y), 2) << out;
+  ASSERT_EQ(std::sscanf(out.c_str() + out.find("Geometry: "), "Geometry: %dx%d", &width, &height), 2) << out;
+  EXPECT_GE(x, 0);
+  EXPECT_LE(x + width, 1024);
+  EXPECT_LE(y + height, 768);
+  EXPECT_GT(height, 100) << "the path takes lines of its own";
+  server.Run({"import", "-window", box, VELMAR_ARTEFACT_DIR "/desktop-long-path-box.png"});
+  Keys(server, "Return");
+  ASSERT_FALSE(WaitForWindow(server, kMainTitle).empty());
+  Keys(server, "Escape");
+  EXPECT_EQ(run_->Wait(), 0);
 }
 
 TEST(CommandLine, HelpAndVersionAnswerInGermanAndAnythingElseIsAUsageError) {

@@ -203,6 +203,79 @@ TEST_P(TextTest, WordBreakFillsLinesAndKeepsLongWordsWhole) {
   }
 }
 
+// A path has no spaces to break at: broken after its separators instead,
+// where the line holds any of it, else between characters.
+TEST_P(TextTest, EditControlBreaksLongWordsPathsAfterTheirSeparators) {
+  HDC dc = canvas.dc();
+  const int line = Metrics().tmHeight;
+  const int width = Extent("/home/benutzer/").cx + 2;
+  const std::string path = "/home/benutzer/Dokumente/Steuer/2026/Belege.pdf";
+  RECT whole{0, 0, width, 0};
+  DrawText(dc, path.c_str(), -1, &whole, DT_WORDBREAK | DT_CALCRECT);
+  EXPECT_GT(whole.right, width) << "without DT_EDITCONTROL a word stays whole";
+
+  RECT broken{0, 0, width, 0};
+  int height = DrawText(dc, path.c_str(), -1, &broken, DT_WORDBREAK | DT_EDITCONTROL | DT_CALCRECT);
+  EXPECT_LE(broken.right, width);
+  EXPECT_EQ(height % line, 0);
+  EXPECT_GE(height / line, 3);
+  // Each line ends after a separator: every line is a run of whole components.
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < path.size()) {
+    size_t end = start + 1;
+    while (end < path.size()) {
+      size_t next = path.find('/', end);
+      next = next == std::string::npos ? path.size() : next + 1;
+      if (Extent(path.substr(start, next - start)).cx > width) break;
+      end = next;
+    }
+    lines.push_back(path.substr(start, end - start));
+    start = end;
+  }
+  EXPECT_EQ(height / line, static_cast<int>(lines.size()));
+
+  // No separator at all: between characters, and none is lost.
+  const std::string word(40, 'W');
+  RECT chars{0, 0, Extent("WWWWW").cx, 0};
+  height = DrawText(dc, word.c_str(), -1, &chars, DT_WORDBREAK | DT_EDITCONTROL | DT_CALCRECT);
+  EXPECT_EQ(height, 8 * line);
+}
+
+TEST_P(TextTest, WhatDoesNotFitEndsInAnEllipsisOrLosesItsMiddle) {
+  HDC dc = canvas.dc();
+  const std::string path = "/home/benutzer/Dokumente/Steuer/Belege.pdf";
+  const int width = Extent("/home/ben…/Belege.pdf").cx + 1;
+  struct Case {
+    UINT format;
+    const char* text;
+    std::string shown;
+  } cases[] = {
+      {DT_PATH_ELLIPSIS, path.c_str(), "/home/ben…/Belege.pdf"},
+      {DT_END_ELLIPSIS, path.c_str(), ""},  // its longest start and "…"
+      {DT_END_ELLIPSIS, "kurz", "kurz"},
+      {DT_PATH_ELLIPSIS, "/kurz", "/kurz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string shown = c.shown;
+    if (shown.empty()) {
+      std::string start = c.text;
+      while (Extent(start + "…").cx > width) start.pop_back();
+      shown = start + "…";
+    }
+    Canvas expected{200, 60, GetParam()};
+    SetTextColor(expected.dc(), kInk);
+    RECT r{4, 4, 4 + width, 40};
+    DrawText(expected.dc(), shown.c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX);
+    FillRect(dc, RECT{0, 0, 200, 60}, kPaper);
+    r = RECT{4, 4, 4 + width, 40};
+    DrawText(dc, c.text, -1, &r, DT_SINGLELINE | DT_NOPREFIX | c.format);
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 200; ++x) ASSERT_EQ(canvas.DevicePixel(x, y), expected.DevicePixel(x, y)) << x << "," << y;
+  }
+}
+
 TEST_P(TextTest, BrokenLinesStartAtTheLeftWithoutTheirSpace) {
   int line = Metrics().tmHeight;
   RECT r{20, 0, 20 + Extent("aaaa bbbb").cx + 1, 60};

@@ -167,4 +167,26 @@ TEST_F(Modal, AMessageBoxBeepsIsOwnedCentredAndSizedToItsText) {
   EXPECT_TRUE(IsWindowEnabled(owner_));
 }
 
+// A 214-character path would make a box wider than any screen: it is broken
+// after its separators, and the box stays within the work area.
+TEST_F(Modal, AMessageBoxWithALongPathStaysWithinTheWorkArea) {
+  std::string path;
+  while (path.size() < 200) path += "/Verzeichnis" + std::to_string(path.size());
+  path += "/Datei.txt";
+  for (int area_width : {1280, 640}) {
+    SCOPED_TRACE(area_width);
+    Screen().SetWorkArea(0, 0, area_width, 720);
+    RECT box_rect{};
+    WhenIdle([&] {
+      GetWindowRect(FindTopLevel("Fehler"), &box_rect);
+      PressKey(VK_RETURN);
+    });
+    MessageBox(owner_, ("Die Datei " + path + " fehlt.").c_str(), "Fehler", MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_GE(box_rect.left, 0);
+    EXPECT_LE(box_rect.right, area_width);
+    EXPECT_GT(box_rect.bottom - box_rect.top, 0);
+    EXPECT_LE(box_rect.bottom, 720);
+  }
+}
+
 }  // namespace

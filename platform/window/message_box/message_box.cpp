@@ -67,22 +67,29 @@ struct Layout {
   int width, height;
 };
 
+// What the desktop's window manager may add around the box on each side.
+constexpr int kFrameAllowance = 8;
+
 Layout LayOut(LPCSTR text, bool has_icon, size_t button_count, SIZE base) {
   // In dialog units, so that the box grows with its font.
   RECT units = wm::DialogUnitsToPixels(RECT{8, 8, 40, 14}, base);
   int margin = units.left, gap = units.top, button_width = units.right, button_height = units.bottom;
   int icon_size = has_icon ? 32 : 0;
-  int widest_text = 60 * base.cx;
+  // Within the work area, frame and margins included: a long path is broken
+  // after its separators rather than pushed off the screen.
+  int area_x = 0, area_y = 0, area_width = 0, area_height = 0;
+  GetScreen()->WorkArea(&area_x, &area_y, &area_width, &area_height);
+  int text_left = margin + (has_icon ? icon_size + margin : 0);
+  int widest_text = std::max(std::min(60 * base.cx, area_width - text_left - margin - 2 * kFrameAllowance), 8 * base.cx);
 
   HDC hdc = paint_device::CreateMeasuringContext(GetSystemFont());
   RECT measured{0, 0, widest_text, 0};
-  DrawText(hdc, text, -1, &measured, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  DrawText(hdc, text, -1, &measured, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
   paint_device::DestroyContext(hdc);
   int text_width = measured.right - measured.left;
   int text_height = measured.bottom - measured.top;
 
   Layout layout;
-  int text_left = margin + (has_icon ? icon_size + margin : 0);
   int buttons_width = static_cast<int>(button_count) * button_width + static_cast<int>(button_count - 1) * gap;
   layout.width = std::max(text_left + text_width + margin, buttons_width + 2 * margin);
   int body = std::max(icon_size, text_height);
@@ -134,7 +141,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     HWND icon = wm::CreateDialogControl(dialog, "STATIC", "", -1, layout.icon, WS_VISIBLE | SS_ICON);
     SendMessage(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIcon(nullptr, icon_name)), 0);
   }
-  wm::CreateDialogControl(dialog, "STATIC", text, -1, layout.text, WS_VISIBLE | WS_GROUP | SS_LEFT | SS_NOPREFIX);
+  wm::CreateDialogControl(dialog, "STATIC", text, -1, layout.text, WS_VISIBLE | WS_GROUP | SS_LEFT | SS_NOPREFIX |
+                                                                                   SS_EDITCONTROL);
   // Where going on could cost the user's data, the caller makes the second
   // answer the one that Enter gives.
   const size_t default_button = (type & MB_DEFMASK) == MB_DEFBUTTON2 && buttons.size() > 1 ? 1 : 0;

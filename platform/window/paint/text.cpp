@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/kernel/text_units.h"
 #include "platform/window/paint/device.h"
 #include "platform/window/paint/font.h"
 #include "platform/window/paint/text_run.h"
@@ -38,9 +39,26 @@ struct Line {
   size_t length;
 };
 
-// Greedy breaking at spaces; a word wider than the line stays whole, as on the
-// old platform, and is clipped.
-void BreakParagraph(const HFONT__& font, std::string_view text, size_t start, size_t end, int width,
+bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Where the part of text[from, end) that fits `width` ends: after its last
+// path separator when that keeps some of it, else after its last whole
+// character that fits; always at least one character.
+size_t FittingEnd(const HFONT__& font, std::string_view text, size_t from, size_t end, int width) {
+  size_t fit = text::NextBoundary(text, from);
+  for (size_t next = fit; next < end;) {
+    next = text::NextBoundary(text, next);
+    if (paint_device::RunWidth(font, text.substr(from, next - from)) > width) break;
+    fit = next;
+  }
+  for (size_t at = fit; at > from + 1; --at)
+    if (IsPathSeparator(text[at - 1])) return at;
+  return fit;
+}
+
+// Greedy breaking at spaces. A word wider than the line stays whole, as on
+// the old platform, and is clipped; with `break_words` it is broken instead.
+void BreakParagraph(const HFONT__& font, std::string_view text, size_t start, size_t end, int width, bool break_words,
                     std::vector<Line>& lines) {
   size_t line_start = start;
   while (true) {
@@ -49,8 +67,12 @@ void BreakParagraph(const HFONT__& font, std::string_view text, size_t start, si
     while (pos < end) {
       size_t word_end = pos;
       while (word_end < end && text[word_end] != ' ') ++word_end;
-      if (line_end > line_start && paint_device::RunWidth(font, text.substr(line_start, word_end - line_start)) > width)
+      bool fits = paint_device::RunWidth(font, text.substr(line_start, word_end - line_start)) <= width;
+      if (!fits && line_end > line_start) break;
+      if (!fits && break_words) {
+        line_end = pos = FittingEnd(font, text, line_start, word_end, width);
         break;
+      }
       line_end = word_end;
       pos = word_end;
       while (pos < end && text[pos] == ' ') ++pos;
@@ -59,6 +81,33 @@ void BreakParagraph(const HFONT__& font, std::string_view text, size_t start, si
     if (pos >= end) return;
     line_start = pos;
   }
+}
+
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // "…"
+
+// One line that fits `width`: the text itself, or with DT_END_ELLIPSIS its
+// longest start and "…", or with DT_PATH_ELLIPSIS "…" in place of as much of
+// its middle as needed, the last path component kept whole where it fits.
+std::string Shortened(const HFONT__& font, const std::string& text, int width, UINT format) {
+  if (paint_device::RunWidth(font, text) <= width) return text;
+  auto width_of = [&](std::string_view run) { return paint_device::RunWidth(font, run); };
+  size_t tail = text.size();
+  if (format & DT_PATH_ELLIPSIS) {
+    size_t separator = text.find_last_of("/\\");
+    tail = separator == std::string::npos || separator == 0 ? text.size() : separator;
+    if (width_of(std::string(kEllipsis) + text.substr(tail)) > width) tail = text.size();
+  }
+  std::string_view end = std::string_view(text).substr(tail);
+  // The longest start that leaves room for "…" and the kept end.
+  size_t keep = 0;
+  for (size_t next = 0; next < tail;) {
+    next = text::NextBoundary(text, next);
+    if (next > tail) break;
+    std::string candidate = text.substr(0, next) + std::string(kEllipsis) + std::string(end);
+    if (width_of(candidate) > width) break;
+    keep = next;
+  }
+  return text.substr(0, keep) + std::string(kEllipsis) + std::string(end);
 }
 
 std::vector<Line> LayOut(const HFONT__& font, std::string_view text, int width, UINT format) {
@@ -73,7 +122,7 @@ std::vector<Line> LayOut(const HFONT__& font, std::string_view text, int width, 
     if (end == std::string_view::npos) end = text.size();
     size_t content_end = end > start && text[end - 1] == '\r' ? end - 1 : end;
     if (format & DT_WORDBREAK)
-      BreakParagraph(font, text, start, content_end, width, lines);
+      BreakParagraph(font, text, start, content_end, width, (format & DT_EDITCONTROL) != 0, lines);
     else
       lines.push_back({start, content_end - start});
     if (end >= text.size()) return lines;
@@ -103,6 +152,10 @@ int DrawText(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format) {
   if (context == nullptr || rect == nullptr) return 0;
   const HFONT__& font = paint_device::FontOf(context->font);
   Shown shown = (format & DT_NOPREFIX) ? Shown{std::string(TextOf(text, count)), -1} : StripPrefixes(TextOf(text, count));
+  if ((format & DT_SINGLELINE) && (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS))) {
+    std::string shortened = Shortened(font, shown.text, rect->right - rect->left, format);
+    if (shortened != shown.text) shown = Shown{std::move(shortened), -1};
+  }
   std::vector<Line> lines = LayOut(font, shown.text, rect->right - rect->left, format);
   int line_height = font.metrics.tmHeight;
   int height = line_height * static_cast<int>(lines.size());

@@ -19,6 +19,9 @@ void PaintStatic(HWND hwnd, HDC hdc, HICON icon) {
   GetClientRect(hwnd, &client);
   UINT format = DT_WORDBREAK | ((style & kStaticKindMask) == SS_CENTER ? DT_CENTER : DT_LEFT);
   if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
+  if (style & SS_EDITCONTROL) format |= DT_EDITCONTROL;
+  if (style & SS_ENDELLIPSIS) format = (format & ~DT_WORDBREAK) | DT_SINGLELINE | DT_END_ELLIPSIS;
+  if (style & SS_PATHELLIPSIS) format = (format & ~DT_WORDBREAK) | DT_SINGLELINE | DT_PATH_ELLIPSIS;
   SetTextColor(hdc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
   DrawText(hdc, text.c_str(), static_cast<int>(text.size()), &client, format);
 }
