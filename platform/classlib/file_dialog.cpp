@@ -52,6 +52,10 @@ TFileDialog::TFileDialog(TWindowsObject* parent, int resource_id, char* file_pat
 
 void TFileDialog::InitControls() {
   SendDlgItemMessage(HWindow, ID_FNAME, EM_LIMITTEXT, kNameMax, 0);
+  // A directory longer than its line loses its middle to "…", keeping the
+  // directory the user is in.
+  if (HWND path = GetDlgItem(HWindow, ID_FPATH))
+    SetWindowLong(path, GWL_STYLE, GetWindowLong(path, GWL_STYLE) | SS_PATHELLIPSIS);
   std::string start(file_path_, strnlen(file_path_, kNameMax));
   if (start.empty()) start = pattern_;
   // A starting pattern may lead into another directory; any other start is

@@ -346,5 +346,41 @@ TEST_F(DialogPictureTest, FileDialogLabelsUnderlineTheirMnemonics) {
             0);
 }
 
+// The labels' texts fit their rectangles, as on the old platform, so that a
+// label's ink ends clear of the field beside it: the rightmost ink of each
+// label row lies left of the gap before the field, and a long directory
+// ends in its last component behind "…" instead of running out of its line.
+TEST_F(DialogPictureTest, FileDialogLabelsStayClearOfTheirFields) {
+  Open(kFileDialogId);
+  // The class library's file dialog shows its directory so.
+  HWND directory = GetDlgItem(dialog_, 4094);
+  SetWindowLong(directory, GWL_STYLE, GetWindowLong(directory, GWL_STYLE) | SS_PATHELLIPSIS);
+  SetDlgItemText(dialog_, 4094, "/home/benutzer/Dokumente/Steuererkl\xC3\xA4rungen/Belege/Quittungen-2026");
+  Picture picture = Take("file-dialog-labels.png");
+  SIZE base = GetFontBaseUnits(CreateDialogFont("Helv", 8));
+  struct Label {
+    const char* text;
+    RECT rect;
+    int field;
+  } labels[] = {
+      {"Dateiname:", FromDialogUnits(6, 5, 36, 10, base), 4095},
+      {"Verzeichnis:", FromDialogUnits(6, 19, 40, 11, base), 4094},
+  };
+  for (const Label& label : labels) {
+    SCOPED_TRACE(label.text);
+    RECT field = ControlRect(label.field);
+    int rightmost = -1;
+    for (int y = label.rect.top; y < label.rect.bottom; ++y)
+      for (int x = label.rect.left; x < field.left; ++x)
+        if (picture.DarkPixels(RECT{x, y, x + 1, y + 1}) > 0) rightmost = std::max(rightmost, x);
+    ASSERT_GE(rightmost, 0) << "no label drawn";
+    EXPECT_LT(rightmost, label.rect.right - 1) << "the label's text runs to the edge of its rectangle";
+  }
+  // The directory: its start, "…" and its last component, all on its line.
+  RECT path = ControlRect(4094);
+  EXPECT_GT(picture.DarkPixels(RECT{path.right - 20, path.top, path.right, path.bottom}), 0)
+      << "the last component is shown at the right";
+}
+
 }  // namespace
 }  // namespace painttest

@@ -110,7 +110,9 @@ Glyph MeasureGlyph(const HFONT__& font, char32_t ch) {
   return borrowed;
 }
 
-std::unique_ptr<HFONT__> Measure(cairo_font_face_t* face, double pixel_size) {
+// `base_size`: the size the dialog units are measured at, when the glyphs
+// are drawn at another.
+std::unique_ptr<HFONT__> Measure(cairo_font_face_t* face, double pixel_size, double base_size = 0) {
   auto font = std::make_unique<HFONT__>();
   font->face = cairo_font_face_reference(face);
   font->pixel_size = pixel_size;
@@ -122,7 +124,7 @@ std::unique_ptr<HFONT__> Measure(cairo_font_face_t* face, double pixel_size) {
     tm.tmMaxCharWidth = std::max(tm.tmMaxCharWidth, font->latin1[ch].advance);
   }
   tm.tmAveCharWidth = GlyphOf(*font, 'x').advance;
-  font->base_units = SIZE{BaseWidth(font->scaled), tm.tmHeight};
+  font->base_units = base_size > 0 ? BaseUnitsAt(face, base_size) : SIZE{BaseWidth(font->scaled), tm.tmHeight};
   return font;
 }
 
@@ -161,15 +163,26 @@ HFONT CreateSystemFont() {
   return font;
 }
 
-// Faces the old dialogs name that no Linux desktop has; their nearest kin.
-std::string FamilyRequest(const std::string& face) {
+// Faces the old dialogs name that no Linux desktop has.
+bool IsOldSansFace(const std::string& face) {
   static const char* const kSansAliases[] = {"helv", "ms sans serif", "ms shell dlg", "system"};
   std::string lower;
   for (char c : face) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (const char* alias : kSansAliases)
-    if (lower == alias) return "DejaVu Sans,sans-serif";
-  return face + ",DejaVu Sans,sans-serif";
+    if (lower == alias) return true;
+  return false;
 }
+
+// An old face's nearest kin.
+std::string FamilyRequest(const std::string& face) {
+  return IsOldSansFace(face) ? "DejaVu Sans,sans-serif" : face + ",DejaVu Sans,sans-serif";
+}
+
+// The old faces' small letters are narrow: a label such as "Dateiname:" just
+// fills the rectangle the template gives it. Their kin's are wider for the
+// same average letter, so its glyphs are drawn a size smaller than the dialog
+// units are measured at, and the templates' texts fit as they did.
+constexpr double kOldFaceGlyphShrink = 10.0 / 11.0;
 
 }  // namespace
 
@@ -215,7 +228,10 @@ HFONT CreateDialogFont(LPCSTR face, int points) {
   auto key = std::make_pair(std::string(face), pixel_size);
   if (auto found = registry.by_request.find(key); found != registry.by_request.end()) return found->second;
   cairo_font_face_t* matched = paint_device::FaceForFamily(paint_device::FamilyRequest(face).c_str());
-  HFONT font = paint_device::Keep(paint_device::Measure(matched, pixel_size));
+  HFONT font = paint_device::IsOldSansFace(face)
+                   ? paint_device::Keep(paint_device::Measure(matched, pixel_size * paint_device::kOldFaceGlyphShrink,
+                                                              pixel_size))
+                   : paint_device::Keep(paint_device::Measure(matched, pixel_size));
   cairo_font_face_destroy(matched);
   registry.by_request.emplace(key, font);
   return font;

@@ -53,10 +53,19 @@ void PaintListBox(HWND hwnd, HDC hdc, const ListBoxState& state) {
     bool selected = index == state.selection;
     if (selected) FillRect(hdc, row, GetSysColor(COLOR_HIGHLIGHT));
     SetTextColor(hdc, GetSysColor(!enabled ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    RECT text{row.left + kTextMargin, row.top, row.right, row.bottom};
+    // A name longer than the row ends in "…": it is cut, and the row says so.
+    RECT text{row.left + kTextMargin, row.top, row.right - kTextMargin, row.bottom};
     const std::string& item = state.items[static_cast<size_t>(index)];
-    DrawText(hdc, item.c_str(), static_cast<int>(item.size()), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    if (selected && state.focused) DrawFocusRect(hdc, row);
+    DrawText(hdc, item.c_str(), static_cast<int>(item.size()), &text,
+             DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  }
+  // The focus shows on the selected row, or with nothing selected on the
+  // first row in view, so that a list tabbed into shows that it has it.
+  if (state.focused) {
+    int focus = state.selection >= 0 ? state.selection : state.top;
+    int y = layout.rows.top + (focus - state.top) * layout.row_height;
+    RECT row = count > 0 ? RECT{layout.rows.left, y, layout.rows.right, y + layout.row_height} : layout.rows;
+    if (focus >= state.top && y < layout.rows.bottom) DrawFocusRect(hdc, row);
   }
   RestoreDC(hdc, saved);
   if (layout.has_scroll_bar) PaintScrollBar(hwnd, hdc, layout);
