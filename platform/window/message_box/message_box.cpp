@@ -141,8 +141,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     HWND icon = wm::CreateDialogControl(dialog, "STATIC", "", -1, layout.icon, WS_VISIBLE | SS_ICON);
     SendMessage(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIcon(nullptr, icon_name)), 0);
   }
-  wm::CreateDialogControl(dialog, "STATIC", text, -1, layout.text, WS_VISIBLE | WS_GROUP | SS_LEFT | SS_NOPREFIX |
-                                                                                   SS_EDITCONTROL);
+  wm::CreateDialogControl(dialog, "STATIC", text, -1, layout.text,
+                          WS_VISIBLE | WS_GROUP | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL);
   // Where going on could cost the user's data, the caller makes the second
   // answer the one that Enter gives.
   const size_t default_button = (type & MB_DEFMASK) == MB_DEFBUTTON2 && buttons.size() > 1 ? 1 : 0;
