@@ -382,5 +382,24 @@ TEST_F(DialogPictureTest, FileDialogLabelsStayClearOfTheirFields) {
       << "the last component is shown at the right";
 }
 
+TEST_F(DialogPictureTest, AListWithNothingSelectedShowsTheFocusOnItsFirstRow) {
+  Open(kFileDialogId);
+  HWND files = GetDlgItem(dialog_, 4093);
+  for (const char* name : {"brief.txt", "notizen.txt"})
+    SendMessage(files, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+  RECT list = ControlRect(files);
+  HDC dc = GetDC(files);
+  TEXTMETRIC tm;
+  GetTextMetrics(dc, &tm);
+  ReleaseDC(files, dc);
+  RECT first_row{list.left + 2, list.top + 2, list.right - 2, list.top + 2 + tm.tmHeight};
+  Picture unfocused = Take("file-dialog-list-unfocused.png");
+  int before = unfocused.DarkPixels(first_row);
+  SetFocus(files);
+  Picture focused = Take("file-dialog-list-focused.png");
+  EXPECT_EQ(SendMessage(files, LB_GETCURSEL, 0, 0), LB_ERR) << "the focus selects nothing";
+  EXPECT_GT(focused.DarkPixels(first_row), before + tm.tmHeight) << "no focus ring on the first row";
+}
+
 }  // namespace
 }  // namespace painttest
