@@ -207,6 +207,34 @@ TEST_F(DialogPictureTest, AFocusedButtonShowsTheFocusAndTakesTheDefaultLook) {
   EXPECT_TRUE(Inside(changed, allowed));
 }
 
+// The dotted frame of a focused button keeps a pixel of face between itself
+// and every pixel of the button's text and glyph.
+TEST_F(DialogPictureTest, TheFocusFrameOfEachButtonClearsItsLetters) {
+  Open(kMainDialogId);
+  Picture before = Take("main-dialog.png");
+  uint32_t face = PictureColour(GetSysColor(COLOR_BTNFACE));
+  for (int id : {IDOK, static_cast<int>(kHelpButton), IDCANCEL}) {
+    SCOPED_TRACE(id);
+    SetFocus(GetDlgItem(dialog_, id));
+    Picture after = Take(("main-dialog-focus-" + std::to_string(id) + ".png").c_str());
+    RECT inner = InsetRect(ControlRect(id), 3);
+    int frame = 0, touching = 0;
+    for (int y = inner.top; y < inner.bottom; ++y)
+      for (int x = inner.left; x < inner.right; ++x) {
+        if (after.AtLogical(x, y) == before.AtLogical(x, y)) continue;  // not the frame
+        ++frame;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            int nx = x + dx, ny = y + dy;
+            bool inside = nx >= inner.left && nx < inner.right && ny >= inner.top && ny < inner.bottom;
+            if (inside && before.AtLogical(nx, ny) != face) ++touching;
+          }
+      }
+    EXPECT_GT(frame, 20) << "no focus frame";
+    EXPECT_EQ(touching, 0) << "the focus frame touches the button's content";
+  }
+}
+
 TEST_F(DialogPictureTest, CheckingARadioButtonRedrawsOnlyTheGroup) {
   Open(kMainDialogId);
   CheckRadioButton(dialog_, 104, 105, 104);
