@@ -18,7 +18,7 @@ std::vector<std::string> SwayServer::MissingTools() {
   return missing;
 }
 
-SwayServer::SwayServer() {
+SwayServer::SwayServer(int output_scale) {
   char pattern[] = "/tmp/velmar-sway-XXXXXX";
   if (mkdtemp(pattern) == nullptr) {
     error_ = "no runtime directory";
@@ -26,7 +26,7 @@ SwayServer::SwayServer() {
   }
   runtime_dir_ = pattern;
   const std::string config = runtime_dir_ + "/config";
-  std::ofstream(config) << "xwayland disable\noutput HEADLESS-1 resolution 1024x768 scale 1\n";
+  std::ofstream(config) << "xwayland disable\noutput HEADLESS-1 resolution 2048x1536 scale " << output_scale << "\n";
   std::vector<std::string> argv{"sway", "--config", config};
   if (geteuid() == 0) {
     const std::string id = std::to_string(ProgramRun::kUnprivilegedId);

@@ -15,7 +15,8 @@ class SwayServer {
  public:
   static std::vector<std::string> MissingTools();
 
-  SwayServer();  // check ok() and error()
+  // `output_scale`: the headless output's scale. Check ok() and error().
+  explicit SwayServer(int output_scale = 1);
   ~SwayServer();
   bool ok() const { return !socket_.empty(); }
   const std::string& error() const { return error_; }

@@ -12,6 +12,7 @@
 #include "tests/cipher/test_support.h"
 #include "tests/e2e/program_run.h"
 #include "tests/e2e/sway_server.h"
+#include "tests/realwindow/child_process.h"
 
 namespace fs = std::filesystem;
 
@@ -94,6 +95,25 @@ TEST(Wayland, TheDialogFloatsAtItsSizeAndTypingAndEnterTransformTheFile) {
             oracle::TransformedBytes(original, "Gr\xFC\xDF" "e\x80"));
   fs::remove_all(dir);
   fs::remove_all(installed);
+}
+
+// A dense output: the program draws every pixel twice, and the compositor
+// still sees the dialog at its size.
+TEST(Wayland, TheOutputsScaleIsTheProgramsScale) {
+  for (int output_scale : {1, 2}) {
+    SCOPED_TRACE(output_scale);
+    SwayServer sway(output_scale);
+    ASSERT_TRUE(sway.ok()) << sway.error();
+    ChildProcess app({REALWINDOW_APP}, sway.ProgramEnvironment());
+    std::optional<std::string> scale = app.ReadLineStartingWith("scale", 10000);
+    ASSERT_TRUE(scale) << app.ErrorOutput();
+    EXPECT_EQ(*scale, "scale " + std::to_string(output_scale));
+    std::optional<SwayWindow> main = WaitForWindow(sway, "VelmarDialog");
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->type, "floating_con");
+    EXPECT_EQ(main->width, 334);
+    EXPECT_EQ(main->height, 234);
+  }
 }
 
 }  // namespace
