@@ -168,8 +168,8 @@ int main(int argc, char** argv) {
     }
   }
   std::sort(files.begin(), files.end());
-  char pattern[] = "/tmp/recovery_bench.XXXXXX";
-  const char* made = mkdtemp(pattern);
+  std::string pattern = (fs::temp_directory_path() / "recovery_bench.XXXXXX").string();
+  const char* made = mkdtemp(pattern.data());
   if (made == nullptr) return 1;
   const fs::path scratch = made;
 
