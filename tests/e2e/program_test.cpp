@@ -19,6 +19,7 @@
 #include "tests/e2e/program_run.h"
 #include "tests/e2e/x_close_request.h"
 #include "tests/e2e/x_file_drop.h"
+#include "tests/e2e/x_spare_keys.h"
 #include "tests/realwindow/x_server.h"
 
 namespace fs = std::filesystem;
@@ -437,11 +438,14 @@ class NamesTest : public ProgramTest {
     ADD_FAILURE() << "the clipboard did not take the text: " << owner->ErrorOutput();
     return owner;
   }
-  // Characters beyond the keyboard's own: xdotool maps each to a spare key
-  // for a moment, and a program that looks the key up after the moment has
-  // passed reads another character.
+  // Characters beyond the keyboard's own, each typed on a key bound to it
+  // for good: xdotool would bind one for a moment only.
   void TypeAnyScript(const std::string& utf8) {
-    ASSERT_TRUE(server_->Run({"xdotool", "type", "--delay", "100", "--", utf8}));
+    std::optional<std::vector<int>> keys = KeysTyping(server_->display(), utf8);
+    ASSERT_TRUE(keys) << "no free keys for " << utf8;
+    std::vector<std::string> argv = {"xdotool", "key", "--delay", "30"};
+    for (int key : *keys) argv.push_back(std::to_string(key));
+    ASSERT_TRUE(server_->Run(argv));
   }
   // The tool serves the clipboard until the next paste or the test's end, as
   // a desktop's clipboard stays: the program asks for the text only once it
