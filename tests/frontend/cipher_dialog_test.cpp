@@ -490,6 +490,15 @@ void FailHalfWayThroughTheRewrite() {
   kernel_files::faults::Inject({kernel_files::faults::Call::Write, "data.bin", 0, EIO, true});
 }
 
+// A run with the key "abc" that stops half-way through the rewrite and
+// leaves its record, as a program killed then would.
+void InterruptARunOfDataBin(const fs::path& data_bin) {
+  FailHalfWayThroughTheRewrite();
+  cipher_test::SetKey("abc");
+  ASSERT_TRUE(TransformFile(data_bin.c_str()).run_recorded);
+  kernel_files::faults::Clear();
+}
+
 TEST_F(CipherDialogTest, AfterAFailureWhileRewritingOkWithTheSameKeyFinishesTheRun) {
   EXPECT_EXIT(
       {
@@ -532,10 +541,7 @@ TEST_F(CipherDialogTest, AfterAFailureWhileRewritingOkWithTheSameKeyFinishesTheR
 }
 
 TEST_F(CipherDialogTest, AtStartAnInterruptedRunIsOfferedAndItsKeyAndOkFinishIt) {
-  FailHalfWayThroughTheRewrite();
-  cipher_test::SetKey("abc");
-  ASSERT_TRUE(TransformFile((dir_ / "data.bin").c_str()).run_recorded);
-  kernel_files::faults::Clear();
+  ASSERT_NO_FATAL_FAILURE(InterruptARunOfDataBin(dir_ / "data.bin"));
   EXPECT_EXIT(
       {
         std::string offer;
@@ -578,10 +584,7 @@ TEST_F(CipherDialogTest, AtStartTheCopyOfARunThatNeverTouchedItsFileIsClearedWit
 }
 
 TEST_F(CipherDialogTest, AnInterruptedRunWhoseFileWasMovedIsFinishedUnderItsNewName) {
-  FailHalfWayThroughTheRewrite();
-  cipher_test::SetKey("abc");
-  ASSERT_TRUE(TransformFile((dir_ / "data.bin").c_str()).run_recorded);
-  kernel_files::faults::Clear();
+  ASSERT_NO_FATAL_FAILURE(InterruptARunOfDataBin(dir_ / "data.bin"));
   fs::rename(dir_ / "data.bin", dir_ / "moved.bin");
   EXPECT_EXIT(
       {
