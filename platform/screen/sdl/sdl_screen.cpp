@@ -46,6 +46,17 @@ void Invert(SDL_Surface* surface) {
   SDL_UnlockSurface(surface);
 }
 
+// The clipboard and the primary selection are read alike; SDL hands back a
+// copy the caller must free.
+std::optional<std::string> HeldText(SDL_bool (*has)(), char* (*get)()) {
+  if (!has()) return std::nullopt;
+  char* text = get();
+  if (text == nullptr) return std::nullopt;
+  std::string copy(text);
+  SDL_free(text);
+  return copy;
+}
+
 }  // namespace
 
 SdlScreen::SdlScreen() {
@@ -233,12 +244,7 @@ void SdlScreen::EndFlash() {
 void SdlScreen::SetClipboardText(std::string_view utf8) { SDL_SetClipboardText(std::string(utf8).c_str()); }
 
 std::optional<std::string> SdlScreen::ClipboardText() {
-  if (!SDL_HasClipboardText()) return std::nullopt;
-  char* text = SDL_GetClipboardText();
-  if (text == nullptr) return std::nullopt;
-  std::string copy(text);
-  SDL_free(text);
-  return copy;
+  return HeldText(SDL_HasClipboardText, SDL_GetClipboardText);
 }
 
 void SdlScreen::SetPrimarySelectionText(std::string_view utf8) {
@@ -246,12 +252,7 @@ void SdlScreen::SetPrimarySelectionText(std::string_view utf8) {
 }
 
 std::optional<std::string> SdlScreen::PrimarySelectionText() {
-  if (!SDL_HasPrimarySelectionText()) return std::nullopt;
-  char* text = SDL_GetPrimarySelectionText();
-  if (text == nullptr) return std::nullopt;
-  std::string copy(text);
-  SDL_free(text);
-  return copy;
+  return HeldText(SDL_HasPrimarySelectionText, SDL_GetPrimarySelectionText);
 }
 
 bool SdlScreen::WaitForInput(int timeout_ms, std::vector<InputEvent>& out) {
