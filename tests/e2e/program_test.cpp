@@ -401,7 +401,9 @@ class NamesTest : public ProgramTest {
   // A file or directory below the scratch directory that the program, an
   // ordinary user when the tests are root, may use.
   fs::path Own(const fs::path& path) {
-    if (geteuid() == 0) EXPECT_EQ(chown(path.c_str(), ProgramRun::kUnprivilegedId, ProgramRun::kUnprivilegedId), 0);
+    if (geteuid() == 0) {
+      EXPECT_EQ(chown(path.c_str(), ProgramRun::kUnprivilegedId, ProgramRun::kUnprivilegedId), 0);
+    }
     return path;
   }
   fs::path MakeFile(const std::string& relative) {
@@ -472,7 +474,9 @@ class NamesTest : public ProgramTest {
   void ExpectOnlyTransformed(const fs::path& file, const std::string& key = "Geheim7") {
     EXPECT_EQ(ReadBytes(file), oracle::TransformedBytes(original_, key)) << file;
     for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
-      if (entry.is_regular_file() && entry.path() != file) EXPECT_EQ(ReadBytes(entry.path()), original_) << entry.path();
+      if (entry.is_regular_file() && entry.path() != file) {
+        EXPECT_EQ(ReadBytes(entry.path()), original_) << entry.path();
+      }
     }
   }
 
