@@ -293,8 +293,8 @@ TEST_F(RunSafety, TheRecordLastsAsLongAsTheRunAndHoldsNoKey) {
   rewriting.intermediate_size = static_cast<int64_t>(plain_.size());
   EXPECT_EQ(while_rewriting[0], rewriting);
   // Names, numbers and the stage, nothing else.
-  for (const std::string& line : {"velmar run 1", "file=", "device=", "inode=", "size=", "modified=",
-                                  "intermediate=", "intermediate-size=", "progress=rewriting"})
+  for (const char* line : {"velmar run 1", "file=", "device=", "inode=", "size=", "modified=",
+                             "intermediate=", "intermediate-size=", "progress=rewriting"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9);
   EXPECT_EQ(text.find("ssel"), std::string::npos);
