@@ -137,10 +137,14 @@ void Prepare(const char* path, char* path_copy) {
   TakeBuffer();
   if (Failed()) return;
   switch (KindOfName(path_copy)) {
-    case NameKind::RegularFile: break;
-    case NameKind::Missing: return Fail(TransformStep::CheckFile);
-    case NameKind::Directory: return Fail(TransformStep::CheckFile, EISDIR);
-    case NameKind::Other: return Fail(TransformStep::CheckFile, EINVAL);
+    case NameKind::RegularFile:
+      break;
+    case NameKind::Missing:
+      return Fail(TransformStep::CheckFile);
+    case NameKind::Directory:
+      return Fail(TransformStep::CheckFile, EISDIR);
+    case NameKind::Other:
+      return Fail(TransformStep::CheckFile, EINVAL);
   }
 }
 
@@ -331,7 +335,8 @@ void KeystreamPass() {
     }
     if (_lwrite(IntermediateFile, WorkBuffer, got) != got) return Fail(TransformStep::WriteIntermediate);
     run.copied += count;
-    const bool go_on = TransformProgress == nullptr || TransformProgress(TransformStage::Copy, run.copied, run.stamp.size);
+    const bool go_on =
+        TransformProgress == nullptr || TransformProgress(TransformStage::Copy, run.copied, run.stamp.size);
     if (!go_on || RunSignal() != 0) return Fail(TransformStep::Cancelled, 0);
   } while (!AtEnd(SourceFile, TransformStep::ReadSource));
 }
@@ -342,7 +347,8 @@ void MirrorPass() {
   // group too.
   uint8_t mirror[kMaxKeyLength];
   MirroredKeyBytes(KeyBuffer, length, mirror);
-  if (!kMirrorBlocks[length - 1](OutputFile, WorkBuffer, ReadCount, mirror)) transform_run::Fail(TransformStep::WriteOutput);
+  if (!kMirrorBlocks[length - 1](OutputFile, WorkBuffer, ReadCount, mirror))
+    transform_run::Fail(TransformStep::WriteOutput);
   explicit_bzero(mirror, sizeof mirror);
 }
 

@@ -35,21 +35,21 @@ enum class TransformStep : uint8_t {
   OpenSource,          // the file cannot be opened for reading and writing (read-only, for instance)
   CreateIntermediate,  // no intermediate file can be made in the current directory
   ReadSource,
-  WriteIntermediate,   // a full disk, for instance
+  WriteIntermediate,  // a full disk, for instance
   OpenOutput,
   ReadIntermediate,
   WriteOutput,
-  SyncOutput,          // the rewritten file could not be made durable
-  RemoveIntermediate,  // the file is transformed, but the intermediate file is still there
-  Cancelled,           // stopped on request before the file was rewritten: it is unchanged
-  Locked,              // another run, in this process or another, works on the file (EAGAIN)
-  Unfinished,          // an earlier run on the file was interrupted: it is to be finished first (run_finish.h)
-  RecordRun,           // the record of the run cannot be written (run_record.h)
-  Changed,             // another program replaced, removed or changed the file before it was rewritten
-  Interrupted,         // a signal stopped the rewrite: the intermediate file and the record are kept
-  Grew,                // another program lengthened the file while it was rewritten
-  WrongKey,            // finishing: the key does not match the data the run left
-  IntermediateChanged, // finishing: the intermediate file is gone or not as the run left it
+  SyncOutput,           // the rewritten file could not be made durable
+  RemoveIntermediate,   // the file is transformed, but the intermediate file is still there
+  Cancelled,            // stopped on request before the file was rewritten: it is unchanged
+  Locked,               // another run, in this process or another, works on the file (EAGAIN)
+  Unfinished,           // an earlier run on the file was interrupted: it is to be finished first (run_finish.h)
+  RecordRun,            // the record of the run cannot be written (run_record.h)
+  Changed,              // another program replaced, removed or changed the file before it was rewritten
+  Interrupted,          // a signal stopped the rewrite: the intermediate file and the record are kept
+  Grew,                 // another program lengthened the file while it was rewritten
+  WrongKey,             // finishing: the key does not match the data the run left
+  IntermediateChanged,  // finishing: the intermediate file is gone or not as the run left it
 };
 
 enum class TransformStage : uint8_t { Copy, Rewrite };  // stage 1, stage 2
@@ -65,11 +65,11 @@ extern TransformProgressHook TransformProgress;
 
 struct TransformResult {
   TransformStep failed_step = TransformStep::None;  // None: the file was transformed completely
-  int error = 0;                                     // errno of the failure, 0 if none applies
-  bool output_touched = false;                       // some byte of the user's file was rewritten
-  std::string kept_intermediate;                     // full name of the kept intermediate file, empty when none was kept
-  bool run_recorded = false;                         // the run's record is kept: the run can be finished
-  int signal = 0;                                    // the signal that came during the run (run_signals.h), 0 if none
+  int error = 0;                                    // errno of the failure, 0 if none applies
+  bool output_touched = false;                      // some byte of the user's file was rewritten
+  std::string kept_intermediate;                    // full name of the kept intermediate file, empty when none was kept
+  bool run_recorded = false;                        // the run's record is kept: the run can be finished
+  int signal = 0;                                   // the signal that came during the run (run_signals.h), 0 if none
   bool ok() const { return failed_step == TransformStep::None; }
 };
 

@@ -193,7 +193,8 @@ std::vector<RunRecord> RecordedRuns() {
   const std::optional<std::vector<std::string>> names = NamesIn(directory.c_str());
   if (!names) return records;
   for (const std::string& name : *names) {
-    if (name.size() <= sizeof kSuffix - 1 || name.compare(name.size() - (sizeof kSuffix - 1), std::string::npos, kSuffix) != 0)
+    if (name.size() <= sizeof kSuffix - 1 ||
+        name.compare(name.size() - (sizeof kSuffix - 1), std::string::npos, kSuffix) != 0)
       continue;
     if (std::optional<RunRecord> record = ReadRecord(directory + "/" + name)) records.push_back(*record);
   }

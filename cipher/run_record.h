@@ -22,9 +22,9 @@ enum class RunProgress : uint8_t {
 };
 
 struct RunRecord {
-  std::string file;          // the user's file, its full name as bytes
-  FileStamp stamp;           // the file as the run found it: identity, size, last modification
-  std::string intermediate;  // the intermediate file, its full name as bytes
+  std::string file;               // the user's file, its full name as bytes
+  FileStamp stamp;                // the file as the run found it: identity, size, last modification
+  std::string intermediate;       // the intermediate file, its full name as bytes
   int64_t intermediate_size = 0;  // its size once complete; 0 while copying
   RunProgress progress = RunProgress::Copying;
   bool operator==(const RunRecord&) const = default;

@@ -14,32 +14,53 @@ namespace {
 // bare number.
 std::string ReasonOf(int error) {
   switch (error) {
-    case 0: return "";
+    case 0:
+      return "";
     case EACCES:
-    case EPERM: return "keine Berechtigung";
-    case EROFS: return "das Dateisystem ist schreibgeschützt";
-    case ENOSPC: return "kein Platz mehr auf dem Datenträger";
-    case EDQUOT: return "das Speicherkontingent ist erschöpft";
+    case EPERM:
+      return "keine Berechtigung";
+    case EROFS:
+      return "das Dateisystem ist schreibgeschützt";
+    case ENOSPC:
+      return "kein Platz mehr auf dem Datenträger";
+    case EDQUOT:
+      return "das Speicherkontingent ist erschöpft";
     case EFBIG:
-    case EOVERFLOW: return "die Datei ist zu groß";
-    case EISDIR: return "der Name bezeichnet ein Verzeichnis";
-    case ENOTDIR: return "ein Teil des Namens ist kein Verzeichnis";
-    case ENOENT: return "nicht gefunden";
-    case ENAMETOOLONG: return "der Name ist zu lang";
-    case ELOOP: return "zu viele symbolische Verknüpfungen";
-    case ENOMEM: return "nicht genug Arbeitsspeicher";
+    case EOVERFLOW:
+      return "die Datei ist zu groß";
+    case EISDIR:
+      return "der Name bezeichnet ein Verzeichnis";
+    case ENOTDIR:
+      return "ein Teil des Namens ist kein Verzeichnis";
+    case ENOENT:
+      return "nicht gefunden";
+    case ENAMETOOLONG:
+      return "der Name ist zu lang";
+    case ELOOP:
+      return "zu viele symbolische Verknüpfungen";
+    case ENOMEM:
+      return "nicht genug Arbeitsspeicher";
     case EMFILE:
-    case ENFILE: return "zu viele offene Dateien";
-    case EIO: return "Ein-/Ausgabefehler des Datenträgers";
-    case EEXIST: return "kein freier Name";
-    case EAGAIN: return "die Datei ist gesperrt";
+    case ENFILE:
+      return "zu viele offene Dateien";
+    case EIO:
+      return "Ein-/Ausgabefehler des Datenträgers";
+    case EEXIST:
+      return "kein freier Name";
+    case EAGAIN:
+      return "die Datei ist gesperrt";
     case ETXTBSY:
-    case EBUSY: return "die Datei ist in Gebrauch";
-    case EINTR: return "unterbrochen";
+    case EBUSY:
+      return "die Datei ist in Gebrauch";
+    case EINTR:
+      return "unterbrochen";
     case ENXIO:
-    case ENODEV: return "kein solches Gerät";
-    case ESTALE: return "die Datei ist auf dem Netzlaufwerk nicht mehr vorhanden";
-    default: return "ein unerwarteter Fehler des Systems";
+    case ENODEV:
+      return "kein solches Gerät";
+    case ESTALE:
+      return "die Datei ist auf dem Netzlaufwerk nicht mehr vorhanden";
+    default:
+      return "ein unerwarteter Fehler des Systems";
   }
 }
 
@@ -55,25 +76,39 @@ std::string CurrentDirectory() {
 std::string StepOf(const TransformResult& result) {
   switch (result.failed_step) {
     case TransformStep::None:
-    case TransformStep::RemoveIntermediate: return "";
-    case TransformStep::Allocate: return "Der Arbeitsspeicher reicht nicht aus";
+    case TransformStep::RemoveIntermediate:
+      return "";
+    case TransformStep::Allocate:
+      return "Der Arbeitsspeicher reicht nicht aus";
     case TransformStep::CheckFile:
       switch (result.error) {
-        case ENOENT: return "Die Datei gibt es nicht";
-        case ENAMETOOLONG: return "Der Name der Datei ist zu lang";
-        default: return "Das ist keine gewöhnliche Datei";
+        case ENOENT:
+          return "Die Datei gibt es nicht";
+        case ENAMETOOLONG:
+          return "Der Name der Datei ist zu lang";
+        default:
+          return "Das ist keine gewöhnliche Datei";
       }
-    case TransformStep::OpenSource: return "Die Datei lässt sich nicht zum Lesen und Schreiben öffnen";
+    case TransformStep::OpenSource:
+      return "Die Datei lässt sich nicht zum Lesen und Schreiben öffnen";
     case TransformStep::CreateIntermediate:
       return "Im Verzeichnis \"" + CurrentDirectory() + "\" lässt sich die Zwischendatei nicht anlegen";
-    case TransformStep::ReadSource: return "Die Datei lässt sich nicht lesen";
-    case TransformStep::WriteIntermediate: return "Die Zwischendatei lässt sich nicht schreiben";
-    case TransformStep::OpenOutput: return "Die Datei lässt sich nicht zum Schreiben öffnen";
-    case TransformStep::ReadIntermediate: return "Die Zwischendatei lässt sich nicht lesen";
-    case TransformStep::WriteOutput: return "Die Datei lässt sich nicht schreiben";
-    case TransformStep::SyncOutput: return "Die Datei lässt sich nicht sicher auf den Datenträger schreiben";
-    case TransformStep::Cancelled: return "Die Umwandlung wurde abgebrochen";
-    case TransformStep::Locked: return "Die Datei wird gerade schon umgewandelt, von diesem oder einem anderen Programm";
+    case TransformStep::ReadSource:
+      return "Die Datei lässt sich nicht lesen";
+    case TransformStep::WriteIntermediate:
+      return "Die Zwischendatei lässt sich nicht schreiben";
+    case TransformStep::OpenOutput:
+      return "Die Datei lässt sich nicht zum Schreiben öffnen";
+    case TransformStep::ReadIntermediate:
+      return "Die Zwischendatei lässt sich nicht lesen";
+    case TransformStep::WriteOutput:
+      return "Die Datei lässt sich nicht schreiben";
+    case TransformStep::SyncOutput:
+      return "Die Datei lässt sich nicht sicher auf den Datenträger schreiben";
+    case TransformStep::Cancelled:
+      return "Die Umwandlung wurde abgebrochen";
+    case TransformStep::Locked:
+      return "Die Datei wird gerade schon umgewandelt, von diesem oder einem anderen Programm";
     case TransformStep::Unfinished:
       return "Eine frühere Umwandlung dieser Datei wurde nicht abgeschlossen; sie muss erst zu Ende geführt werden";
     case TransformStep::RecordRun:
@@ -81,8 +116,10 @@ std::string StepOf(const TransformResult& result) {
              "\" lässt sich nicht festhalten, wie weit die Umwandlung ist";
     case TransformStep::Changed:
       return "Ein anderes Programm hat die Datei während der Umwandlung ersetzt, entfernt oder geändert";
-    case TransformStep::Interrupted: return "Die Umwandlung wurde unterbrochen";
-    case TransformStep::Grew: return "Ein anderes Programm hat die Datei während der Umwandlung verlängert";
+    case TransformStep::Interrupted:
+      return "Die Umwandlung wurde unterbrochen";
+    case TransformStep::Grew:
+      return "Ein anderes Programm hat die Datei während der Umwandlung verlängert";
     case TransformStep::WrongKey:
       return "Der Schlüssel passt nicht zu dem, was die unterbrochene Umwandlung hinterlassen hat";
     case TransformStep::IntermediateChanged:
@@ -98,10 +135,17 @@ size_t CharacterLength(const unsigned char* text, size_t left) {
   size_t length;
   unsigned min;
   if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) { length = 2; min = 0x80; }
-  else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; min = 0x800; }
-  else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; min = 0x10000; }
-  else return 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    min = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    min = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    min = 0x10000;
+  } else
+    return 0;
   if (left < length) return 0;
   unsigned code = lead & (0x7F >> length);
   for (size_t k = 1; k < length; ++k) {
@@ -141,8 +185,8 @@ std::string DescribeTransformFailure(const char* path, const TransformResult& re
   const std::string kept = DisplayName(result.kept_intermediate);
   if (result.failed_step == TransformStep::RemoveIntermediate) {
     // The file itself is done; only the intermediate file is left behind.
-    text += "Die Datei ist vollständig umgewandelt, aber die Zwischendatei \"" + kept +
-            "\" lässt sich nicht löschen" + because +
+    text += "Die Datei ist vollständig umgewandelt, aber die Zwischendatei \"" + kept + "\" lässt sich nicht löschen" +
+            because +
             "\nSie enthält Ihre Daten in einer Zwischenform und wird nicht mehr gebraucht: "
             "löschen Sie sie bitte selbst.";
     return text;
@@ -150,8 +194,9 @@ std::string DescribeTransformFailure(const char* path, const TransformResult& re
   text += StepOf(result) + because;
   switch (result.failed_step) {
     case TransformStep::Grew:
-      text += "\nWas sie vor der Umwandlung enthielt, ist vollständig umgewandelt, was das andere Programm "
-              "angefügt hat, nicht.";
+      text +=
+          "\nWas sie vor der Umwandlung enthielt, ist vollständig umgewandelt, was das andere Programm "
+          "angefügt hat, nicht.";
       if (!kept.empty()) {
         text += " Die Zwischendatei \"" + kept +
                 "\" enthält Ihre Daten in einer Zwischenform und wird nicht mehr gebraucht.";
@@ -170,7 +215,8 @@ std::string DescribeTransformFailure(const char* path, const TransformResult& re
     case TransformStep::IntermediateChanged:
       text += "\nDie Umwandlung lässt sich nicht mehr zu Ende führen.";
       return text;
-    default: break;
+    default:
+      break;
   }
   if (result.output_touched) {
     text += "\nDie Datei ist erst teilweise umgewandelt.";

@@ -7,16 +7,16 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 
-#include "cipher/keystream.h"
 #include "cipher/key_text.h"
+#include "cipher/keystream.h"
 #include "cipher/transform_report.h"
 
 namespace {
@@ -113,7 +113,9 @@ bool AskAtTerminal(const char* prompt, SecretLine& line) {
 
   for (size_t i = 0; i < std::size(kPromptSignals); ++i) sigaction(kPromptSignals[i], &before[i], nullptr);
   close(tty);
-  if (!read) std::fprintf(stderr, "velmar-cli: der Schl\u00fcssel l\u00e4sst sich nicht lesen: %s\n", DescribeError(errno).c_str());
+  if (!read)
+    std::fprintf(stderr, "velmar-cli: der Schl\u00fcssel l\u00e4sst sich nicht lesen: %s\n",
+                 DescribeError(errno).c_str());
   return read;
 }
 
@@ -152,8 +154,11 @@ bool ReadFirstLine(const KeySource& source, SecretLine& line) {
 // The typed key into KeyBuffer, converted as the program converts it.
 bool PutIntoKeyBuffer(const SecretLine& line) {
   switch (SetKeyFromText(line.text)) {
-    case KeyTextResult::Ok: return true;
-    case KeyTextResult::Empty: std::fprintf(stderr, "velmar-cli: der Schl\u00fcssel ist leer.\n"); break;
+    case KeyTextResult::Ok:
+      return true;
+    case KeyTextResult::Empty:
+      std::fprintf(stderr, "velmar-cli: der Schl\u00fcssel ist leer.\n");
+      break;
     case KeyTextResult::NotInCodePage:
       std::fprintf(stderr,
                    "velmar-cli: der Schl\u00fcssel enth\u00e4lt ein Zeichen, das das Dateiformat nicht kennt "

@@ -8,7 +8,7 @@
 struct KeySource {
   enum class From : uint8_t { None, Terminal, File, Descriptor };
   From from = From::None;
-  std::string file;  // for File
+  std::string file;     // for File
   int descriptor = -1;  // for Descriptor
 };
 

@@ -80,9 +80,14 @@ int RunResume(int argc, char** argv) {
       case kKeyFdOption:
         if (!TakeKeyOption(code, line.argument(), source, error)) return UsageError(argv[0], error);
         break;
-      case kListOption: list_only = true; break;
-      case kHelpOption: std::fputs(kHelp, stdout); return kExitOk;
-      default: return kExitUsage;
+      case kListOption:
+        list_only = true;
+        break;
+      case kHelpOption:
+        std::fputs(kHelp, stdout);
+        return kExitOk;
+      default:
+        return kExitUsage;
     }
   }
   std::vector<RunRecord> runs;
@@ -97,8 +102,9 @@ int RunResume(int argc, char** argv) {
       std::printf("%s: wird gerade umgewandelt, von diesem oder einem anderen Programm\n", shown.c_str());
     } else if (run.progress == RunProgress::Copying) {
       if (list_only) {
-        std::printf("%s: unver\u00e4ndert; die Zwischendatei \"%s\" einer abgebrochenen Umwandlung wird nicht gebraucht\n",
-                    shown.c_str(), Shown(run.intermediate.c_str()).c_str());
+        std::printf(
+            "%s: unver\u00e4ndert; die Zwischendatei \"%s\" einer abgebrochenen Umwandlung wird nicht gebraucht\n",
+            shown.c_str(), Shown(run.intermediate.c_str()).c_str());
         continue;
       }
       const TransformResult result = FinishRun(run);

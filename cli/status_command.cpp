@@ -43,8 +43,10 @@ std::string WithKey(const char* file, bool& readable) {
   readable = p.error == 0;
   if (!readable) return Unreadable(p.error);
   switch (p.verdict) {
-    case Verdict::EncipheredWithKey: return "mit diesem Schl\u00fcssel verschl\u00fcsselt (" + p.plain_type + ")";
-    case Verdict::Plain: return "unverschl\u00fcsselt (" + p.plain_type + ")";
+    case Verdict::EncipheredWithKey:
+      return "mit diesem Schl\u00fcssel verschl\u00fcsselt (" + p.plain_type + ")";
+    case Verdict::Plain:
+      return "unverschl\u00fcsselt (" + p.plain_type + ")";
     case Verdict::UnrecognisedEitherWay:
       return "weder so noch entschl\u00fcsselt ein bekannter Dateityp (ein anderer Schl\u00fcssel oder ein "
              "unbekannter Typ)";
@@ -79,8 +81,11 @@ int RunStatus(int argc, char** argv) {
           return UsageError(argv[0], "nur eine von --key-file, --key-fd und --ask-key");
         source.from = KeySource::From::Terminal;
         break;
-      case kHelpOption: std::fputs(kHelp, stdout); return kExitOk;
-      default: return kExitUsage;
+      case kHelpOption:
+        std::fputs(kHelp, stdout);
+        return kExitOk;
+      default:
+        return kExitUsage;
     }
   }
   const std::vector<const char*> files = line.Operands();

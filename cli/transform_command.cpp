@@ -58,7 +58,8 @@ constexpr option kOptions[] = {
 std::string LooksWrong(Direction direction, const Plausibility& p) {
   if (direction == Direction::Encipher) {
     if (p.verdict == Verdict::EncipheredWithKey)
-      return "sie sieht schon mit diesem Schl\u00fcssel verschl\u00fcsselt aus (entschl\u00fcsselt: " + p.plain_type + ")";
+      return "sie sieht schon mit diesem Schl\u00fcssel verschl\u00fcsselt aus (entschl\u00fcsselt: " + p.plain_type +
+             ")";
     return "";
   }
   if (p.verdict == Verdict::Plain) return "sie sieht unverschl\u00fcsselt aus (" + p.plain_type + ")";
@@ -77,7 +78,8 @@ std::string DescribeFailure(const char* file, const TransformResult& result) {
   if (result.failed_step == TransformStep::Unfinished || result.run_recorded)
     report += " \"velmar-cli resume\" f\u00fchrt die Umwandlung mit ihrem Schl\u00fcssel zu Ende.";
   return (result.failed_step == TransformStep::RemoveIntermediate ? "umgewandelt, mit einem Rest: "
-                                                                  : "fehlgeschlagen: ") + report;
+                                                                  : "fehlgeschlagen: ") +
+         report;
 }
 
 // A file that an interrupted run left half done: what it looks like says
@@ -98,11 +100,14 @@ int RunTransform(Direction direction, int argc, char** argv) {
       case kKeyFdOption:
         if (!TakeKeyOption(code, line.argument(), source, error)) return UsageError(argv[0], error);
         break;
-      case kForceOption: force = true; break;
+      case kForceOption:
+        force = true;
+        break;
       case kHelpOption:
         std::fputs(direction == Direction::Encipher ? kCryptHelp : kDecryptHelp, stdout);
         return kExitOk;
-      default: return kExitUsage;
+      default:
+        return kExitUsage;
     }
   }
   const std::vector<const char*> files = line.Operands();

@@ -12,9 +12,9 @@
 #include "cipher/run_finish.h"
 #include "cipher/run_signals.h"
 #include "cipher/transform_report.h"
-#include "frontend/run_progress.h"
 #include "frontend/key_confirmation.h"
 #include "frontend/mode_warning.h"
+#include "frontend/run_progress.h"
 #include "frontend/unfinished_runs.h"
 #include "platform/classlib/application.h"
 #include "platform/classlib/file_dialog.h"
@@ -115,8 +115,8 @@ void TCipherDialog::OnOk(RTMessage) {
   }
 
   HCURSOR previous = BeginWait(HWindow);
-  TransformResult result = unfinished ? FinishShowingProgress(this, path, *unfinished)
-                                      : TransformShowingProgress(this, path);
+  TransformResult result =
+      unfinished ? FinishShowingProgress(this, path, *unfinished) : TransformShowingProgress(this, path);
   EndWait(previous);
   if (result.ok()) std::exit(0);
   // A signal ends the program as it would have without the run.

@@ -9,9 +9,12 @@ const char kUsageText[] = "Aufruf: velmar [DATEI]\n       velmar --help | --vers
 
 const char kHelpText[] =
     "Aufruf: velmar [DATEI]\n"
-    "Chiffriert oder dechiffriert eine Datei an Ort und Stelle mit einem Schl\xC3\xBC" "ssel.\n"
+    "Chiffriert oder dechiffriert eine Datei an Ort und Stelle mit einem Schl\xC3\xBC"
+    "ssel.\n"
     "Mit DATEI steht deren Name schon im Dialog; umgewandelt wird sie erst,\n"
-    "wenn Sie einen Schl\xC3\xBC" "ssel eingeben und \"Ok\" dr\xC3\xBC" "cken.\n"
+    "wenn Sie einen Schl\xC3\xBC"
+    "ssel eingeben und \"Ok\" dr\xC3\xBC"
+    "cken.\n"
     "\n"
     "  -h, --help     diese Hilfe zeigen\n"
     "  -V, --version  die Version zeigen\n";

@@ -15,7 +15,8 @@ std::string WarningFor(const Plausibility& p, int16_t mode) {
   if (mode == kCryptMode) {
     if (p.verdict != Verdict::EncipheredWithKey) return "";
     return "Die Datei sieht aus, als w\u00e4re sie schon mit diesem Schl\u00fcssel verschl\u00fcsselt "
-           "(entschl\u00fcsselt: " + p.plain_type + ").\n\"Crypt\" w\u00fcrde sie entschl\u00fcsseln." + question;
+           "(entschl\u00fcsselt: " +
+           p.plain_type + ").\n\"Crypt\" w\u00fcrde sie entschl\u00fcsseln." + question;
   }
   if (p.verdict == Verdict::Plain)
     return "Die Datei sieht unverschl\u00fcsselt aus (" + p.plain_type +
@@ -23,7 +24,8 @@ std::string WarningFor(const Plausibility& p, int16_t mode) {
   if (p.verdict == Verdict::UnrecognisedEitherWay)
     return "Die Datei ergibt auch entschl\u00fcsselt keinen bekannten Dateityp. Ist der Schl\u00fcssel "
            "richtig?\nMit einem falschen Schl\u00fcssel wird die Datei unbrauchbar, bis genau dieser "
-           "Schl\u00fcssel noch einmal eingegeben wird." + question;
+           "Schl\u00fcssel noch einmal eingegeben wird." +
+           question;
   return "";
 }
 

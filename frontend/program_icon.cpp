@@ -20,6 +20,6 @@ void ShowProgramIcon(HINSTANCE module, screen::Screen& desktop) {
           0xFF000000u | GetRValue(color) << 16 | GetGValue(color) << 8 | GetBValue(color);
     }
   }
-  desktop.SetProgramIcon(screen::Frame{reinterpret_cast<const uint8_t*>(pixels.data()), icon->width, icon->height,
-                                       icon->width * 4});
+  desktop.SetProgramIcon(
+      screen::Frame{reinterpret_cast<const uint8_t*>(pixels.data()), icon->width, icon->height, icon->width * 4});
 }

@@ -1,9 +1,8 @@
 // The bar: a well pressed into the dialog, filled from the left in the
 // selection colour.
-#include "frontend/progress_bar.h"
-
 #include <algorithm>
 
+#include "frontend/progress_bar.h"
 #include "platform/window/paint.h"
 
 namespace {

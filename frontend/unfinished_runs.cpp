@@ -18,12 +18,14 @@ constexpr LPCSTR kCaption = "Umwandlung nicht abgeschlossen";
 std::string DescribeUnfinishedRun(const RunRecord& record, bool found, size_t more) {
   std::string text = "Die Umwandlung der Datei \"" + DisplayName(record.file) +
                      "\" wurde unterbrochen; die Datei ist erst teilweise umgewandelt.\n"
-                     "Die Zwischendatei \"" + DisplayName(record.intermediate) +
+                     "Die Zwischendatei \"" +
+                     DisplayName(record.intermediate) +
                      "\" enthält, was das Programm braucht, um die Umwandlung zu Ende zu führen.\n\n";
   text += found ? "Geben Sie den Schlüssel dieser Umwandlung ein und drücken Sie \"Ok\"."
                 : "Unter diesem Namen gibt es die Datei nicht mehr. Wenn Sie sie verschoben haben, geben Sie "
                   "ihren neuen Namen und den Schlüssel dieser Umwandlung ein und drücken Sie \"Ok\".";
-  if (more == 1) text += "\n\nEine weitere Umwandlung ist nicht abgeschlossen; das Programm nennt sie beim nächsten Start.";
+  if (more == 1)
+    text += "\n\nEine weitere Umwandlung ist nicht abgeschlossen; das Programm nennt sie beim nächsten Start.";
   if (more > 1) {
     text += "\n\n" + std::to_string(more) +
             " weitere Umwandlungen sind nicht abgeschlossen; das Programm nennt sie bei den nächsten Starts.";

@@ -1,8 +1,7 @@
 // The dialog templates. Texts are UTF-8; positions and sizes are dialog
 // units; the order of the items is the tab order.
-#include "resources/program_resources.h"
-
 #include "platform/classlib/file_dialog.h"
+#include "resources/program_resources.h"
 
 namespace {
 
@@ -63,6 +62,8 @@ constexpr DialogItemTemplate kFileItems[] = {
 
 }  // namespace
 
+// A template reads as the table it comes from.
+// clang-format off
 const DialogTemplate kMainDialog = {
     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_ABSALIGN,
     6, 16, 167, 117, "BorDlg", "VelmarDialog", nullptr, 0, kMainItems};
@@ -78,3 +79,4 @@ const DialogTemplate kKeyConfirmationDialog = {
 const DialogTemplate kFileDialog = {
     WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
     20, 24, 202, 130, "BorDlg", "Datei Öffnen", "Helv", 8, kFileItems};
+// clang-format on

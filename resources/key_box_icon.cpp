@@ -6,6 +6,8 @@
 
 namespace {
 
+// One row of pixels a line.
+// clang-format off
 constexpr const char* kKeyBoxRows[] = {
     "................................",
     "................................",
@@ -40,6 +42,7 @@ constexpr const char* kKeyBoxRows[] = {
     "......1111......................",
     "................................",
 };
+// clang-format on
 
 }  // namespace
 

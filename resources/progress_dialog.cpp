@@ -11,8 +11,8 @@ constexpr DWORD kChild = WS_VISIBLE;
 constexpr DialogItemTemplate kProgressItems[] = {
     {"STATIC", "Die Datei wird kopiert. Abbrechen läßt sie unverändert.", kProgressCopyNote, 8, 6, 140, 18,
      kChild | SS_LEFT | SS_NOPREFIX},
-    {"STATIC", "Die Datei wird neu geschrieben und kann jetzt nicht sicher abgebrochen werden.",
-     kProgressRewriteNote, 8, 6, 140, 18, SS_LEFT | SS_NOPREFIX},
+    {"STATIC", "Die Datei wird neu geschrieben und kann jetzt nicht sicher abgebrochen werden.", kProgressRewriteNote,
+     8, 6, 140, 18, SS_LEFT | SS_NOPREFIX},
     {"STATIC", "", kProgressFileName, 8, 27, 140, 9, kChild | SS_LEFT | SS_NOPREFIX},
     {kProgressBarClass, "", kProgressBar, 8, 40, 110, 10, kChild},
     {"STATIC", "0 %", kProgressShare, 120, 41, 28, 9, kChild | SS_CENTER | SS_NOPREFIX},
@@ -22,6 +22,9 @@ constexpr DialogItemTemplate kProgressItems[] = {
 }  // namespace
 
 // Without DS_ABSALIGN the position is relative to the owner: over its middle.
+// A template reads as the table it comes from.
+// clang-format off
 const DialogTemplate kProgressDialog = {
     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
     6, 22, 156, 82, "BorDlg", "Fortschritt", nullptr, 0, kProgressItems};
+// clang-format on

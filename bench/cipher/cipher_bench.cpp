@@ -67,9 +67,12 @@ uint64_t ParseSize(std::string_view text) {
   const double number = std::strtod(copy.c_str(), &end);
   const std::string unit = end;
   double factor = 1;
-  if (unit == "KiB" || unit == "K") factor = 1024.0;
-  else if (unit == "MiB" || unit == "M") factor = 1024.0 * 1024;
-  else if (unit == "GiB" || unit == "G") factor = 1024.0 * 1024 * 1024;
+  if (unit == "KiB" || unit == "K")
+    factor = 1024.0;
+  else if (unit == "MiB" || unit == "M")
+    factor = 1024.0 * 1024;
+  else if (unit == "GiB" || unit == "G")
+    factor = 1024.0 * 1024 * 1024;
   else if (!unit.empty()) {
     std::fprintf(stderr, "cipher_bench: unknown size unit '%s'\n", unit.c_str());
     std::exit(2);
@@ -199,14 +202,17 @@ double Median(std::vector<double> values) {
 // One directory the bench works in, and what it measured there.
 struct Place {
   Place(const char* label, std::string base, long expected_type, double target_one, double target_longer)
-      : label(label), base(std::move(base)), expected_type(expected_type), target_one(target_one),
+      : label(label),
+        base(std::move(base)),
+        expected_type(expected_type),
+        target_one(target_one),
         target_longer(target_longer) {}
 
   const char* label;
-  std::string base;           // where its scratch directory is made
-  long expected_type = 0;     // the file system it is meant to be
-  double target_one = 0;      // the target ratio for a one-character key
-  double target_longer = 0;   // ... and for longer keys
+  std::string base;          // where its scratch directory is made
+  long expected_type = 0;    // the file system it is meant to be
+  double target_one = 0;     // the target ratio for a one-character key
+  double target_longer = 0;  // ... and for longer keys
   std::string scratch;
   std::string type;
   uint64_t sum = 0;
@@ -301,14 +307,19 @@ int main(int argc, char** argv) {
   const long rss_at_start = StatusKiB("VmRSS");
   uint64_t size = uint64_t{1} << 30;
   int repeat = 5;
-  Place places[] = {Place("disk", "/var/tmp", kExt4Magic, 1.0, 0.85), Place("tmpfs", "/dev/shm", kTmpfsMagic, 1.2, 1.0)};
+  Place places[] = {Place("disk", "/var/tmp", kExt4Magic, 1.0, 0.85),
+                    Place("tmpfs", "/dev/shm", kTmpfsMagic, 1.2, 1.0)};
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool has_value = i + 1 < argc;
-    if (arg == "--size" && has_value) size = ParseSize(argv[++i]);
-    else if (arg == "--repeat" && has_value) repeat = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--disk" && has_value) places[0].base = argv[++i];
-    else if (arg == "--tmpfs" && has_value) places[1].base = argv[++i];
+    if (arg == "--size" && has_value)
+      size = ParseSize(argv[++i]);
+    else if (arg == "--repeat" && has_value)
+      repeat = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--disk" && has_value)
+      places[0].base = argv[++i];
+    else if (arg == "--tmpfs" && has_value)
+      places[1].base = argv[++i];
     else {
       Usage();
       return arg == "--help" ? 0 : 2;
@@ -322,7 +333,8 @@ int main(int argc, char** argv) {
   if (mkdtemp(state.data()) == nullptr) Die("state directory in " + places[0].base);
   setenv("XDG_STATE_HOME", state.c_str(), 1);
   std::printf("file %.1f MiB, %d repetitions, key lengths 1 2 3 7 9 19\n", size / 1048576.0, repeat);
-  for (const Place& place : places) std::printf("  %-5s %s (%s)\n", place.label, place.scratch.c_str(), place.type.c_str());
+  for (const Place& place : places)
+    std::printf("  %-5s %s (%s)\n", place.label, place.scratch.c_str(), place.type.c_str());
 
   long peak_above_start = 0;
   for (int r = 0; r < repeat; ++r) {

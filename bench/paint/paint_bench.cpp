@@ -43,10 +43,14 @@ bool Parse(int argc, char** argv, Options* options) {
     if (i + 1 >= argc) return false;
     int value = std::atoi(argv[++i]);
     if (value <= 0) return false;
-    if (arg == "--runs") options->runs = value;
-    else if (arg == "--idle-seconds") options->idle_seconds = value;
-    else if (arg == "--characters") options->characters = value;
-    else return false;
+    if (arg == "--runs")
+      options->runs = value;
+    else if (arg == "--idle-seconds")
+      options->idle_seconds = value;
+    else if (arg == "--characters")
+      options->characters = value;
+    else
+      return false;
   }
   return true;
 }
@@ -115,8 +119,8 @@ bool MeasureIdle(const XServer& x, int seconds) {
   long after = ProcessorTicks(app.pid());
   double wall = std::chrono::duration<double>(Clock::now() - started).count();
   double share = 100.0 * (after - before) / sysconf(_SC_CLK_TCK) / wall;
-  std::printf("idle message loop: %ld clock ticks in %.1f s = %.2f %% of a core; target < 1 %%\n", after - before,
-              wall, share);
+  std::printf("idle message loop: %ld clock ticks in %.1f s = %.2f %% of a core; target < 1 %%\n", after - before, wall,
+              share);
   return before >= 0 && after >= 0;
 }
 
@@ -161,7 +165,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "paint_bench: %s\n", x.error().c_str());
     return 1;
   }
-  bool ok = MeasureStartUp(x, options.runs) && MeasureIdle(x, options.idle_seconds) &&
-            MeasureTyping(x, options.characters);
+  bool ok =
+      MeasureStartUp(x, options.runs) && MeasureIdle(x, options.idle_seconds) && MeasureTyping(x, options.characters);
   return ok ? 0 : 1;
 }

@@ -131,11 +131,11 @@ struct Tally {
     std::sort(s.begin(), s.end());
     std::sort(c.begin(), c.end());
     char text[200];
-    std::snprintf(text, sizeof text,
-                  "%4d/%-4d %5.1f %%   key %5.1f %%   median %.2f s   max %.2f s   processor median %.2f s   max %.2f s",
-                  exact, files, 100.0 * exact / std::max(files, 1), 100.0 * keys / std::max(files, 1),
-                  s.empty() ? 0 : s[s.size() / 2], s.empty() ? 0 : s.back(), c.empty() ? 0 : c[c.size() / 2],
-                  c.empty() ? 0 : c.back());
+    std::snprintf(
+        text, sizeof text,
+        "%4d/%-4d %5.1f %%   key %5.1f %%   median %.2f s   max %.2f s   processor median %.2f s   max %.2f s", exact,
+        files, 100.0 * exact / std::max(files, 1), 100.0 * keys / std::max(files, 1), s.empty() ? 0 : s[s.size() / 2],
+        s.empty() ? 0 : s.back(), c.empty() ? 0 : c[c.size() / 2], c.empty() ? 0 : c.back());
     return text;
   }
 };
@@ -193,13 +193,15 @@ int main(int argc, char** argv) {
         margins.push_back({o.margin, o.exact});
       }
       if (!o.exact && o.confidence >= 99) ++wrong_at_top;
-      if (!o.exact) std::fprintf(stderr, "miss: %s (margin %.1f, confidence %d)\n", file.c_str(), o.margin, o.confidence);
+      if (!o.exact)
+        std::fprintf(stderr, "miss: %s (margin %.1f, confidence %d)\n", file.c_str(), o.margin, o.confidence);
     }
   }
   fs::remove_all(scratch);
 
   std::printf("By type and size:\n");
-  for (const auto& [key, tally] : by_type) std::printf("  %-10s %-7s %s\n", key.first.c_str(), key.second.c_str(), tally.Line().c_str());
+  for (const auto& [key, tally] : by_type)
+    std::printf("  %-10s %-7s %s\n", key.first.c_str(), key.second.c_str(), tally.Line().c_str());
   std::printf("By group:\n");
   for (const auto& [key, tally] : by_group) std::printf("  %-18s %s\n", key.c_str(), tally.Line().c_str());
   std::printf("By confidence shown:\n");

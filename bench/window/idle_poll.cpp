@@ -15,7 +15,9 @@ namespace {
 double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6; };
+  auto seconds = [](const timeval& tv) {
+    return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
+  };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -23,7 +25,8 @@ constexpr DialogItemTemplate kItems[] = {
     {"EDIT", "", 102, 56, 12, 102, 12, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
     {"BUTTON", "&Ok", IDOK, 15, 90, 32, 20, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
 };
-constexpr DialogTemplate kDialog{WS_POPUP | WS_CAPTION | DS_ABSALIGN, 6, 16, 167, 117, nullptr, "Idle", nullptr, 0, kItems};
+constexpr DialogTemplate kDialog{
+    WS_POPUP | WS_CAPTION | DS_ABSALIGN, 6, 16, 167, 117, nullptr, "Idle", nullptr, 0, kItems};
 constexpr NumberedDialog kDialogs[] = {{1, &kDialog}};
 constexpr ResourceTable kResources{kDialogs, {}};
 

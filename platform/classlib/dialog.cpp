@@ -38,8 +38,8 @@ int TDialog::Execute() {
     Status = EM_INVALIDWINDOW;
     return Status;
   }
-  int result = DialogBoxParam(module_, MAKEINTRESOURCE(static_cast<WORD>(resource_id_)), OwnerWindow(),
-                              DialogProcedure, reinterpret_cast<LPARAM>(this));
+  int result = DialogBoxParam(module_, MAKEINTRESOURCE(static_cast<WORD>(resource_id_)), OwnerWindow(), DialogProcedure,
+                              reinterpret_cast<LPARAM>(this));
   if (!window_created_) {
     Status = EM_INVALIDWINDOW;
     return Status;

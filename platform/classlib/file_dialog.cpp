@@ -136,8 +136,10 @@ bool TFileDialog::Browse(std::string_view name) {
 }
 
 void TFileDialog::Refuse(LPCSTR reason) {
-  if (reason != nullptr) MessageBox(HWindow, reason, WindowText(HWindow).c_str(), MB_OK | MB_ICONEXCLAMATION);
-  else MessageBeep(0);
+  if (reason != nullptr)
+    MessageBox(HWindow, reason, WindowText(HWindow).c_str(), MB_OK | MB_ICONEXCLAMATION);
+  else
+    MessageBeep(0);
   HWND field = GetDlgItem(HWindow, ID_FNAME);
   SetFocus(field);
   SendMessage(field, EM_SETSEL, 0, -1);

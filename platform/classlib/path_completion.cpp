@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <memory>
 
-
 namespace {
 
 bool IsDirectory(const std::string& path) {

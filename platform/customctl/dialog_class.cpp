@@ -39,8 +39,8 @@ void AdoptControls(HWND dialog) {
     if (GetClassName(child, class_name, sizeof class_name) == 0) continue;
     for (size_t i = 0; i < std::size(adopted); ++i) {
       if (strcasecmp(class_name, adopted[i].class_name) != 0) continue;
-      adopted[i].original = reinterpret_cast<WNDPROC>(
-          SetWindowPtr(child, GWL_WNDPROC, reinterpret_cast<intptr_t>(kOnTextureProcs[i])));
+      adopted[i].original =
+          reinterpret_cast<WNDPROC>(SetWindowPtr(child, GWL_WNDPROC, reinterpret_cast<intptr_t>(kOnTextureProcs[i])));
     }
   }
 }

@@ -33,8 +33,8 @@ void Paint(HWND button) {
   RECT client;
   GetClientRect(button, &client);
   std::string text = WindowText(button);
-  PaintPushButton(hdc, {client, text.c_str(), GlyphFor(GetDlgCtrlID(button)), IsPressed(button),
-                        GetFocus() == button, IsDefault(button), IsWindowEnabled(button) != FALSE});
+  PaintPushButton(hdc, {client, text.c_str(), GlyphFor(GetDlgCtrlID(button)), IsPressed(button), GetFocus() == button,
+                        IsDefault(button), IsWindowEnabled(button) != FALSE});
   EndPaint(button, &ps);
 }
 

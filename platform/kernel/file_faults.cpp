@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -65,9 +65,7 @@ Verdict Consult(Call call, const std::string& name) {
   return Verdict::Go;
 }
 
-Verdict Check(Call call, const std::string& name) {
-  return TheSeam().active ? Consult(call, name) : Verdict::Go;
-}
+Verdict Check(Call call, const std::string& name) { return TheSeam().active ? Consult(call, name) : Verdict::Go; }
 
 size_t Shortened(size_t count) { return std::max<size_t>(1, count / 2); }
 

@@ -65,12 +65,12 @@ struct OpenFile {
   bool wrote = false;        // some byte has reached the file through this handle
   Mode mode = Mode::Idle;
   int fd = -1;
-  int error = 0;               // a failed write-out or sync: every later call fails with it
-  std::string name;            // as opened, bytes unchanged
+  int error = 0;     // a failed write-out or sync: every later call fails with it
+  std::string name;  // as opened, bytes unchanged
   unsigned char* buffer = nullptr;
-  int64_t position = 0;        // the handle's position while not writing
-  int64_t buffer_offset = 0;   // the file offset of buffer[0]
-  size_t buffer_fill = 0;      // bytes valid in the buffer while reading
+  int64_t position = 0;         // the handle's position while not writing
+  int64_t buffer_offset = 0;    // the file offset of buffer[0]
+  size_t buffer_fill = 0;       // bytes valid in the buffer while reading
   int64_t write_back_from = 0;  // written since the last write-back was started: from here ...
   int64_t write_back_to = 0;    // ... to here
 
@@ -80,7 +80,7 @@ struct OpenFile {
   std::unique_ptr<BackgroundTask> helper;
   std::deque<Job> jobs;
   bool jobs_write = false;
-  int helper_failed = 0;                // the errno of a failed write-out, on the helper's thread
+  int helper_failed = 0;               // the errno of a failed write-out, on the helper's thread
   std::vector<unsigned char*> spares;  // buffers that no job holds
   int64_t streamed = 0;                // bytes given to the helper so far
 };
@@ -243,7 +243,8 @@ void StartJob(OpenFile& f, Job job) {
     queued->number = f.helper->Start([&f, queued] {
       // After a failed write-out nothing more is written, as on the caller's
       // own thread, where the failure would have stopped the handle.
-      if (f.helper_failed == 0) f.helper_failed = WriteOutBytes(f, queued->buffer, queued->count, queued->offset) ? 0 : errno;
+      if (f.helper_failed == 0)
+        f.helper_failed = WriteOutBytes(f, queued->buffer, queued->count, queued->offset) ? 0 : errno;
       queued->error = f.helper_failed;
     });
   } else {
@@ -344,8 +345,10 @@ bool Refill(OpenFile& f) {
   f.buffer_fill = got;
   // A full buffer: the bytes after it are read while the caller uses these.
   // The end of the file: what was read past it is let go.
-  if (got == kBufferSize) StartAhead(f);
-  else FinishJobs(f);
+  if (got == kBufferSize)
+    StartAhead(f);
+  else
+    FinishJobs(f);
   return true;
 }
 
@@ -449,10 +452,18 @@ WriteRoom WriteThroughBuffer(HFILE file, const void* data, unsigned int count) {
 HFILE _lopen(const char* path, int mode) {
   int access;
   switch (mode & 3) {
-    case OF_READ: access = O_RDONLY; break;
-    case OF_WRITE: access = O_WRONLY; break;
-    case OF_READWRITE: access = O_RDWR; break;
-    default: errno = EINVAL; return HFILE_ERROR;
+    case OF_READ:
+      access = O_RDONLY;
+      break;
+    case OF_WRITE:
+      access = O_WRONLY;
+      break;
+    case OF_READWRITE:
+      access = O_RDWR;
+      break;
+    default:
+      errno = EINVAL;
+      return HFILE_ERROR;
   }
   const HFILE file = Reserve();
   if (file == HFILE_ERROR) return HFILE_ERROR;
@@ -487,8 +498,8 @@ HFILE _lcreat(const char* path, int attribute) {
   if (file == HFILE_ERROR) return HFILE_ERROR;
   std::string name = path;
   const mode_t permissions = (attribute & kCreateReadOnly) != 0 ? 0400 : 0600;
-  const int fd = seam::Open(Call::Create, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                         permissions);
+  const int fd =
+      seam::Open(Call::Create, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, permissions);
   if (fd < 0) {
     Unreserve(file);
     return HFILE_ERROR;
@@ -530,15 +541,21 @@ int64_t _llseek(HFILE file, int64_t offset, int origin) {
   if (f == nullptr || !StopWriting(file, *f)) return HFILE_ERROR;
   int64_t base;
   switch (origin) {
-    case kSeekFromStart: base = 0; break;
-    case kSeekFromCurrent: base = f->position; break;
+    case kSeekFromStart:
+      base = 0;
+      break;
+    case kSeekFromCurrent:
+      base = f->position;
+      break;
     case kSeekFromEnd: {
       struct stat st;
       if (fstat(f->fd, &st) != 0) return HFILE_ERROR;
       base = st.st_size;
       break;
     }
-    default: errno = EINVAL; return HFILE_ERROR;
+    default:
+      errno = EINVAL;
+      return HFILE_ERROR;
   }
   int64_t target;
   if (__builtin_add_overflow(base, offset, &target) || target < 0) {
@@ -615,4 +632,3 @@ int SyncFile(HFILE file) {
   }
   return 0;
 }
-

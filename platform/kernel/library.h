@@ -9,9 +9,9 @@
 
 // Results below 32 are failures, as on the old platform; anything from 32 up
 // is a handle for FreeLibrary.
-constexpr uintptr_t kLibraryFileNotFound = 2;   // no such file beside the program, or the name holds a '/'
-constexpr uintptr_t kLibraryInvalidFormat = 11; // a file of that name that is no loadable library
-constexpr uintptr_t kLibraryRefused = 20;       // its LibMain answered FALSE
+constexpr uintptr_t kLibraryFileNotFound = 2;    // no such file beside the program, or the name holds a '/'
+constexpr uintptr_t kLibraryInvalidFormat = 11;  // a file of that name that is no loadable library
+constexpr uintptr_t kLibraryRefused = 20;        // its LibMain answered FALSE
 constexpr uintptr_t kLibraryHandleMin = 32;
 
 // Where libraries are looked for: the running program's directory, with a

@@ -155,7 +155,7 @@ char32_t FoldCase(char32_t ch) {
   // Latin-1 capitals, except the multiplication sign.
   if (ch <= 0xDE) return ch == 0xD7 ? ch : ch + 0x20;
   if (ch >= 0x100 && ch <= 0x17F) {
-    if (ch == 0x130) return 'i';  // I with dot above
+    if (ch == 0x130) return 'i';   // I with dot above
     if (ch == 0x178) return 0xFF;  // Y diaeresis
     // Capitals on even code points, but on odd ones in two runs.
     bool odd_capitals = (ch >= 0x139 && ch <= 0x148) || (ch >= 0x179 && ch <= 0x17E);
@@ -164,7 +164,7 @@ char32_t FoldCase(char32_t ch) {
     return capital ? ch + 1 : ch;
   }
   if (ch >= 0x391 && ch <= 0x3AB && ch != 0x3A2) return ch + 0x20;  // Greek
-  if (ch >= 0x410 && ch <= 0x42F) return ch + 0x20;                  // Cyrillic
+  if (ch >= 0x410 && ch <= 0x42F) return ch + 0x20;                 // Cyrillic
   if (ch >= 0x400 && ch <= 0x40F) return ch + 0x50;
   return ch;
 }

@@ -23,10 +23,10 @@ struct Frame {
 };
 
 struct WindowSpec {
-  std::string title;       // UTF-8; the screen shows a stray byte as U+FFFD
-  int x = 0, y = 0;        // logical pixels, screen coordinates
+  std::string title;  // UTF-8; the screen shows a stray byte as U+FFFD
+  int x = 0, y = 0;   // logical pixels, screen coordinates
   int width = 0, height = 0;
-  NativeId owner = 0;      // a modal or owned window stays above its owner
+  NativeId owner = 0;  // a modal or owned window stays above its owner
 };
 
 enum class Cursor { Arrow, Wait, IBeam };
@@ -47,23 +47,23 @@ struct InputEvent {
     // KeyDown of a printable key brings none, and a key pressed with Alt or
     // Ctrl types no Text.
     Text,
-    MouseDown,        // `button` 1 left, 2 middle, 3 right; `clicks` 2 for a double click
+    MouseDown,  // `button` 1 left, 2 middle, 3 right; `clicks` 2 for a double click
     MouseUp,
     MouseMove,
-    MouseWheel,       // `wheel` steps, positive away from the user
-    CloseRequest,     // the desktop's close button
+    MouseWheel,    // `wheel` steps, positive away from the user
+    CloseRequest,  // the desktop's close button
     FocusGained,
     FocusLost,
-    Exposed,          // the desktop lost the window's pixels: present again
-    FileDropped,      // `text`: the full path, its bytes as the file system has them; empty
-                      // when several files were dropped at once, which the program does not take
+    Exposed,      // the desktop lost the window's pixels: present again
+    FileDropped,  // `text`: the full path, its bytes as the file system has them; empty
+                  // when several files were dropped at once, which the program does not take
   };
   Kind kind = Kind::KeyDown;
   NativeId window = 0;
   unsigned vk = 0;
   Modifiers mods;
   std::string text;
-  int x = 0, y = 0;        // logical pixels in the window's client area
+  int x = 0, y = 0;  // logical pixels in the window's client area
   int button = 0;
   int clicks = 1;
   int wheel = 0;

@@ -63,11 +63,11 @@ void FillEllipse(HDC hdc, const RECT& rect, COLORREF fill);
 void FrameEllipse(HDC hdc, const RECT& rect, COLORREF color);
 
 enum class Edge {
-  Raised,        // a button face: light top-left, two-step shadow bottom-right
-  Sunken,        // an edit field or list box well
-  RaisedThin,    // one step each side
+  Raised,      // a button face: light top-left, two-step shadow bottom-right
+  Sunken,      // an edit field or list box well
+  RaisedThin,  // one step each side
   SunkenThin,
-  Etched,        // a group frame or a recessed line: shadow then highlight
+  Etched,  // a group frame or a recessed line: shadow then highlight
 };
 void DrawEdge(HDC hdc, const RECT& rect, Edge edge);
 void DrawFocusRect(HDC hdc, const RECT& rect);  // a dotted frame

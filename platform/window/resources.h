@@ -10,16 +10,16 @@ struct DialogItemTemplate {
   LPCSTR class_name;  // "EDIT", "STATIC", "BUTTON", "LISTBOX" or a registered class
   LPCSTR text;        // UTF-8; for SS_ICON "#100" names icon 100
   int id;
-  int x, y, cx, cy;   // dialog units
-  DWORD style;        // beyond WS_CHILD, which every item has
+  int x, y, cx, cy;  // dialog units
+  DWORD style;       // beyond WS_CHILD, which every item has
 };
 
 struct DialogTemplate {
   DWORD style;
-  int x, y, cx, cy;       // dialog units
-  LPCSTR class_name;      // nullptr: the window manager's own dialog class
-  LPCSTR caption;         // UTF-8
-  LPCSTR font_face;       // with DS_SETFONT; nullptr: the system font
+  int x, y, cx, cy;   // dialog units
+  LPCSTR class_name;  // nullptr: the window manager's own dialog class
+  LPCSTR caption;     // UTF-8
+  LPCSTR font_face;   // with DS_SETFONT; nullptr: the system font
   int font_points;
   std::span<const DialogItemTemplate> items;  // template order is tab order
 };

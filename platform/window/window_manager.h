@@ -77,7 +77,7 @@ LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPA
 // program that polls in a loop does not spin a processor core.
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT remove);
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max);  // FALSE on WM_QUIT
-BOOL TranslateMessage(const MSG* msg);   // key messages to character messages
+BOOL TranslateMessage(const MSG* msg);                                   // key messages to character messages
 LRESULT DispatchMessage(const MSG* msg);
 void PostQuitMessage(int exit_code);
 // The state of VK_SHIFT, VK_CONTROL or VK_MENU as of the input message last
@@ -124,7 +124,7 @@ BOOL CheckRadioButton(HWND dialog, int first_id, int last_id, int check_id);
 UINT IsDlgButtonChecked(HWND dialog, int id);
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
 BOOL MapDialogRect(HWND dialog, RECT* rect);  // dialog units to pixels with the dialog's font
-LONG GetDialogBaseUnits();                      // of the system font: LOWORD x, HIWORD y
+LONG GetDialogBaseUnits();                    // of the system font: LOWORD x, HIWORD y
 
 // The window class that a dialog template names must be registered; a class
 // of a custom-control library uses this as its window procedure's fallback.
@@ -140,7 +140,7 @@ HCURSOR SetCursor(HCURSOR cursor);                    // returns the previous cu
 HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();
 HWND GetCapture();
-HICON LoadIcon(HINSTANCE instance, LPCSTR name);      // nullptr instance: the standard IDI_ icons
+HICON LoadIcon(HINSTANCE instance, LPCSTR name);  // nullptr instance: the standard IDI_ icons
 const IconTemplate* GetIconTemplate(HICON icon);
 
 // ---- Clipboard text, UTF-8; a stray byte of a name goes out as U+FFFD.

@@ -19,10 +19,14 @@ using cipher_test::WriteBytes;
 
 const char* Name(Verdict verdict) {
   switch (verdict) {
-    case Verdict::EncipheredWithKey: return "enciphered with this key";
-    case Verdict::Plain: return "plain";
-    case Verdict::UnrecognisedEitherWay: return "unrecognised either way";
-    case Verdict::CannotTell: return "cannot tell";
+    case Verdict::EncipheredWithKey:
+      return "enciphered with this key";
+    case Verdict::Plain:
+      return "plain";
+    case Verdict::UnrecognisedEitherWay:
+      return "unrecognised either way";
+    case Verdict::CannotTell:
+      return "cannot tell";
   }
   return "?";
 }
@@ -52,8 +56,8 @@ TEST_F(PlausibilityTest, RealFilesInBothStatesAndWithAWrongKey) {
       // Stage 2 changes nothing. Every one-character key gives the same
       // transform, so the wrong key is a longer one.
       {"k", "k9"},
-      {"otto", "Otto"},                                        // nor for a key that reads the same backwards
-      {"Schl\xFCssel-L\xE4nge-19!", "Schlussel-Lange-19!"},    // the longest key, BlockSize below 4096
+      {"otto", "Otto"},                                      // nor for a key that reads the same backwards
+      {"Schl\xFCssel-L\xE4nge-19!", "Schlussel-Lange-19!"},  // the longest key, BlockSize below 4096
   };
   const std::string path = scratch_.Name("datei");
   for (const samples::Sample& sample : samples::AllTypes()) {
@@ -120,7 +124,11 @@ TEST_F(PlausibilityTest, WhatCannotBeJudged) {
   };
   const Case cases[] = {
       {"an empty file", {}, false, false, 0},
-      {"a file too short to tell from chance", {'H', 'a', 'l', 'l', 'o', ' ', 'W', 'e', 'l', 't', '\n'}, false, false, 0},
+      {"a file too short to tell from chance",
+       {'H', 'a', 'l', 'l', 'o', ' ', 'W', 'e', 'l', 't', '\n'},
+       false,
+       false,
+       0},
       {"a directory", {}, true, false, EISDIR},
       {"a missing name", {}, false, true, ENOENT},
   };

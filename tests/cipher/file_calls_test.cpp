@@ -271,10 +271,11 @@ TEST_F(FileCalls, SyncMakesContentsAndNewNameDurable) {
   EXPECT_EQ(SyncFile(file), 0);
   EXPECT_EQ(ReadBytes("durable.bin").size(), 3u);  // written out by the sync
   EXPECT_EQ(_lclose(file), 0);
-  const std::vector<std::pair<faults::Call, std::string>> expected = {
-      {faults::Call::Create, "durable.bin"}, {faults::Call::Write, "durable.bin"},
-      {faults::Call::Sync, "durable.bin"},   {faults::Call::Sync, "."},
-      {faults::Call::Close, "durable.bin"}};
+  const std::vector<std::pair<faults::Call, std::string>> expected = {{faults::Call::Create, "durable.bin"},
+                                                                      {faults::Call::Write, "durable.bin"},
+                                                                      {faults::Call::Sync, "durable.bin"},
+                                                                      {faults::Call::Sync, "."},
+                                                                      {faults::Call::Close, "durable.bin"}};
   EXPECT_EQ(calls, expected);
 
   faults::Clear();

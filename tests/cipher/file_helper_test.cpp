@@ -45,7 +45,8 @@ TEST_F(FileHelper, SmallWritesAndReadsOfALargeFileArriveInOrder) {
   ASSERT_EQ(_llseek(file, kLarge / 2, kSeekFromStart), static_cast<int64_t>(kLarge / 2));
   std::vector<uint8_t> back(kLarge / 2);
   for (size_t done = 0; FileAtEnd(file) == 0;) {
-    const unsigned got = _lread(file, back.data() + done, static_cast<unsigned>(std::min<size_t>(9362, back.size() - done)));
+    const unsigned got =
+        _lread(file, back.data() + done, static_cast<unsigned>(std::min<size_t>(9362, back.size() - done)));
     ASSERT_NE(got, kFileCountError);
     done += got;
   }
@@ -102,7 +103,9 @@ TEST_F(FileHelper, AFailedReadAheadIsReportedByTheReadOfItsBytes) {
 
 TEST_F(FileHelper, TransformsOfALargeFileMatchTheModel) {
   const std::vector<uint8_t> plain = PatternBytes(3 << 20, 11);
-  for (const std::string key : {"Schl\xFC" "ssel", "Verschl\xFCsselungXYZ\x80"}) {
+  for (const std::string key : {"Schl\xFC"
+                                "ssel",
+                                "Verschl\xFCsselungXYZ\x80"}) {
     SCOPED_TRACE("key length " + std::to_string(key.size()));
     WriteBytes("data.bin", plain);
     SetKey(key);

@@ -39,7 +39,7 @@ std::vector<Shape> Shapes() {
       {"shorter than the key", "Verschl\xFCsselung", 5},
       {"exactly one stage-1 block", "abc", 4096},
       {"one byte past the stage-1 block", "abc", 4097},
-      {"last block shorter than the key", "sieben7", 9365},   // 9362 + 3
+      {"last block shorter than the key", "sieben7", 9365},  // 9362 + 3
       {"multiple of BlockSize, length 7", "sieben7", 3 * 9362},
       {"multiple of BlockSize, length 9", "neunneun9", 2 * 7281},
       {"multiple of BlockSize, length 1", "q", 2 * 65535},
@@ -73,7 +73,8 @@ class WholeFile : public ::testing::TestWithParam<Shape> {
 
 TEST_P(WholeFile, MatchesTheModelAndRoundTrips) {
   const Shape& shape = GetParam();
-  const std::vector<uint8_t> plain = PatternBytes(shape.size, static_cast<uint32_t>(shape.size * 31 + shape.key.size()));
+  const std::vector<uint8_t> plain =
+      PatternBytes(shape.size, static_cast<uint32_t>(shape.size * 31 + shape.key.size()));
   WriteBytes("data.bin", plain);
   const auto identity = IdentityOf("data.bin");
 
@@ -162,8 +163,8 @@ TEST_F(FileTransform, TwoCharacterKeyXorsEveryLaterByteAlike) {
 TEST_F(FileTransform, ShortLastGroupMirrorsFromTheFullKey) {
   const std::string key = "12345";
   const std::vector<uint8_t> change = Change(PatternBytes(4102, 11), key);  // one block, ending with a group of 2
-  EXPECT_EQ(change[4100], Mirror(key, 0));  // '1' ^ '5'
-  EXPECT_EQ(change[4101], Mirror(key, 1));  // '2' ^ '4'
+  EXPECT_EQ(change[4100], Mirror(key, 0));                                  // '1' ^ '5'
+  EXPECT_EQ(change[4101], Mirror(key, 1));                                  // '2' ^ '4'
 }
 
 TEST_F(FileTransform, ModeIsIrrelevantBothDirectionsAreTheSame) {
@@ -200,7 +201,10 @@ TEST_F(FileTransform, FileInAnotherDirectoryKeepsTheIntermediateFileHere) {
 
 TEST_F(FileTransform, NameIsBytesAndKeyIsCodePage1252) {
   const std::vector<uint8_t> plain = PatternBytes(100, 15);
-  for (const std::string name : {"B\xC3\xBC" "cher.txt", "B\xFC" "cher.txt"}) {
+  for (const std::string name : {"B\xC3\xBC"
+                                 "cher.txt",
+                                 "B\xFC"
+                                 "cher.txt"}) {
     WriteBytes(name, plain);
     SetKey("K\xE4se");
     ASSERT_TRUE(TransformFile(name.c_str()).ok());

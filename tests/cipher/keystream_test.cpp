@@ -258,7 +258,7 @@ TEST(KeystreamByte, TruncatesTowardZeroAndKeepsTheLowByte) {
 TEST(FloatingPoint, ArithmeticRoundsAtItsOwnWidth) {
   volatile float big = 16777216.0f;  // 2^24
   volatile float one = 1.0f;
-  EXPECT_EQ(big + one, 16777216.0f);         // rounded to binary32, not kept wider
+  EXPECT_EQ(big + one, 16777216.0f);  // rounded to binary32, not kept wider
   volatile float third = 1.0f / 3.0f;
   volatile float three = 3.0f;
   EXPECT_EQ(third * three, 1.0f);

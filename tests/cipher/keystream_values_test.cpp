@@ -65,8 +65,8 @@ TEST(TransformBuffer, AgreesWithTheFileTransform) {
     int key_length;
     size_t size;
   };
-  const Case cases[] = {{1, 5000}, {2, 33000}, {3, 4095}, {5, 4097}, {7, 9365}, {9, 14563},
-                        {15, 9000}, {16, 8200}, {19, 7000}, {19, 3}, {4, 0}};
+  const Case cases[] = {{1, 5000},  {2, 33000}, {3, 4095},  {5, 4097}, {7, 9365}, {9, 14563},
+                        {15, 9000}, {16, 8200}, {19, 7000}, {19, 3},   {4, 0}};
   cipher_test::ScratchDir dir;
   std::mt19937 random(11);
   for (const Case& c : cases) {

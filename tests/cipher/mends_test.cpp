@@ -37,7 +37,9 @@ using cipher_test::WriteBytes;
 namespace faults = kernel_files::faults;
 using Strings = std::vector<std::string>;
 
-constexpr char kKey[] = "Schl\xFC" "ssel";
+constexpr char kKey[] =
+    "Schl\xFC"
+    "ssel";
 
 class Mends : public ::testing::Test {
  protected:
@@ -159,7 +161,8 @@ TEST_F(Mends, ReadOnlyFileSystem) {
   const std::string name = dir_.Name("ro/data.bin");
   const ChildReport report = Report(RunInChild([&] {
     ChildReport r;
-    if (!cipher_test::EnterPrivateMounts() || mount("velmar", "ro", "tmpfs", 0, "size=1m") != 0) return Send(&r, sizeof r);
+    if (!cipher_test::EnterPrivateMounts() || mount("velmar", "ro", "tmpfs", 0, "size=1m") != 0)
+      return Send(&r, sizeof r);
     WriteBytes(name, plain_);
     if (mount("velmar", "ro", nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return Send(&r, sizeof r);
     r.could = true;

@@ -35,7 +35,9 @@ namespace faults = kernel_files::faults;
 using Bytes = std::vector<uint8_t>;
 using Strings = std::vector<std::string>;
 
-constexpr char kKey[] = "Schl\xFC" "ssel";
+constexpr char kKey[] =
+    "Schl\xFC"
+    "ssel";
 
 void Append(const std::string& name, const Bytes& bytes) {
   const int fd = open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
@@ -56,7 +58,7 @@ void AtCall(faults::Call call, const std::string& file, int n, std::function<voi
 // A forked child's end: its exit status or signal, and what it sent.
 struct ChildEnd {
   bool exited = false;
-  int code = -1;    // exit code, or the signal that ended it
+  int code = -1;  // exit code, or the signal that ended it
   std::string sent;
 };
 
@@ -136,14 +138,25 @@ TEST_F(RunSafety, AFileChangedBetweenTheStagesIsNotWritten) {
   };
   const Case cases[] = {
       // As editors save: a new version written beside it and renamed over the name.
-      {"renamed over", [&] { WriteBytes("new.bin", other); std::filesystem::rename("new.bin", "data.bin"); }, false},
+      {"renamed over",
+       [&] {
+         WriteBytes("new.bin", other);
+         std::filesystem::rename("new.bin", "data.bin");
+       },
+       false},
       {"removed", [] { std::filesystem::remove("data.bin"); }, true},
-      {"lengthened", [] { Append("data.bin", {1, 2, 3}); }, false},
-      {"rewritten in place, same length", [&] {
+      {"lengthened",
+       [] {
+         Append("data.bin", {1, 2, 3});
+       },
+       false},
+      {"rewritten in place, same length",
+       [&] {
          WriteBytes("data.bin", other);
          const timespec later[2] = {{0, UTIME_OMIT}, {time(nullptr) + 5, 0}};
          utimensat(AT_FDCWD, "data.bin", later, 0);
-       }, false},
+       },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -272,7 +285,8 @@ TEST_F(RunSafety, TheRecordLastsAsLongAsTheRunAndHoldsNoKey) {
       for (const auto& entry : std::filesystem::directory_iterator(dir_.state() / "velmar")) {
         const Bytes bytes = ReadBytes(entry.path());
         text.assign(bytes.begin(), bytes.end());
-        EXPECT_EQ(entry.status().permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        EXPECT_EQ(entry.status().permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
       }
     }
   });
@@ -293,8 +307,8 @@ TEST_F(RunSafety, TheRecordLastsAsLongAsTheRunAndHoldsNoKey) {
   rewriting.intermediate_size = static_cast<int64_t>(plain_.size());
   EXPECT_EQ(while_rewriting[0], rewriting);
   // Names, numbers and the stage, nothing else.
-  for (const char* line : {"velmar run 1", "file=", "device=", "inode=", "size=", "modified=",
-                             "intermediate=", "intermediate-size=", "progress=rewriting"})
+  for (const char* line : {"velmar run 1", "file=", "device=", "inode=", "size=", "modified=", "intermediate=",
+                           "intermediate-size=", "progress=rewriting"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9);
   EXPECT_EQ(text.find("ssel"), std::string::npos);
@@ -304,7 +318,9 @@ TEST_F(RunSafety, TheRecordLastsAsLongAsTheRunAndHoldsNoKey) {
 }
 
 TEST_F(RunSafety, NamesWithLineBreaksAndOddBytesSurviveTheRecord) {
-  const std::string name = "a\nb%0A\x01\xFF" "c";
+  const std::string name =
+      "a\nb%0A\x01\xFF"
+      "c";
   WriteBytes(name, plain_);
   std::vector<RunRecord> seen;
   AtCall(faults::Call::Write, name, 1, [&] { seen = RecordedRuns(); });
@@ -372,7 +388,11 @@ TEST_F(RunSafety, AfterAKillWhileRewritingTheRightKeyFinishesTheRunAndAWrongOneC
     EXPECT_EQ(TransformFile("data.bin").failed_step, TransformStep::Unfinished);
     // Keys whose mirrored bytes differ from the run's. ("Schlussel" would
     // not: the middle character of a key of odd length meets itself.)
-    for (const char* wrong : {"Schl\xFC" "ssek", "Schl\xFC" "sse", "x"}) {
+    for (const char* wrong : {"Schl\xFC"
+                              "ssek",
+                              "Schl\xFC"
+                              "sse",
+                              "x"}) {
       SetKey(wrong);
       const TransformResult refused = FinishRun(*record);
       EXPECT_EQ(refused.failed_step, TransformStep::WrongKey) << wrong;
@@ -396,7 +416,9 @@ TEST_F(RunSafety, ARunKilledBeforeItsFirstWriteIsFinishedAsANewRunWouldGo) {
   // shows that, and finishing with it transforms the original as a new run
   // with that key would. The last character of a long key hardly moves the
   // key's number: "Schlüsse" has the keystream of "Schlüssel".
-  for (const char* key : {kKey, "Schl\xFC" "sse"}) {
+  for (const char* key : {kKey,
+                          "Schl\xFC"
+                          "sse"}) {
     SCOPED_TRACE(key);
     WriteBytes("data.bin", plain_);
     KilledAt(faults::Call::Write, "data.bin", 1);
@@ -463,7 +485,9 @@ TEST_F(RunSafety, FinishingCanBeStoppedWhileTheKeyIsCheckedButNotWhileItRewrites
 
 TEST_F(RunSafety, AKeyWithTheSameMirroredBytesFinishesAlike) {
   KilledAt(faults::Call::Write, "data.bin", 3);
-  SetKey("less\xFC" "lhcS");  // the key reversed: stage 2 XORs the same pairs
+  SetKey(
+      "less\xFC"
+      "lhcS");  // the key reversed: stage 2 XORs the same pairs
   const TransformResult result = FinishRun(*UnfinishedRunOf("data.bin"));
   ASSERT_TRUE(result.ok()) << static_cast<int>(result.failed_step);
   EXPECT_EQ(ReadBytes("data.bin"), Transformed(plain_));

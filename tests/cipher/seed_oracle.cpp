@@ -76,9 +76,9 @@ uint32_t SeedBits(const unsigned char key[20], Route route) {
       mpfr_add(wide_sum, wide_sum, term, MPFR_RNDN);
       continue;
     }
-    mpfr_set_flt(sum, seed, MPFR_RNDN);       // exact
-    mpfr_add(sum, sum, term, MPFR_RNDN);      // rounded to 64 bits
-    seed = mpfr_get_flt(sum, MPFR_RNDN);      // then to binary32
+    mpfr_set_flt(sum, seed, MPFR_RNDN);   // exact
+    mpfr_add(sum, sum, term, MPFR_RNDN);  // rounded to 64 bits
+    seed = mpfr_get_flt(sum, MPFR_RNDN);  // then to binary32
   }
   if (route == Route::RoundOnceAtEnd) seed = mpfr_get_flt(wide_sum, MPFR_RNDN);
   mpfr_clears(term, sum, wide_sum, static_cast<mpfr_ptr>(nullptr));

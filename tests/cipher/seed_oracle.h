@@ -16,9 +16,9 @@ inline constexpr uint32_t kZeroSumSeedBits = 0x3F400000;
 // How the sum is formed: as the file format has it, or by one of the wrong
 // routes a careless build might take (used to show that the tests catch them).
 enum class Route {
-  Exact,             // extended-precision terms, rounded to binary32 after every addition
-  RoundOnceAtEnd,    // the sum kept in extended precision, rounded to binary32 once
-  LnTenWeights,      // weights exp(-i ln 10) instead of exp(i * -2.3025851)
+  Exact,                 // extended-precision terms, rounded to binary32 after every addition
+  RoundOnceAtEnd,        // the sum kept in extended precision, rounded to binary32 once
+  LnTenWeights,          // weights exp(-i ln 10) instead of exp(i * -2.3025851)
   BinaryThirtyTwoTerms,  // each term rounded to binary32 before it is added
 };
 

@@ -24,22 +24,30 @@ TEST_P(Boundaries, StepOverWholeCharactersBothWays) {
   for (size_t at = 0; at < c.text.size();) forward.push_back(at = text::NextBoundary(c.text, at));
   EXPECT_EQ(forward, c.boundaries);
   std::vector<size_t> backward;
-  for (size_t at = c.text.size(); at > 0;) backward.insert(backward.begin(), at), at = text::PreviousBoundary(c.text, at);
+  for (size_t at = c.text.size(); at > 0;)
+    backward.insert(backward.begin(), at), at = text::PreviousBoundary(c.text, at);
   EXPECT_EQ(backward, c.boundaries);
   EXPECT_EQ(text::CharacterCount(c.text), c.boundaries.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, Boundaries,
-    ::testing::Values(BoundaryCase{"Ascii", "ab", {1, 2}}, BoundaryCase{"TwoByte", "ał", {1, 3}},
-                      BoundaryCase{"ThreeAndFour", "€😀", {3, 7}},
-                      BoundaryCase{"StrayByte", "a\xFF" "b", {1, 2, 3}},
-                      BoundaryCase{"LoneContinuation", "\x80\x80", {1, 2}},
-                      BoundaryCase{"CutOffSequence", "a\xF0\x9F\x98", {1, 2, 3, 4}},
-                      BoundaryCase{"Overlong", "\xC0\xAF", {1, 2}},
-                      BoundaryCase{"Surrogate", "\xED\xA0\x80", {1, 2, 3}},
-                      BoundaryCase{"LatinOneName", "Gr\xFC\xDF" "e", {1, 2, 3, 4, 5}}),
-    [](const ::testing::TestParamInfo<BoundaryCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, Boundaries,
+                         ::testing::Values(BoundaryCase{"Ascii", "ab", {1, 2}}, BoundaryCase{"TwoByte", "ał", {1, 3}},
+                                           BoundaryCase{"ThreeAndFour", "€😀", {3, 7}},
+                                           BoundaryCase{"StrayByte",
+                                                        "a\xFF"
+                                                        "b",
+                                                        {1, 2, 3}},
+                                           BoundaryCase{"LoneContinuation", "\x80\x80", {1, 2}},
+                                           BoundaryCase{"CutOffSequence", "a\xF0\x9F\x98", {1, 2, 3, 4}},
+                                           BoundaryCase{"Overlong", "\xC0\xAF", {1, 2}},
+                                           BoundaryCase{"Surrogate", "\xED\xA0\x80", {1, 2, 3}},
+                                           BoundaryCase{"LatinOneName",
+                                                        "Gr\xFC\xDF"
+                                                        "e",
+                                                        {1, 2, 3, 4, 5}}),
+                         [](const ::testing::TestParamInfo<BoundaryCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(TextUnits, BoundariesInsideACharacterFallBackToItsStart) {
   const std::string text = "a😀b";
@@ -53,7 +61,10 @@ TEST(TextUnits, OnlyWhatIsShownReplacesStrayBytes) {
   EXPECT_TRUE(text::IsValidUtf8("łódź 😀"));
   EXPECT_FALSE(text::IsValidUtf8("a\xFC"));
   EXPECT_EQ(text::Displayable("łódź"), "łódź");
-  EXPECT_EQ(text::Displayable("a\xFC" "b\xF0\x9F"), "a\uFFFD" "b\uFFFD\uFFFD");
+  EXPECT_EQ(text::Displayable("a\xFC"
+                              "b\xF0\x9F"),
+            "a\uFFFD"
+            "b\uFFFD\uFFFD");
 }
 
 struct FoldCase {
@@ -62,9 +73,9 @@ struct FoldCase {
 };
 
 TEST(TextUnits, CaseFoldsAcrossTheEuropeanScripts) {
-  const FoldCase cases[] = {{U'A', U'a'}, {U'Ä', U'ä'}, {U'Ł', U'ł'}, {U'Ź', U'ź'}, {U'Ž', U'ž'}, {U'Œ', U'œ'},
-                            {U'Ÿ', U'ÿ'}, {U'Ж', U'ж'}, {U'Ё', U'ё'}, {U'Ω', U'ω'}, {U'ß', U'ß'}, {U'×', U'×'},
-                            {U'1', U'1'}, {U'😀', U'😀'}};
+  const FoldCase cases[] = {{U'A', U'a'}, {U'Ä', U'ä'}, {U'Ł', U'ł'}, {U'Ź', U'ź'}, {U'Ž', U'ž'},
+                            {U'Œ', U'œ'}, {U'Ÿ', U'ÿ'}, {U'Ж', U'ж'}, {U'Ё', U'ё'}, {U'Ω', U'ω'},
+                            {U'ß', U'ß'}, {U'×', U'×'}, {U'1', U'1'}, {U'😀', U'😀'}};
   for (const FoldCase& c : cases) {
     EXPECT_EQ(text::FoldCase(c.upper), c.lower) << static_cast<uint32_t>(c.upper);
     EXPECT_EQ(text::FoldCase(c.lower), c.lower) << static_cast<uint32_t>(c.lower);
@@ -78,9 +89,9 @@ struct MnemonicCase {
 };
 
 TEST(TextUnits, AMnemonicIsTheWholeCharacterAfterItsAmpersand) {
-  const MnemonicCase cases[] = {{"&Ok", U'o', true},       {"&Ok", U'O', true},      {"Datei&name:", U'n', true},
+  const MnemonicCase cases[] = {{"&Ok", U'o', true},        {"&Ok", U'O', true},         {"Datei&name:", U'n', true},
                                 {"&Übersicht", U'ü', true}, {"&Übersicht", U'u', false}, {"&Жук", U'ж', true},
-                                {"A&&B", U'b', false},      {"A&&B", U'&', false},   {"kein", U'k', false},
+                                {"A&&B", U'b', false},      {"A&&B", U'&', false},       {"kein", U'k', false},
                                 {"Ende&", U'e', false}};
   for (const MnemonicCase& c : cases)
     EXPECT_EQ(text::MatchesMnemonic(c.label, c.typed), c.matches) << c.label << " " << static_cast<uint32_t>(c.typed);

@@ -24,7 +24,8 @@ TEST(TransformReport, SaysWhatFailedWhyAndWhatIsLeft) {
     std::vector<std::string> says;
   };
   const Case cases[] = {
-      {Failure(TransformStep::OpenSource, EACCES), {"lässt sich nicht zum Lesen und Schreiben öffnen", "keine Berechtigung", "unverändert"}},
+      {Failure(TransformStep::OpenSource, EACCES),
+       {"lässt sich nicht zum Lesen und Schreiben öffnen", "keine Berechtigung", "unverändert"}},
       {Failure(TransformStep::CheckFile, EISDIR), {"keine gewöhnliche Datei", "Verzeichnis"}},
       {Failure(TransformStep::CheckFile, ENAMETOOLONG), {"zu lang"}},
       {Failure(TransformStep::CreateIntermediate, EROFS), {"Im Verzeichnis \"/", "schreibgeschützt", "unverändert"}},
@@ -35,10 +36,14 @@ TEST(TransformReport, SaysWhatFailedWhyAndWhatIsLeft) {
       {Failure(TransformStep::RemoveIntermediate, EBUSY, true, "/d/temp.dat"),
        {"vollständig umgewandelt", "\"/d/temp.dat\"", "selbst"}},
       {Failure(TransformStep::Locked, EAGAIN), {"schon umgewandelt", "unverändert"}},
-      {Failure(TransformStep::Changed, 0), {"anderes Programm", "ersetzt, entfernt oder geändert", "nichts in sie geschrieben"}},
-      {Failure(TransformStep::Grew, 0, true, "/d/temp.dat"), {"verlängert", "vollständig umgewandelt", "\"/d/temp.dat\""}},
-      {Failure(TransformStep::Interrupted, 0, true, "/d/temp.dat"), {"unterbrochen", "erst teilweise", "zu Ende zu führen"}},
-      {Failure(TransformStep::WrongKey, 0, true, "/d/temp.dat"), {"passt nicht", "nichts verändert", "\"/d/temp.dat\""}},
+      {Failure(TransformStep::Changed, 0),
+       {"anderes Programm", "ersetzt, entfernt oder geändert", "nichts in sie geschrieben"}},
+      {Failure(TransformStep::Grew, 0, true, "/d/temp.dat"),
+       {"verlängert", "vollständig umgewandelt", "\"/d/temp.dat\""}},
+      {Failure(TransformStep::Interrupted, 0, true, "/d/temp.dat"),
+       {"unterbrochen", "erst teilweise", "zu Ende zu führen"}},
+      {Failure(TransformStep::WrongKey, 0, true, "/d/temp.dat"),
+       {"passt nicht", "nichts verändert", "\"/d/temp.dat\""}},
       {Failure(TransformStep::IntermediateChanged, ENOENT), {"Zwischendatei", "fehlt", "nicht mehr zu Ende"}},
       {Failure(TransformStep::RecordRun, EACCES), {"/velmar\"", "festhalten", "keine Berechtigung", "unverändert"}},
       {Failure(TransformStep::Unfinished, 0), {"nicht abgeschlossen", "zu Ende geführt"}},
@@ -54,8 +59,14 @@ TEST(TransformReport, SaysWhatFailedWhyAndWhatIsLeft) {
 }
 
 TEST(TransformReport, NamesThatAreNoUtf8AreShownWithReplacementCharacters) {
-  EXPECT_EQ(DisplayName("B\xC3\xBC" "cher"), "B\xC3\xBC" "cher");
-  EXPECT_EQ(DisplayName("B\xFC" "cher"), "B\xEF\xBF\xBD" "cher");
+  EXPECT_EQ(DisplayName("B\xC3\xBC"
+                        "cher"),
+            "B\xC3\xBC"
+            "cher");
+  EXPECT_EQ(DisplayName("B\xFC"
+                        "cher"),
+            "B\xEF\xBF\xBD"
+            "cher");
   // An overlong slash and a surrogate: each of their bytes starts no character.
   EXPECT_EQ(DisplayName("\xC0\xAF\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
 }

@@ -144,12 +144,11 @@ TEST_P(StartFailureTest, ReportsTheFailureAndEndsWithANegativeStatusWithoutTheLo
   EXPECT_EQ(app.idle_calls, 0) << "the loop was entered";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Causes, StartFailureTest,
-    testing::Values(StartFailure{"ClassNotRegistered", MainOn(kCustomDialogId), EM_INVALIDWINDOW},
-                    StartFailure{"NoSuchTemplate", MainOn(kMissingDialogId), EM_INVALIDWINDOW},
-                    StartFailure{"NoObject", [] { return nullptr; }, EM_OUTOFMEMORY}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Causes, StartFailureTest,
+                         testing::Values(StartFailure{"ClassNotRegistered", MainOn(kCustomDialogId), EM_INVALIDWINDOW},
+                                         StartFailure{"NoSuchTemplate", MainOn(kMissingDialogId), EM_INVALIDWINDOW},
+                                         StartFailure{"NoObject", [] { return nullptr; }, EM_OUTOFMEMORY}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class ExecDialogTest : public ClassLibraryTest {
  protected:
@@ -206,23 +205,23 @@ TEST_P(ExecDialogFailureTest, ReportsTheDialogThatCannotBeRun) {
   EXPECT_EQ(testsupport::PumpMessages(), std::nullopt) << "going on after Yes";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Causes, ExecDialogFailureTest,
-    testing::Values(
-        RunFailure{"NoObject", [](bool*) -> TWindowsObject* { return nullptr; }, EM_OUTOFMEMORY, IDCANCEL},
-        RunFailure{"FailedObject",
-                   [](bool* destroyed) -> TWindowsObject* {
-                     auto* dialog = new RecordingDialog(nullptr, kPlainDialogId, destroyed);
-                     dialog->Status = EM_INVALIDCHILD;
-                     return dialog;
-                   },
-                   EM_INVALIDCHILD, IDCANCEL},
-        RunFailure{"NoSuchTemplate",
-                   [](bool* destroyed) -> TWindowsObject* {
-                     return new RecordingDialog(nullptr, kMissingDialogId, destroyed);
-                   },
-                   EM_INVALIDWINDOW, EM_INVALIDWINDOW}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Causes, ExecDialogFailureTest,
+                         testing::Values(RunFailure{"NoObject", [](bool*) -> TWindowsObject* { return nullptr; },
+                                                    EM_OUTOFMEMORY, IDCANCEL},
+                                         RunFailure{"FailedObject",
+                                                    [](bool* destroyed) -> TWindowsObject* {
+                                                      auto* dialog =
+                                                          new RecordingDialog(nullptr, kPlainDialogId, destroyed);
+                                                      dialog->Status = EM_INVALIDCHILD;
+                                                      return dialog;
+                                                    },
+                                                    EM_INVALIDCHILD, IDCANCEL},
+                                         RunFailure{"NoSuchTemplate",
+                                                    [](bool* destroyed) -> TWindowsObject* {
+                                                      return new RecordingDialog(nullptr, kMissingDialogId, destroyed);
+                                                    },
+                                                    EM_INVALIDWINDOW, EM_INVALIDWINDOW}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExecDialogTest, AnsweringNoInTheErrorBoxEndsTheRunWithTheCode) {
   WhenIdle([] { PressKey('N', testsupport::kAlt); });  // "&Nein"

@@ -67,8 +67,8 @@ TEST_F(DirectoryListingTest, EveryNameIsListedWithItsBytesUTF8OrNot) {
   tree_.Directory("alt-\xE4");
   std::optional<DirectoryListing> listing = EnterDirectory(tree_.Path(), "*.txt");
   ASSERT_TRUE(listing);
-  EXPECT_THAT(listing->files, UnorderedElementsAre("Notes.TXT", "readme.txt", files[0], files[1], files[2], files[3],
-                                                   files[4]));
+  EXPECT_THAT(listing->files,
+              UnorderedElementsAre("Notes.TXT", "readme.txt", files[0], files[1], files[2], files[3], files[4]));
   EXPECT_THAT(listing->directories, UnorderedElementsAre("Sub Dir", "αβγ", "alt-\xE4"));
   ASSERT_TRUE(EnterDirectory("alt-\xE4", "*.*")) << "a name that is not UTF-8 can be entered";
 }

@@ -31,8 +31,8 @@ std::vector<std::string> Items(HWND dialog, int list_id) {
   LRESULT count = SendDlgItemMessage(dialog, list_id, LB_GETCOUNT, 0, 0);
   for (LRESULT i = 0; i < count; ++i) {
     std::string text(static_cast<size_t>(SendDlgItemMessage(dialog, list_id, LB_GETTEXTLEN, i, 0)) + 1, '\0');
-    text.resize(static_cast<size_t>(
-        SendDlgItemMessage(dialog, list_id, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()))));
+    text.resize(
+        static_cast<size_t>(SendDlgItemMessage(dialog, list_id, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()))));
     items.push_back(text);
   }
   return items;
@@ -158,11 +158,11 @@ TEST_P(FileDialogPatternTest, TypedPatternRelistsTheFilesAndKeepsTheDialogOpen) 
   EXPECT_EQ(seen.cwd, tree_.Root());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Patterns, FileDialogPatternTest,
-    testing::Values(PatternCase{"*.txt", {"alpha.txt", "Beta.TXT"}}, PatternCase{"?akefile", {"Makefile"}},
-                    PatternCase{"*.md", {"notes.md"}}, PatternCase{"*", {"alpha.txt", "Beta.TXT", "notes.md", "Makefile"}},
-                    PatternCase{".*", {".hidden"}}, PatternCase{"*.none", {}}));
+INSTANTIATE_TEST_SUITE_P(Patterns, FileDialogPatternTest,
+                         testing::Values(PatternCase{"*.txt", {"alpha.txt", "Beta.TXT"}},
+                                         PatternCase{"?akefile", {"Makefile"}}, PatternCase{"*.md", {"notes.md"}},
+                                         PatternCase{"*", {"alpha.txt", "Beta.TXT", "notes.md", "Makefile"}},
+                                         PatternCase{".*", {".hidden"}}, PatternCase{"*.none", {}}));
 
 TEST_F(FileDialogTest, DoubleClickEntersADirectoryAndDotDotLeavesIt) {
   Seen in_sub, back;
@@ -183,8 +183,7 @@ TEST_F(FileDialogTest, DoubleClickEntersADirectoryAndDotDotLeavesIt) {
 
 TEST_F(FileDialogTest, PickedDirectoryGoesIntoTheNameAndEnterInTheListEntersIt) {
   Seen picked, entered;
-  Run({[](HWND) { EnterName("*.txt"); },
-       [](HWND d) { ClickItem(d, ID_DLIST, "[Zeta Dir]"); },
+  Run({[](HWND) { EnterName("*.txt"); }, [](HWND d) { ClickItem(d, ID_DLIST, "[Zeta Dir]"); },
        [&](HWND d) {
          picked = Look(d);
          PressKey(VK_RETURN);
@@ -232,13 +231,14 @@ TEST_P(FileDialogBrowseTest, TypedDirectoryOrPatternChangesThereAndStaysOpen) {
   EXPECT_EQ(CurrentDirectory(), seen.cwd) << "the change stays after the dialog has closed";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, FileDialogBrowseTest,
-    testing::Values(BrowseCase{"Sub", "Sub", "*.*", {"inner.txt"}}, BrowseCase{"Sub/", "Sub", "*.*", {"inner.txt"}},
-                    BrowseCase{"Sub/*.md", "Sub", "*.md", {}}, BrowseCase{"Zeta Dir", "Zeta Dir", "*.*", {}},
-                    BrowseCase{"<root>/Sub/Deeper", "Sub/Deeper", "*.*", {}},
-                    BrowseCase{"Sub/Deeper/..", "Sub", "*.*", {"inner.txt"}},
-                    BrowseCase{"<root>/*.TXT", "", "*.TXT", {"alpha.txt", "Beta.TXT"}}));
+INSTANTIATE_TEST_SUITE_P(Names, FileDialogBrowseTest,
+                         testing::Values(BrowseCase{"Sub", "Sub", "*.*", {"inner.txt"}},
+                                         BrowseCase{"Sub/", "Sub", "*.*", {"inner.txt"}},
+                                         BrowseCase{"Sub/*.md", "Sub", "*.md", {}},
+                                         BrowseCase{"Zeta Dir", "Zeta Dir", "*.*", {}},
+                                         BrowseCase{"<root>/Sub/Deeper", "Sub/Deeper", "*.*", {}},
+                                         BrowseCase{"Sub/Deeper/..", "Sub", "*.*", {"inner.txt"}},
+                                         BrowseCase{"<root>/*.TXT", "", "*.TXT", {"alpha.txt", "Beta.TXT"}}));
 
 TEST_F(FileDialogTest, DotDotTypedLeadsToTheParent) {
   Seen seen;
@@ -309,9 +309,9 @@ TEST_F(FileDialogTest, ListsAndChoosesEveryNameByItsBytes) {
     SCOPED_TRACE(name);
     Seen seen;
     ASSERT_EQ(Run({[&](HWND d) {
-                     seen = Look(d);
-                     DoubleClickItem(d, ID_FLIST, name);
-                   }}),
+                seen = Look(d);
+                DoubleClickItem(d, ID_FLIST, name);
+              }}),
               IDOK);
     EXPECT_THAT(seen.files, testing::Contains(name));
     EXPECT_EQ(path_, tree_.Path(name));
@@ -337,8 +337,7 @@ TEST_F(FileDialogTest, ANameLongerThanTheFileSystemAllowsIsRefusedWithAMessage) 
   const std::string name(256, 'x');  // one byte more than a name may have
   std::string caption, message;
   Seen seen;
-  Run({[&](HWND) { EnterName(name); },
-       [&](HWND) { message = ReadAndAnswerMessageBox(&caption); },
+  Run({[&](HWND) { EnterName(name); }, [&](HWND) { message = ReadAndAnswerMessageBox(&caption); },
        LookAndCancel(&seen)});
   EXPECT_EQ(caption, kCaption);
   EXPECT_NE(message.find("länger, als das Dateisystem erlaubt"), std::string::npos) << message;

@@ -40,13 +40,13 @@ TEST_F(PathCompletionTest, CompletesRelativeAndAbsoluteNamesKeepingTheirCase) {
 
 TEST_F(PathCompletionTest, NamesThatCannotStandForAFileGiveNothing) {
   const std::string cases[] = {
-      "",                                  // nothing
-      "missing/file.txt",                  // no such directory
-      "Sub/existing.txt/inner",            // a file as directory
-      "Sub/",                              // no last part
-      "Sub/..",                            // a directory, not a file
-      "tab\there",                         // control character
-      std::string(256, 'n'),               // longer than a file system name
+      "",                        // nothing
+      "missing/file.txt",        // no such directory
+      "Sub/existing.txt/inner",  // a file as directory
+      "Sub/",                    // no last part
+      "Sub/..",                  // a directory, not a file
+      "tab\there",               // control character
+      std::string(256, 'n'),     // longer than a file system name
   };
   for (const std::string& name : cases) {
     bool too_long = false;

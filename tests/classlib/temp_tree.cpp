@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 
-
 namespace fs = std::filesystem;
 
 std::string CurrentDirectory() { return fs::current_path().string(); }

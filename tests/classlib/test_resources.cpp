@@ -14,10 +14,10 @@ constexpr DialogItemTemplate kPlainItems[] = {
     {"BUTTON", "&Mehr", kMoreButton, 104, 30, 40, 14, kChild | WS_TABSTOP | BS_PUSHBUTTON},
 };
 
-constexpr DialogTemplate kPlainDialog = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
-                                         10, 10, 160, 52, nullptr, "Schlicht", nullptr, 0, kPlainItems};
-constexpr DialogTemplate kCustomDialog = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
-                                          10, 10, 160, 52, "BorDlg", "Eigen", nullptr, 0, kPlainItems};
+constexpr DialogTemplate kPlainDialog = {
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 10, 10, 160, 52, nullptr, "Schlicht", nullptr, 0, kPlainItems};
+constexpr DialogTemplate kCustomDialog = {
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 10, 10, 160, 52, "BorDlg", "Eigen", nullptr, 0, kPlainItems};
 
 constexpr NumberedDialog kDialogs[] = {
     {kPlainDialogId, &kPlainDialog},

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -32,7 +32,9 @@ using cipher_test::WriteBytes;
 
 // The key as a user types it (UTF-8) and as the file format holds it.
 constexpr const char* kKeyUtf8 = "Gr\u00fc\u00dfe-7";
-constexpr const char* kKeyCp1252 = "Gr\xFC\xDF" "e-7";
+constexpr const char* kKeyCp1252 =
+    "Gr\xFC\xDF"
+    "e-7";
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -235,8 +237,8 @@ TEST_F(CliTest, FilesThatLookWrongAreSkippedAndASkippedOrFailedFileGivesStatusOn
   WriteBytes(In("brief.txt"), TransformedByTheProgram(text));
   fs::create_directory(dir_ / "ordner");
 
-  CliRun decrypt = RunCli({"decrypt", "--key-file", KeyFile(), In("plain.pdf"), In("ordner"), In("brief.txt")},
-                          scratch_.path());
+  CliRun decrypt =
+      RunCli({"decrypt", "--key-file", KeyFile(), In("plain.pdf"), In("ordner"), In("brief.txt")}, scratch_.path());
   EXPECT_EQ(decrypt.status, 1);
   EXPECT_EQ(ReadBytes(In("plain.pdf")), pdf);
   EXPECT_EQ(ReadBytes(In("brief.txt")), text) << "the files after a skipped or failed one are done all the same";
@@ -269,7 +271,8 @@ TEST_F(CliTest, StatusSaysWhatEachFileLooksLike) {
   CliRun with_key = RunCli(args, scratch_.path());
   EXPECT_EQ(with_key.status, 0) << with_key.err;
   EXPECT_TRUE(Contains(with_key.out, In("plain.pdf") + ": unverschl\u00fcsselt (PDF document")) << with_key.out;
-  EXPECT_TRUE(Contains(with_key.out, In("enciphered.pdf") + ": mit diesem Schl\u00fcssel verschl\u00fcsselt (PDF document"))
+  EXPECT_TRUE(
+      Contains(with_key.out, In("enciphered.pdf") + ": mit diesem Schl\u00fcssel verschl\u00fcsselt (PDF document"))
       << with_key.out;
   EXPECT_TRUE(Contains(with_key.out, In("random") + ": weder so noch entschl\u00fcsselt")) << with_key.out;
 

@@ -50,7 +50,9 @@ class RecoverTest : public ::testing::Test {
 
 TEST_F(RecoverTest, WritesTheDecipheredCopyAndAKeyThatWorks) {
   const std::vector<uint8_t> plain = samples::GermanText(6000);
-  const std::string file = Enciphered("brief.txt", plain, "Sommer\xFC" "ber");
+  const std::string file = Enciphered("brief.txt", plain,
+                                      "Sommer\xFC"
+                                      "ber");
   const std::vector<uint8_t> enciphered = ReadBytes(file);
 
   const CliRun run = RunCli({"recover", "brief.txt"}, scratch_.path().string());
@@ -79,8 +81,7 @@ TEST_F(RecoverTest, SeveralFilesWithOneKeyIntoADirectory) {
   Enciphered("lang.txt", long_text, "Kennwort");
   Enciphered("kurz.txt", short_text, "Kennwort");
   fs::create_directory(scratch_.path() / "aus");
-  const CliRun run =
-      RunCli({"recover", "--same-key", "-o", "aus", "lang.txt", "kurz.txt"}, scratch_.path().string());
+  const CliRun run = RunCli({"recover", "--same-key", "-o", "aus", "lang.txt", "kurz.txt"}, scratch_.path().string());
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadBytes(scratch_.Name("aus/lang.txt.recovered")), long_text);
   EXPECT_EQ(ReadBytes(scratch_.Name("aus/kurz.txt.recovered")), short_text);

@@ -36,7 +36,14 @@ constexpr DialogItemTemplate kMainItems[] = {
     {"STATIC", "", -1, 141, 57, 15, 19, kShown | WS_GROUP},
 };
 constexpr DialogTemplate kMainDialog = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_ABSALIGN,
-                                        6, 16, 167, 117, "BorDlg", "Eigene Steuerelemente", nullptr, 0,
+                                        6,
+                                        16,
+                                        167,
+                                        117,
+                                        "BorDlg",
+                                        "Eigene Steuerelemente",
+                                        nullptr,
+                                        0,
                                         kMainItems};
 constexpr NumberedDialog kDialogs[] = {{101, &kMainDialog}};
 const ResourceTable kResources = {kDialogs, {}};
@@ -219,7 +226,8 @@ TEST_F(CustomControlsTest, PictureShowsGlyphsTheCheckAndTheTexture) {
   PumpMessages();
   std::filesystem::path path = std::filesystem::path(CUSTOMCTL_PICTURES) / "custom_controls.png";
   std::filesystem::create_directories(path.parent_path());
-  EXPECT_TRUE(testsupport::Screen().WritePng(testsupport::Screen().FindShownWindow(kMainDialog.caption), path.string()));
+  EXPECT_TRUE(
+      testsupport::Screen().WritePng(testsupport::Screen().FindShownWindow(kMainDialog.caption), path.string()));
 
   EXPECT_GT(CountPixels(Item(IDOK), Greenish), 10) << "a green check";
   EXPECT_GT(CountPixels(Item(IDCANCEL), Reddish), 10) << "a red cross";

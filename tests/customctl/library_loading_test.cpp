@@ -1,5 +1,3 @@
-#include "platform/kernel/library.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/kernel/library.h"
 #include "platform/window/window_manager.h"
 
 namespace fs = std::filesystem;
@@ -30,11 +29,10 @@ class LibraryLoadingTest : public testing::Test {
 
 TEST_F(LibraryLoadingTest, NamesThatAreNotAFileBesideTheProgramAreNotFound) {
   const char* names[] = {
-      nullptr, "", "NOSUCH.DLL",
-      "bwcc.dll",         // the name is matched exactly
-      "./BWCC.DLL",       // no paths, not even to the program's own directory
-      "../bin/BWCC.DLL",
-      ".",
+      nullptr,           "",  "NOSUCH.DLL",
+      "bwcc.dll",    // the name is matched exactly
+      "./BWCC.DLL",  // no paths, not even to the program's own directory
+      "../bin/BWCC.DLL", ".",
   };
   for (const char* name : names) EXPECT_EQ(Value(LoadLibrary(name)), kLibraryFileNotFound) << (name ? name : "null");
   std::string absolute = (ProgramDirectory() / "BWCC.DLL").string();

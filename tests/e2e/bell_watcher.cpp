@@ -30,9 +30,7 @@ int BellWatcher::Bells(int timeout_ms) {
     while (XPending(display_) > 0) {
       XEvent event;
       XNextEvent(display_, &event);
-      if (event.type == event_base_ &&
-          reinterpret_cast<XkbEvent*>(&event)->any.xkb_type == XkbBellNotify)
-        ++bells;
+      if (event.type == event_base_ && reinterpret_cast<XkbEvent*>(&event)->any.xkb_type == XkbBellNotify) ++bells;
     }
     if (bells > 0) return bells;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

@@ -126,11 +126,11 @@ TEST_F(DesktopTest, WindowsShowTheIconAndModalDialogsBelongToTheirOwner) {
 
   struct Case {
     const char* title;
-    const char* open_keys;   // in the main dialog
-    const char* typed;       // before the keys
+    const char* open_keys;  // in the main dialog
+    const char* typed;      // before the keys
     bool bell;
   } cases[] = {
-      {"FehlerMeldung", "Return", "data.bin", true},   // the key is missing
+      {"FehlerMeldung", "Return", "data.bin", true},  // the key is missing
       {"Information", "alt+h", "", false},
   };
   for (const Case& c : cases) {
@@ -177,8 +177,8 @@ TEST_F(DesktopTest, TheWindowGrowsByTheScaleTheDesktopAsksFor) {
     XServer server(c.server_options);
     ASSERT_TRUE(server.ok()) << server.error();
     if (c.resources != nullptr) {
-      ASSERT_TRUE(server.Run({"xprop", "-root", "-format", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
-                              c.resources}));
+      ASSERT_TRUE(
+          server.Run({"xprop", "-root", "-format", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER", c.resources}));
     }
     Start(server, {}, c.environment);
     std::string main = WaitForWindow(server, kMainTitle);
@@ -257,8 +257,7 @@ TEST_F(DesktopTest, TheNameFieldEditsByWordsUndoesAndPastesThePrimarySelection) 
   // Emptied first: selecting all would make the field's text the selection.
   Keys(server, "ctrl+a BackSpace");
   const fs::path offered = scratch_.File("offered.txt", {'d', 'a', 't', 'a', '.', 'b', 'i', 'n'});
-  ChildProcess offering({"xclip", "-quiet", "-selection", "primary", "-i", offered.string()},
-                        server.Environment());
+  ChildProcess offering({"xclip", "-quiet", "-selection", "primary", "-i", offered.string()}, server.Environment());
   ASSERT_EQ(Selection(server, "primary", "data.bin"), "data.bin");
   ASSERT_TRUE(server.Run({"xdotool", "mousemove", "--window", main, "--sync", "260", "36", "click", "2"}));
   EXPECT_EQ(field_text("data.bin"), "data.bin");
@@ -280,7 +279,8 @@ TEST_F(DesktopTest, AMessageBoxWithALongPathStaysOnTheScreen) {
   XServer server;
   ASSERT_TRUE(server.ok()) << server.error();
   fs::path dir = scratch_.path();
-  while ((dir / "Schreibgeschuetzte-Datei.txt").string().size() < 214) dir /= "Unterverzeichnis-" + std::to_string(dir.string().size());
+  while ((dir / "Schreibgeschuetzte-Datei.txt").string().size() < 214)
+    dir /= "Unterverzeichnis-" + std::to_string(dir.string().size());
   fs::create_directories(dir);
   fs::permissions(scratch_.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   for (fs::path step = dir; step != scratch_.path(); step = step.parent_path())

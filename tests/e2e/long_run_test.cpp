@@ -4,8 +4,8 @@
 // that grows, and stopping it while the file is copied leaves the file as it
 // was.
 #include <fcntl.h>
-#include <signal.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -267,8 +267,7 @@ TEST_F(LongRunTest, AbbrechenWhileTheFileIsCopiedLeavesItAsItWasWithoutACopy) {
   // "&Abbrechen" sits in the middle of the window's width, low in it.
   const int button_x = where->x + where->width / 2;
   const int button_y = where->y + where->height * 66 / 82;
-  ASSERT_TRUE(server_->Run(
-      {"xdotool", "mousemove", std::to_string(button_x), std::to_string(button_y), "click", "1"}));
+  ASSERT_TRUE(server_->Run({"xdotool", "mousemove", std::to_string(button_x), std::to_string(button_y), "click", "1"}));
   const Clock::time_point clicked = Clock::now();
   while (server_->FindWindow(kProgressTitle, 0) && Milliseconds(Clock::now() - clicked) < 5000)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -334,7 +333,8 @@ TEST_F(LongRunTest, SigtermWhileTheFileIsRewrittenEndsTheProgramAndTheNextStartF
   for (int64_t at = 0; at < size_;) {
     const ssize_t got = pread(fd, chunk.data(), chunk.size(), at);
     ASSERT_GT(got, 0);
-    for (size_t k = 0; k < expected.size(); k += period.size()) std::copy(period.begin(), period.end(), expected.begin() + k);
+    for (size_t k = 0; k < expected.size(); k += period.size())
+      std::copy(period.begin(), period.end(), expected.begin() + k);
     for (size_t i = 0; i < stretches_.size(); ++i) {
       const int64_t from = std::max(at, stretches_[i]);
       const int64_t to = std::min(at + got, stretches_[i] + static_cast<int64_t>(kStretch));

@@ -1,17 +1,17 @@
 #include "tests/e2e/program_run.h"
 
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <grp.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "tests/cipher/test_support.h"
-#include <vector>
 
 std::string InstallProgramCopy(const std::string& built_program, bool with_controls) {
   namespace fs = std::filesystem;
@@ -44,7 +44,8 @@ ProgramRun::ProgramRun(const std::string& program, const std::string& display, c
   setenv("DISPLAY", display.c_str(), 1);
   setenv("XDG_STATE_HOME", own_state_.c_str(), 1);
   unsetenv("WAYLAND_DISPLAY");
-  for (const auto& [name, value] : environment) value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
+  for (const auto& [name, value] : environment)
+    value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);

@@ -101,9 +101,7 @@ class ProgramTest : public ::testing::Test {
     if (!window.empty()) Focus(window);
     return window;
   }
-  void Type(const std::string& utf8) {
-    ASSERT_TRUE(server_->Run({"xdotool", "type", "--delay", "15", "--", utf8}));
-  }
+  void Type(const std::string& utf8) { ASSERT_TRUE(server_->Run({"xdotool", "type", "--delay", "15", "--", utf8})); }
   void Keys(const std::string& keys) {
     std::vector<std::string> argv = {"xdotool", "key", "--delay", "30"};
     std::istringstream words(keys);
@@ -204,8 +202,13 @@ TEST_F(ProgramTest, TypedKeysBecomeCodePage1252Bytes) {
     std::string cp1252;
   };
   const Case cases[] = {
-      {"Grüße€1", "Gr\xFC\xDF" "e\x80" "1"},
-      {"Schlüssel€7", "Schl\xFCssel\x80" "7"},
+      {"Grüße€1",
+       "Gr\xFC\xDF"
+       "e\x80"
+       "1"},
+      {"Schlüssel€7",
+       "Schl\xFCssel\x80"
+       "7"},
       // Only the first 19 characters of a longer key count.
       {"abcdefghijklmnopqrstuvwxy", "abcdefghijklmnopqrs"},
   };
@@ -311,9 +314,15 @@ TEST_F(ProgramTest, EveryWayOfClosingEndsWithStatusZeroAndTouchesNothing) {
     ASSERT_FALSE(main.empty());
     Type("data.bin");
     switch (way) {
-      case Way::Escape: Keys("Escape"); break;
-      case Way::CancelButton: Keys("alt+a"); break;
-      case Way::CloseButton: ASSERT_TRUE(SendCloseRequest(server_->display(), std::stoul(main))); break;
+      case Way::Escape:
+        Keys("Escape");
+        break;
+      case Way::CancelButton:
+        Keys("alt+a");
+        break;
+      case Way::CloseButton:
+        ASSERT_TRUE(SendCloseRequest(server_->display(), std::stoul(main)));
+        break;
     }
     ExpectEndedWith(0);
     EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_);
@@ -488,7 +497,8 @@ class NamesTest : public ProgramTest {
     std::istringstream lines(out.value_or(""));
     for (std::string line; std::getline(lines, line);) {
       size_t start = line.find(" = \"");
-      if (start != std::string::npos && line.back() == '"') titles.push_back(line.substr(start + 4, line.size() - start - 5));
+      if (start != std::string::npos && line.back() == '"')
+        titles.push_back(line.substr(start + 4, line.size() - start - 5));
     }
     return titles;
   }
@@ -514,7 +524,8 @@ TEST_F(NamesTest, ANameOfAnyScriptTypedPastedOrDroppedTransformsExactlyThatFile)
   const std::pair<const char*, std::function<void(const std::string&)>> ways[] = {
       {"typed", [&](const std::string&) { TypeAnyScript(kScriptsName); }},
       {"pasted", [&](const std::string&) { Paste(kScriptsName); }},
-      {"dropped", [&](const std::string& main) { EXPECT_TRUE(DropFile(server_->display(), std::stoul(main), full, 60, 30)); }},
+      {"dropped",
+       [&](const std::string& main) { EXPECT_TRUE(DropFile(server_->display(), std::stoul(main), full, 60, 30)); }},
   };
   for (const auto& [way, give] : ways) {
     SCOPED_TRACE(way);

@@ -36,15 +36,14 @@ SwayServer::SwayServer(int output_scale) {
     }
     argv.insert(argv.begin(), {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"});
   }
-  server_ = std::make_unique<ChildProcess>(
-      argv, std::map<std::string, std::string>{{"XDG_RUNTIME_DIR", runtime_dir_},
-                                               {"HOME", runtime_dir_},
-                                               {"WLR_BACKENDS", "headless"},
-                                               {"WLR_LIBINPUT_NO_DEVICES", "1"},
-                                               {"WLR_RENDERER", "pixman"},
-                                               {"DISPLAY", ""},
-                                               {"WAYLAND_DISPLAY", ""},
-                                               {"SWAYSOCK", ""}});
+  server_ = std::make_unique<ChildProcess>(argv, std::map<std::string, std::string>{{"XDG_RUNTIME_DIR", runtime_dir_},
+                                                                                    {"HOME", runtime_dir_},
+                                                                                    {"WLR_BACKENDS", "headless"},
+                                                                                    {"WLR_LIBINPUT_NO_DEVICES", "1"},
+                                                                                    {"WLR_RENDERER", "pixman"},
+                                                                                    {"DISPLAY", ""},
+                                                                                    {"WAYLAND_DISPLAY", ""},
+                                                                                    {"SWAYSOCK", ""}});
   // Ready once both its display and its command socket are there.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
@@ -67,13 +66,13 @@ SwayServer::~SwayServer() {
 }
 
 std::map<std::string, std::string> SwayServer::ProgramEnvironment() const {
-  return {{"WAYLAND_DISPLAY", socket_}, {"XDG_RUNTIME_DIR", runtime_dir_}, {"SDL_VIDEODRIVER", "wayland"},
-          {"DISPLAY", ""}};
+  return {
+      {"WAYLAND_DISPLAY", socket_}, {"XDG_RUNTIME_DIR", runtime_dir_}, {"SDL_VIDEODRIVER", "wayland"}, {"DISPLAY", ""}};
 }
 
 std::optional<std::string> SwayServer::Run(const std::vector<std::string>& argv, int timeout_ms) const {
-  return RunToEnd(argv,
-                  {{"WAYLAND_DISPLAY", socket_}, {"XDG_RUNTIME_DIR", runtime_dir_}, {"SWAYSOCK", ipc_socket_},
-                   {"DISPLAY", ""}},
-                  timeout_ms);
+  return RunToEnd(
+      argv,
+      {{"WAYLAND_DISPLAY", socket_}, {"XDG_RUNTIME_DIR", runtime_dir_}, {"SWAYSOCK", ipc_socket_}, {"DISPLAY", ""}},
+      timeout_ms);
 }

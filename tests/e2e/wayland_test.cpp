@@ -84,15 +84,21 @@ TEST(Wayland, TheDialogFloatsAtItsSizeAndTypingAndEnterTransformTheFile) {
     // One keyboard for the whole entry, given time to arrive first: SDL
     // 2.26 can fall over keys that come on the heels of a new keyboard's
     // layout, and loses the first of them. "ü", "ß" and "€" arrive as text.
-    ASSERT_TRUE(sway.Run({"wtype", "-s", "300", "data.bin", "-k", "Tab", "Gr\xC3\xBC\xC3\x9F" "e\xE2\x82\xAC", "-k",
-                          "Return"}));
+    ASSERT_TRUE(sway.Run({"wtype", "-s", "300", "data.bin", "-k", "Tab",
+                          "Gr\xC3\xBC\xC3\x9F"
+                          "e\xE2\x82\xAC",
+                          "-k", "Return"}));
     // "Crypt" asks for the key once more.
     ASSERT_TRUE(WaitForWindow(sway, "Schl\xC3\xBCssel best\xC3\xA4tigen")) << "the key was not asked for again";
-    ASSERT_TRUE(sway.Run({"wtype", "-s", "300", "Gr\xC3\xBC\xC3\x9F" "e\xE2\x82\xAC", "-k", "Return"}));
+    ASSERT_TRUE(sway.Run({"wtype", "-s", "300",
+                          "Gr\xC3\xBC\xC3\x9F"
+                          "e\xE2\x82\xAC",
+                          "-k", "Return"}));
     EXPECT_EQ(run.Wait(5000), 0);
   }
-  EXPECT_EQ(cipher_test::ReadBytes(dir / "data.bin"),
-            oracle::TransformedBytes(original, "Gr\xFC\xDF" "e\x80"));
+  EXPECT_EQ(cipher_test::ReadBytes(dir / "data.bin"), oracle::TransformedBytes(original,
+                                                                               "Gr\xFC\xDF"
+                                                                               "e\x80"));
   fs::remove_all(dir);
   fs::remove_all(installed);
 }

@@ -2,7 +2,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-
 #include <time.h>
 
 #include <chrono>
@@ -114,7 +113,9 @@ class DragSource {
         XNextEvent(display_, &event);
         if (done(event)) return true;
       }
-      struct timespec pause{0, 5'000'000};
+      struct timespec pause {
+        0, 5'000'000
+      };
       nanosleep(&pause, nullptr);
     }
     return false;

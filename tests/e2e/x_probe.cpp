@@ -44,7 +44,8 @@ std::optional<int> XProbe::Ping(unsigned long window, int timeout_ms) {
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count());
       }
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return std::nullopt;
     pollfd wait{ConnectionNumber(display_), POLLIN, 0};
     poll(&wait, 1, static_cast<int>(left.count()));
@@ -77,10 +78,9 @@ unsigned long XProbe::Cover(const ScreenRect& rect, uint32_t rgb) {
   attributes.background_pixel = rgb;
   // Placed exactly where asked, with or without a window manager.
   attributes.override_redirect = True;
-  Window cover = XCreateWindow(display_, DefaultRootWindow(display_), rect.x, rect.y,
-                               static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height), 0,
-                               CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect,
-                               &attributes);
+  Window cover = XCreateWindow(display_, DefaultRootWindow(display_), rect.x, rect.y, static_cast<unsigned>(rect.width),
+                               static_cast<unsigned>(rect.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                               CWBackPixel | CWOverrideRedirect, &attributes);
   XMapRaised(display_, cover);
   XSync(display_, False);
   return cover;

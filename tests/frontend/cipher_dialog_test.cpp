@@ -1,5 +1,7 @@
 // The main dialog as a user meets it, on the headless screen: what it shows
 // at start, where each press of "&Ok" leads, and what a failed run tells.
+#include "frontend/cipher_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,15 +13,14 @@
 #include <vector>
 
 #include "cipher/file_transform.h"
+#include "cipher/keystream.h"
 #include "frontend/cipher_app.h"
-#include "frontend/cipher_dialog.h"
 #include "frontend/unfinished_runs.h"
-#include "platform/kernel/file_locks.h"
 #include "platform/kernel/file_calls.h"
 #include "platform/kernel/file_faults.h"
+#include "platform/kernel/file_locks.h"
 #include "platform/kernel/library.h"
 #include "resources/program_resources.h"
-#include "cipher/keystream.h"
 #include "tests/analysis/sample_files.h"
 #include "tests/cipher/seed_oracle.h"
 #include "tests/cipher/test_support.h"
@@ -59,8 +60,8 @@ class CipherDialogTest : public DesktopTest {
     ASSERT_GE(reinterpret_cast<uintptr_t>(controls_), kLibraryHandleMin);
     Mode = 0;
     char no_arguments[] = "";
-    app_ = std::make_unique<TCipherApp>("MyApp", RegisterModuleResources(&ProgramResources()), nullptr,
-                                        no_arguments, SW_SHOWNORMAL);
+    app_ = std::make_unique<TCipherApp>("MyApp", RegisterModuleResources(&ProgramResources()), nullptr, no_arguments,
+                                        SW_SHOWNORMAL);
     app_->InitInstance();
     ASSERT_EQ(app_->Status, 0);
     main_ = app_->MainWindow->HWindow;
@@ -257,8 +258,8 @@ TEST_F(CipherDialogTest, ADroppedFileOnlyNamesTheFile) {
   EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_);
 
   // Any name the file system can hold, byte for byte.
-  for (const std::string& name : {"/" + std::string(kMaxPath - 2, 'x'), std::string("/d/łódź Жук 😀"),
-                                   std::string("/d/latin1-\xFC")}) {
+  for (const std::string& name :
+       {"/" + std::string(kMaxPath - 2, 'x'), std::string("/d/łódź Жук 😀"), std::string("/d/latin1-\xFC")}) {
     Screen().PushFileDrop(name, 10, 10);
     PumpMessages();
     EXPECT_EQ(Field(kFileNameField), name);
@@ -307,12 +308,16 @@ TEST_F(CipherDialogTest, AFailedTransformIsReportedAndTheDialogStaysWithItsField
   const Case cases[] = {
       {"a directory", [](const fs::path& dir) { fs::create_directory(dir / "ordner"); }, "ordner",
        "keine gewöhnliche Datei", true},
-      {"a failed read", [](const fs::path&) {
+      {"a failed read",
+       [](const fs::path&) {
          kernel_files::faults::Inject({kernel_files::faults::Call::Read, "data.bin", 0, EIO, true});
-       }, "data.bin", "nicht lesen", true},
-      {"a full disk at the file's first write", [](const fs::path&) {
+       },
+       "data.bin", "nicht lesen", true},
+      {"a full disk at the file's first write",
+       [](const fs::path&) {
          kernel_files::faults::Inject({kernel_files::faults::Call::Write, "data.bin", 0, ENOSPC, true});
-       }, "data.bin", "kein Platz mehr", true},
+       },
+       "data.bin", "kein Platz mehr", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -372,7 +377,12 @@ TEST_F(CipherDialogTest, CryptAsksForTheKeyOnceMoreAndADifferentOneTransformsNot
     bool refused_in_a_box;
   };
   const Case cases[] = {
-      {"a different key", [] { TypeText("Geheim8"); PressKey(VK_RETURN); }, true},
+      {"a different key",
+       [] {
+         TypeText("Geheim8");
+         PressKey(VK_RETURN);
+       },
+       true},
       {"Abbruch", [] { PressKey('A', kAlt); }, false},
       {"Escape", [] { PressKey(VK_ESCAPE); }, false},
   };
@@ -417,7 +427,8 @@ TEST_F(CipherDialogTest, AModeThatDoesNotFitTheFileIsQuestionedAndEnterOrNeinCha
   };
   const Case cases[] = {
       {"DeCrypt on a plain PDF", pdf, kDeCryptButton, "sieht unverschlüsselt aus (PDF document"},
-      {"DeCrypt with a wrong key", oracle::TransformedBytes(pdf, "Geheim8"), kDeCryptButton, "Ist der Schlüssel richtig?"},
+      {"DeCrypt with a wrong key", oracle::TransformedBytes(pdf, "Geheim8"), kDeCryptButton,
+       "Ist der Schlüssel richtig?"},
       {"Crypt on a PDF enciphered with this key", oracle::TransformedBytes(pdf, "Geheim7"), kCryptButton,
        "schon mit diesem Schlüssel verschlüsselt"},
   };
@@ -527,7 +538,8 @@ TEST_F(CipherDialogTest, AfterAFailureWhileRewritingOkWithTheSameKeyFinishesTheR
           PressKey(VK_RETURN);
         });
         PumpMessages();
-        if (refusal.find("passt nicht") == std::string::npos || ReadBytes(dir_ / "data.bin") != half_done) std::_Exit(4);
+        if (refusal.find("passt nicht") == std::string::npos || ReadBytes(dir_ / "data.bin") != half_done)
+          std::_Exit(4);
         // The key of the run finishes it, and the program ends as after any run.
         SetDlgItemText(main_, kKeyField, "");
         Enter(kKeyField, "abc");

@@ -1,8 +1,9 @@
 // The progress window's bar: how much of it a share fills, and the control
 // that holds the share and shows it, on the headless screen.
+#include "frontend/progress_bar.h"
+
 #include <gtest/gtest.h>
 
-#include "frontend/progress_bar.h"
 #include "platform/window/paint.h"
 #include "platform/window/window_manager.h"
 #include "tests/support/desktop.h"
@@ -25,9 +26,15 @@ TEST(ProgressBarLook, TheShareFillsThatPartOfTheWellFromTheLeft) {
     int filled;
   };
   const Case cases[] = {
-      {0, 0}, {9, 0}, {10, 1}, {370, 37}, {999, 99}, {kProgressBarWhole, 100},
+      {0, 0},
+      {9, 0},
+      {10, 1},
+      {370, 37},
+      {999, 99},
+      {kProgressBarWhole, 100},
       // Outside the range: nothing, or all of it.
-      {-5, 0}, {5 * kProgressBarWhole, 100},
+      {-5, 0},
+      {5 * kProgressBarWhole, 100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.share);

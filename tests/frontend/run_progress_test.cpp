@@ -1,6 +1,8 @@
 // The progress of a run as the main dialog shows it, on the headless screen:
 // the hook the transform calls between blocks is called here directly, as
 // a run of some seconds would call it.
+#include "frontend/run_progress.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,7 +11,6 @@
 
 #include "frontend/cipher_app.h"
 #include "frontend/progress_bar.h"
-#include "frontend/run_progress.h"
 #include "platform/kernel/file_calls.h"
 #include "platform/kernel/library.h"
 #include "resources/program_resources.h"
@@ -34,8 +35,8 @@ class RunProgressTest : public DesktopTest {
     controls_ = LoadLibrary("BWCC.DLL");
     ASSERT_GE(reinterpret_cast<uintptr_t>(controls_), kLibraryHandleMin);
     char no_arguments[] = "";
-    app_ = std::make_unique<TCipherApp>("MyApp", RegisterModuleResources(&ProgramResources()), nullptr,
-                                        no_arguments, SW_SHOWNORMAL);
+    app_ = std::make_unique<TCipherApp>("MyApp", RegisterModuleResources(&ProgramResources()), nullptr, no_arguments,
+                                        SW_SHOWNORMAL);
     app_->InitInstance();
     ASSERT_EQ(app_->Status, 0);
     main_ = app_->MainWindow->HWindow;
@@ -51,7 +52,9 @@ class RunProgressTest : public DesktopTest {
     if (reinterpret_cast<uintptr_t>(controls_) >= kLibraryHandleMin) FreeLibrary(controls_);
   }
 
-  void StartRun() { progress_ = std::make_unique<TRunProgress>(static_cast<TDialog*>(app_->MainWindow), "/daten/Bericht 2026.txt"); }
+  void StartRun() {
+    progress_ = std::make_unique<TRunProgress>(static_cast<TDialog*>(app_->MainWindow), "/daten/Bericht 2026.txt");
+  }
 
   // One call of the hook, after the pause that lets it look at the windows.
   bool Report(TransformStage stage, int64_t thousandths, int64_t extra_bytes = 0) {

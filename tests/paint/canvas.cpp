@@ -60,9 +60,8 @@ bool Canvas::HasInk(const RECT& within) const {
 
 bool Canvas::WritePng(const char* name) const {
   screen::Frame frame = paint_device::SurfaceFrame(surface_);
-  cairo_surface_t* image = cairo_image_surface_create_for_data(const_cast<unsigned char*>(frame.pixels),
-                                                                CAIRO_FORMAT_ARGB32, frame.width, frame.height,
-                                                                frame.stride);
+  cairo_surface_t* image = cairo_image_surface_create_for_data(
+      const_cast<unsigned char*>(frame.pixels), CAIRO_FORMAT_ARGB32, frame.width, frame.height, frame.stride);
   bool written = cairo_surface_write_to_png(image, name) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(image);
   return written;

@@ -10,11 +10,14 @@
 namespace painttest {
 namespace {
 
+// One row of pixels a line.
+// clang-format off
 const char* const kRows[] = {
     "c..9",
     ".fe.",
     "0..",  // shorter than the icon is wide: the rest is transparent
 };
+// clang-format on
 const IconTemplate kIcon{4, 3, kRows};
 const NumberedIcon kIcons[] = {{7, &kIcon}};
 const ResourceTable kResources{{}, kIcons};
@@ -33,7 +36,7 @@ TEST_P(IconTest, DrawsPaletteColoursAndLeavesTransparentPixelsAlone) {
   struct Expect {
     int x, y;
     int palette;  // -1: transparent
-  } expected[] = {{0, 0, 12}, {1, 0, -1}, {2, 0, -1}, {3, 0, 9}, {0, 1, -1}, {1, 1, 15},
+  } expected[] = {{0, 0, 12}, {1, 0, -1}, {2, 0, -1}, {3, 0, 9},  {0, 1, -1}, {1, 1, 15},
                   {2, 1, 14}, {3, 1, -1}, {0, 2, 0},  {1, 2, -1}, {3, 2, -1}};
   for (const Expect& e : expected) {
     SCOPED_TRACE(testing::Message() << e.x << "," << e.y);

@@ -120,11 +120,8 @@ struct PrefixCase {
 
 TEST_P(TextTest, PrefixesBecomeWhatIsShown) {
   const PrefixCase cases[] = {
-      {"Datei&name:", 0, "Dateiname:"},
-      {"A && B", 0, "A & B"},
-      {"A && B", DT_NOPREFIX, "A && B"},
-      {"&Ok", DT_NOPREFIX, "&Ok"},
-      {"Ende&", 0, "Ende&"},
+      {"Datei&name:", 0, "Dateiname:"}, {"A && B", 0, "A & B"}, {"A && B", DT_NOPREFIX, "A && B"},
+      {"&Ok", DT_NOPREFIX, "&Ok"},      {"Ende&", 0, "Ende&"},
   };
   for (const PrefixCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -188,8 +185,8 @@ TEST_P(TextTest, WordBreakFillsLinesAndKeepsLongWordsWhole) {
   } cases[] = {
       {"aaaa bbbb", 1},
       {"aaaa bbbb cccc", 2},
-      {"aaaa bbbb   ", 1},              // trailing spaces need no line of their own
-      {"aaaabbbbccccdddd", 1},          // wider than the line: stays one word
+      {"aaaa bbbb   ", 1},      // trailing spaces need no line of their own
+      {"aaaabbbbccccdddd", 1},  // wider than the line: stays one word
       {"aaaa bbbbccccdddd cc", 3},
       {"eins\nzwei\r\ndrei", 3},
       {"eins\n\nzwei", 3},

@@ -1,7 +1,7 @@
 // The scale the desktop asks for, from the sources its toolkits read.
-#include <gtest/gtest.h>
-
 #include "platform/screen/sdl/display_scale.h"
+
+#include <gtest/gtest.h>
 
 namespace screen {
 namespace {

@@ -38,6 +38,6 @@ class ObservedScreen : public screen::Screen {
  private:
   std::unique_ptr<screen::Screen> desktop_;
   Clock::time_point started_;
-  std::set<screen::NativeId> shown_;  // shown, first frame not yet presented
+  std::set<screen::NativeId> shown_;        // shown, first frame not yet presented
   std::optional<Clock::time_point> typed_;  // a key or text waiting for its frame
 };

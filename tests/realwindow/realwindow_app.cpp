@@ -38,7 +38,8 @@ BOOL DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       int id = LOWORD(wParam);
       if (HIWORD(wParam) != BN_CLICKED || id == kFileNameField || id == kKeyField) return FALSE;
       std::printf("command %d file=[%s] key=[%s] mode=%s\n", id, FieldText(dialog, kFileNameField).c_str(),
-                  FieldText(dialog, kKeyField).c_str(), IsDlgButtonChecked(dialog, kDeCryptButton) ? "decrypt" : "crypt");
+                  FieldText(dialog, kKeyField).c_str(),
+                  IsDlgButtonChecked(dialog, kDeCryptButton) ? "decrypt" : "crypt");
       if (id == IDOK || id == IDCANCEL) {
         DestroyWindow(dialog);
         PostQuitMessage(0);

@@ -128,7 +128,9 @@ TEST(NoDisplay, RefusesWithAMessageInsteadOfAnInvisibleWindow) {
     std::map<std::string, std::string> environment;
     const char* message;
   } cases[] = {
-      {"nothing set", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}}, "no graphical display found"},
+      {"nothing set",
+       {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}},
+       "no graphical display found"},
       {"offscreen asked for",
        {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "offscreen"}},
        "no graphical display found"},

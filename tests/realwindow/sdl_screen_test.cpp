@@ -1,16 +1,16 @@
 // What the SDL screen makes of SDL's events and frames, on SDL's offscreen
 // driver: no display is needed, and the events are pushed as SDL would
 // deliver them from a desktop.
-#include <gtest/gtest.h>
+#include "platform/screen/sdl/sdl_screen.h"
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
 #include <memory>
 
 #include "platform/screen/sdl/key_map.h"
-#include "platform/screen/sdl/sdl_screen.h"
 #include "platform/window/win_types.h"
 
 namespace screen {
@@ -30,9 +30,9 @@ TEST(KeyMap, AltIsTheLeftAltKeyAloneAndAltGrIsNeverAltOrCtrl) {
       {KMOD_LALT | KMOD_LSHIFT, {true, false, true}, true},
       {KMOD_LCTRL, {false, true, false}, true},
       {KMOD_RCTRL, {false, true, false}, true},
-      {KMOD_RALT, {false, false, false}, false},                // AltGr on the German layout
-      {KMOD_MODE, {false, false, false}, false},                // AltGr as the mode switch
-      {KMOD_LCTRL | KMOD_RALT, {false, false, false}, false},   // AltGr reported as Ctrl+Alt
+      {KMOD_RALT, {false, false, false}, false},               // AltGr on the German layout
+      {KMOD_MODE, {false, false, false}, false},               // AltGr as the mode switch
+      {KMOD_LCTRL | KMOD_RALT, {false, false, false}, false},  // AltGr reported as Ctrl+Alt
       {KMOD_RALT | KMOD_LSHIFT, {true, false, false}, false},
   };
   for (const Case& c : cases) {
@@ -50,13 +50,25 @@ TEST(KeyMap, KeysBecomeVirtualKeysAndCharacterKeysStayText) {
     SDL_Keycode key;
     unsigned vk;
   } cases[] = {
-      {SDLK_a, 'A'},          {SDLK_z, 'Z'},           {SDLK_0, '0'},       {SDLK_9, '9'},
-      {SDLK_RETURN, VK_RETURN}, {SDLK_KP_ENTER, VK_RETURN}, {SDLK_TAB, VK_TAB}, {SDLK_ESCAPE, VK_ESCAPE},
-      {SDLK_BACKSPACE, VK_BACK}, {SDLK_DELETE, VK_DELETE}, {SDLK_HOME, VK_HOME}, {SDLK_END, VK_END},
-      {SDLK_LEFT, VK_LEFT},   {SDLK_DOWN, VK_DOWN},    {SDLK_LALT, VK_MENU}, {SDLK_RSHIFT, VK_SHIFT},
+      {SDLK_a, 'A'},
+      {SDLK_z, 'Z'},
+      {SDLK_0, '0'},
+      {SDLK_9, '9'},
+      {SDLK_RETURN, VK_RETURN},
+      {SDLK_KP_ENTER, VK_RETURN},
+      {SDLK_TAB, VK_TAB},
+      {SDLK_ESCAPE, VK_ESCAPE},
+      {SDLK_BACKSPACE, VK_BACK},
+      {SDLK_DELETE, VK_DELETE},
+      {SDLK_HOME, VK_HOME},
+      {SDLK_END, VK_END},
+      {SDLK_LEFT, VK_LEFT},
+      {SDLK_DOWN, VK_DOWN},
+      {SDLK_LALT, VK_MENU},
+      {SDLK_RSHIFT, VK_SHIFT},
       {SDLK_F4, VK_F4},
-      {SDLK_RALT, 0},         // AltGr itself is no key of the dialog manager's
-      {0xFC, 0},              // the German layout's "ü" key: its character comes as text
+      {SDLK_RALT, 0},  // AltGr itself is no key of the dialog manager's
+      {0xFC, 0},       // the German layout's "ü" key: its character comes as text
       {SDLK_F1, 0},
   };
   for (const Case& c : cases) {

@@ -24,7 +24,8 @@ XServer::XServer(const std::vector<std::string>& options) {
     return;
   }
   std::string fd = std::to_string(ready[1]);
-  std::vector<std::string> argv{"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"};
+  std::vector<std::string> argv{"Xvfb",        "-displayfd", fd,    "-screen", "0",
+                                "1024x768x24", "-nolisten",  "tcp", "-noreset"};
   argv.insert(argv.end(), options.begin(), options.end());
   server_ = std::make_unique<ChildProcess>(argv, std::map<std::string, std::string>{});
   close(ready[1]);

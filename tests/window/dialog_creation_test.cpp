@@ -55,7 +55,8 @@ TEST_F(DialogCreation, AnOwnFontGivesItsOwnBaseUnits) {
   MapDialogRect(dialog, &mapped);
   EXPECT_EQ(mapped.left, base.cx);
   EXPECT_EQ(mapped.top, base.cy);
-  EXPECT_EQ(reinterpret_cast<HFONT>(SendDlgItemMessage(dialog, kListBox, WM_GETFONT, 0, 0)), CreateDialogFont("Helv", 8))
+  EXPECT_EQ(reinterpret_cast<HFONT>(SendDlgItemMessage(dialog, kListBox, WM_GETFONT, 0, 0)),
+            CreateDialogFont("Helv", 8))
       << "the controls take the dialog's font";
 }
 

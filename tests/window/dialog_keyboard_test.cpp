@@ -169,8 +169,10 @@ class Mnemonics : public DialogKeyboard, public ::testing::WithParamInterface<Mn
 TEST_P(Mnemonics, AltLettersAnywhereAndPlainLettersAwayFromFields) {
   const MnemonicCase& c = GetParam();
   Focus(c.focus);
-  if (c.typed != nullptr) testsupport::TypeText(c.typed);
-  else PressKey(c.vk, c.mods);
+  if (c.typed != nullptr)
+    testsupport::TypeText(c.typed);
+  else
+    PressKey(c.vk, c.mods);
   PumpMessages();
   EXPECT_EQ(Clicked(), c.pressed);
   EXPECT_EQ(WindowText(GetDlgItem(dialog_, kFileField)), c.file_field);
@@ -178,16 +180,16 @@ TEST_P(Mnemonics, AltLettersAnywhereAndPlainLettersAwayFromFields) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, Mnemonics,
-    ::testing::Values(MnemonicCase{"AltInAField", kFileField, 'H', testsupport::kAlt, nullptr, {kHelp}, ""},
-                      MnemonicCase{"AltUpperCase", kFileField, 'A', screen::Modifiers{true, false, true}, nullptr,
-                                   {IDCANCEL}, ""},
-                      MnemonicCase{"PlainOnAButton", IDOK, 0, {}, "h", {kHelp}, ""},
-                      MnemonicCase{"PlainOnARadioButton", kCrypt, 0, {}, "o", {IDOK}, ""},
-                      MnemonicCase{"PlainInAFieldIsTyped", kFileField, 0, {}, "h", {}, "h"},
-                      // AltGr is never Alt: what it types reaches the field.
-                      MnemonicCase{"AltGrAt", kFileField, 0, {}, "@", {}, "@"},
-                      MnemonicCase{"AltGrEuro", kFileField, 0, {}, "€", {}, "€"},
-                      MnemonicCase{"AltWithoutMatch", kFileField, 'X', testsupport::kAlt, nullptr, {}, ""}),
+    ::testing::Values(
+        MnemonicCase{"AltInAField", kFileField, 'H', testsupport::kAlt, nullptr, {kHelp}, ""},
+        MnemonicCase{"AltUpperCase", kFileField, 'A', screen::Modifiers{true, false, true}, nullptr, {IDCANCEL}, ""},
+        MnemonicCase{"PlainOnAButton", IDOK, 0, {}, "h", {kHelp}, ""},
+        MnemonicCase{"PlainOnARadioButton", kCrypt, 0, {}, "o", {IDOK}, ""},
+        MnemonicCase{"PlainInAFieldIsTyped", kFileField, 0, {}, "h", {}, "h"},
+        // AltGr is never Alt: what it types reaches the field.
+        MnemonicCase{"AltGrAt", kFileField, 0, {}, "@", {}, "@"},
+        MnemonicCase{"AltGrEuro", kFileField, 0, {}, "€", {}, "€"},
+        MnemonicCase{"AltWithoutMatch", kFileField, 'X', testsupport::kAlt, nullptr, {}, ""}),
     [](const ::testing::TestParamInfo<MnemonicCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DialogKeyboard, AnAltLetterThatNamesNothingBeeps) {

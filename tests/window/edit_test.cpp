@@ -135,19 +135,36 @@ constexpr screen::Modifiers kNone{};
 INSTANTIATE_TEST_SUITE_P(
     Utf8, CharacterEditing,
     ::testing::Values(
-        CharacterEditCase{"RightStepsOverWholeCharacters", "ał😀b", {{VK_RIGHT, kNone}, {VK_RIGHT, kNone}, {VK_RIGHT, kNone}},
-                          "ał😀b", 7, 7},
-        CharacterEditCase{"LeftStepsBackOverWholeCharacters", "ał😀b", {{VK_END, kNone}, {VK_LEFT, kNone}, {VK_LEFT, kNone}},
-                          "ał😀b", 3, 3},
-        CharacterEditCase{"BackspaceTakesOneCharacter", "ał😀b", {{VK_END, kNone}, {VK_BACK, kNone}, {VK_BACK, kNone}},
-                          "ał", 3, 3},
+        CharacterEditCase{"RightStepsOverWholeCharacters",
+                          "ał😀b",
+                          {{VK_RIGHT, kNone}, {VK_RIGHT, kNone}, {VK_RIGHT, kNone}},
+                          "ał😀b",
+                          7,
+                          7},
+        CharacterEditCase{"LeftStepsBackOverWholeCharacters",
+                          "ał😀b",
+                          {{VK_END, kNone}, {VK_LEFT, kNone}, {VK_LEFT, kNone}},
+                          "ał😀b",
+                          3,
+                          3},
+        CharacterEditCase{
+            "BackspaceTakesOneCharacter", "ał😀b", {{VK_END, kNone}, {VK_BACK, kNone}, {VK_BACK, kNone}}, "ał", 3, 3},
         CharacterEditCase{"DeleteTakesOneCharacter", "Жx", {{VK_DELETE, kNone}}, "x", 0, 0},
-        CharacterEditCase{"ShiftSelectsWholeCharacters", "łЖ",
-                          {{VK_RIGHT, kNone}, {VK_RIGHT, testsupport::kShift}}, "łЖ", 2, 4},
-        CharacterEditCase{"AStrayByteIsOneCharacter", "a\xFF\xC5" "b",
-                          {{VK_RIGHT, kNone}, {VK_DELETE, kNone}, {VK_DELETE, kNone}}, "ab", 1, 1},
-        CharacterEditCase{"ACutOffCharacterIsBytesOfItsOwn", "\xF0\x9F\x98",
-                          {{VK_END, kNone}, {VK_LEFT, kNone}}, "\xF0\x9F\x98", 2, 2}),
+        CharacterEditCase{
+            "ShiftSelectsWholeCharacters", "łЖ", {{VK_RIGHT, kNone}, {VK_RIGHT, testsupport::kShift}}, "łЖ", 2, 4},
+        CharacterEditCase{"AStrayByteIsOneCharacter",
+                          "a\xFF\xC5"
+                          "b",
+                          {{VK_RIGHT, kNone}, {VK_DELETE, kNone}, {VK_DELETE, kNone}},
+                          "ab",
+                          1,
+                          1},
+        CharacterEditCase{"ACutOffCharacterIsBytesOfItsOwn",
+                          "\xF0\x9F\x98",
+                          {{VK_END, kNone}, {VK_LEFT, kNone}},
+                          "\xF0\x9F\x98",
+                          2,
+                          2}),
     [](const ::testing::TestParamInfo<CharacterEditCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EditField, TheProgramsSelectionAndTextCopiesNeverSplitACharacter) {
@@ -175,14 +192,12 @@ TEST_P(Pasting, TakesOneLineOfTheClipboard) {
   EXPECT_EQ(Screen().BeepCount(), GetParam().beeps);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Clipboard, Pasting,
-    ::testing::Values(PasteCase{"Umlauts", "Grüße €", "Grüße €", 0},
-                      PasteCase{"AnyScript", "łódź Жук 😀", "łódź Жук 😀", 0},
-                      PasteCase{"FirstLineOnly", "eins\r\nzwei", "eins", 0},
-                      PasteCase{"TabsLeftOut", "a\tb", "ab", 0},
-                      PasteCase{"Empty", "", "", 0}),
-    [](const ::testing::TestParamInfo<PasteCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Clipboard, Pasting,
+                         ::testing::Values(PasteCase{"Umlauts", "Grüße €", "Grüße €", 0},
+                                           PasteCase{"AnyScript", "łódź Жук 😀", "łódź Жук 😀", 0},
+                                           PasteCase{"FirstLineOnly", "eins\r\nzwei", "eins", 0},
+                                           PasteCase{"TabsLeftOut", "a\tb", "ab", 0}, PasteCase{"Empty", "", "", 0}),
+                         [](const ::testing::TestParamInfo<PasteCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EditField, CopyAndCutPutTheSelectionOnTheClipboardInUtf8) {
   Type("Schlüssel");
@@ -207,19 +222,25 @@ TEST_F(EditField, CopyAndCutPutTheSelectionOnTheClipboardInUtf8) {
 TEST_F(EditField, APasswordFieldKeepsItsTextButNeverCopiesItOut) {
   SetWindowLong(field_, GWL_STYLE, GetWindowLong(field_, GWL_STYLE) | ES_PASSWORD);
   Screen().SetClipboardText("vorher");
-  Type("Schlü" "ssel");
+  Type(
+      "Schlü"
+      "ssel");
   const int beeps = Screen().BeepCount();
   Press('A', testsupport::kCtrl);
   Press('C', testsupport::kCtrl);
   Press('X', testsupport::kCtrl);
   SendMessage(field_, WM_COPY, 0, 0);
   EXPECT_EQ(Screen().Clipboard(), "vorher");
-  EXPECT_EQ(Text(), "Schlü" "ssel");
+  EXPECT_EQ(Text(),
+            "Schlü"
+            "ssel");
   EXPECT_EQ(Screen().BeepCount(), beeps + 3);
   // Pasting into it is as in any field.
   Press(VK_END);
   Press('V', testsupport::kCtrl);
-  EXPECT_EQ(Text(), "Schlü" "sselvorher");
+  EXPECT_EQ(Text(),
+            "Schlü"
+            "sselvorher");
 }
 
 TEST_F(EditField, KeysMoveTheCaretAndStretchTheSelection) {
@@ -253,16 +274,14 @@ TEST_F(EditField, CtrlMovesAndDeletesByWords) {
     screen::Modifiers mods;
     std::pair<DWORD, DWORD> selection;
   } moves[] = {
-      {VK_RIGHT, testsupport::kCtrl, {1, 1}},                       // "home"
-      {VK_RIGHT, testsupport::kCtrl, {6, 6}},                       // "jörg"
-      {VK_RIGHT, testsupport::kCtrl, {12, 12}},                     // "Brief"
-      {VK_RIGHT, {false, true, false}, {18, 18}},                   // "2"
-      {VK_RIGHT, {true, true, false}, {18, 20}},                    // Shift stretches to "txt"
-      {VK_RIGHT, testsupport::kCtrl, {23, 23}},                     // the end
-      {VK_RIGHT, testsupport::kCtrl, {23, 23}},
-      {VK_LEFT, testsupport::kCtrl, {20, 20}},
-      {VK_LEFT, testsupport::kCtrl, {18, 18}},
-      {VK_LEFT, testsupport::kCtrl, {12, 12}},
+      {VK_RIGHT, testsupport::kCtrl, {1, 1}},      // "home"
+      {VK_RIGHT, testsupport::kCtrl, {6, 6}},      // "jörg"
+      {VK_RIGHT, testsupport::kCtrl, {12, 12}},    // "Brief"
+      {VK_RIGHT, {false, true, false}, {18, 18}},  // "2"
+      {VK_RIGHT, {true, true, false}, {18, 20}},   // Shift stretches to "txt"
+      {VK_RIGHT, testsupport::kCtrl, {23, 23}},    // the end
+      {VK_RIGHT, testsupport::kCtrl, {23, 23}},   {VK_LEFT, testsupport::kCtrl, {20, 20}},
+      {VK_LEFT, testsupport::kCtrl, {18, 18}},    {VK_LEFT, testsupport::kCtrl, {12, 12}},
       {VK_LEFT, testsupport::kCtrl, {6, 6}},
   };
   for (const Step& step : moves) {
@@ -456,8 +475,8 @@ TEST_F(EditField, ReplacingTheSelectionInsertsAndTellsTheChange) {
 }
 
 TEST_F(EditField, AFieldThatDoesNotScrollTakesOnlyWhatItCanShow) {
-  HWND narrow = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 60, 24, dialog_, 900,
-                             nullptr, nullptr);
+  HWND narrow =
+      CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 60, 24, dialog_, 900, nullptr, nullptr);
   SetFocus(narrow);
   Type(std::string(50, 'w'));
   size_t typed = WindowText(narrow).size();

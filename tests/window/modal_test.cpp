@@ -104,8 +104,10 @@ TEST_P(MessageBoxes, AnswerTheirKeys) {
   int result = -99;
   bool still_open = false;
   WhenIdle([&] {
-    if (c.typed != nullptr) testsupport::TypeText(c.typed);
-    else PressKey(c.vk, c.mods);
+    if (c.typed != nullptr)
+      testsupport::TypeText(c.typed);
+    else
+      PressKey(c.vk, c.mods);
   });
   WhenIdle([&] {
     still_open = FindTopLevel("Frage") != nullptr;

@@ -35,7 +35,8 @@ std::vector<Received> Only(std::initializer_list<UINT> kinds) {
 }
 
 HWND CreateTopLevel(LPCSTR title, int x, int y, int width, int height, HWND owner) {
-  return CreateWindow(kClass, title, WS_POPUP | WS_CAPTION | WS_VISIBLE, x, y, width, height, owner, 0, nullptr, nullptr);
+  return CreateWindow(kClass, title, WS_POPUP | WS_CAPTION | WS_VISIBLE, x, y, width, height, owner, 0, nullptr,
+                      nullptr);
 }
 
 HWND CreateChild(HWND parent, int id, int x, int y, int width, int height, DWORD style) {

@@ -92,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TranslationCase{"Arrow", WM_KEYDOWN, VK_LEFT, {}, 0, 0},
                       TranslationCase{"CtrlEnter", WM_KEYDOWN, VK_RETURN, testsupport::kCtrl, 0, 0},
                       TranslationCase{"AltLetter", WM_SYSKEYDOWN, 'O', testsupport::kAlt, WM_SYSCHAR, 'o'},
-                      TranslationCase{"AltShiftLetter", WM_SYSKEYDOWN, 'O', screen::Modifiers{true, false, true}, WM_SYSCHAR, 'O'},
+                      TranslationCase{"AltShiftLetter", WM_SYSKEYDOWN, 'O', screen::Modifiers{true, false, true},
+                                      WM_SYSCHAR, 'O'},
                       TranslationCase{"AltDigit", WM_SYSKEYDOWN, '1', testsupport::kAlt, WM_SYSCHAR, '1'},
                       TranslationCase{"AltF4", WM_SYSKEYDOWN, VK_F4, testsupport::kAlt, 0, 0}),
     [](const ::testing::TestParamInfo<TranslationCase>& info) { return std::string(info.param.name); });

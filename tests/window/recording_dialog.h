@@ -10,7 +10,7 @@ namespace recording {
 struct Record {
   std::vector<int> clicked;  // ids of WM_COMMAND with BN_CLICKED, in order
   bool visible_at_init = true;
-  HWND focus_param = nullptr;  // WM_INITDIALOG's wParam
+  HWND focus_param = nullptr;    // WM_INITDIALOG's wParam
   bool end_on_commands = false;  // IDOK and IDCANCEL end the dialog with their id
 };
 

@@ -47,26 +47,27 @@ constexpr DWORD kPopup = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 
 constexpr DialogTemplate kMainDialog{kPopup | DS_ABSALIGN, 6, 16, 167, 117, nullptr, "Main", nullptr, 0, kMainItems};
 constexpr DialogTemplate kModalDialog{kPopup, 45, 18, 120, 52, nullptr, "Modal", nullptr, 0, kModalItems};
-constexpr DialogTemplate kListDialog{WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 20, 24, 140, 104, nullptr,
-                                     "List", "Helv", 8, kListItems};
-constexpr DialogTemplate kUnknownClassDialog{kPopup, 0, 0, 60, 30, "NoSuchDialogClass", "Unknown", nullptr, 0, kOneButton};
-constexpr DialogTemplate kVisibleDialog{kPopup | WS_VISIBLE | DS_ABSALIGN, 10, 10, 60, 30, nullptr, "Visible", nullptr, 0,
-                                        kOneButton};
+constexpr DialogTemplate kListDialog{
+    WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 20, 24, 140, 104, nullptr, "List", "Helv", 8, kListItems};
+constexpr DialogTemplate kUnknownClassDialog{kPopup,    0,       0, 60,        30, "NoSuchDialogClass",
+                                             "Unknown", nullptr, 0, kOneButton};
+constexpr DialogTemplate kVisibleDialog{
+    kPopup | WS_VISIBLE | DS_ABSALIGN, 10, 10, 60, 30, nullptr, "Visible", nullptr, 0, kOneButton};
 
 constexpr DialogTemplate kTwoDefaultsDialog{kPopup, 0, 0, 110, 50, nullptr, "Two", nullptr, 0, kTwoDefaultItems};
 
+// One row of pixels a line.
+// clang-format off
 constexpr const char* kIconRows[] = {
     "cccc", "c..c", "c..c", "cccc",
 };
+// clang-format on
 constexpr IconTemplate kIconPicture{4, 4, kIconRows};
 
 constexpr NumberedDialog kDialogs[] = {
-    {kMain, &kMainDialog},
-    {kModal, &kModalDialog},
-    {kList, &kListDialog},
-    {kUnknownClass, &kUnknownClassDialog},
-    {kVisible, &kVisibleDialog},
-    {kTwoDefaults, &kTwoDefaultsDialog},
+    {kMain, &kMainDialog},       {kModal, &kModalDialog},
+    {kList, &kListDialog},       {kUnknownClass, &kUnknownClassDialog},
+    {kVisible, &kVisibleDialog}, {kTwoDefaults, &kTwoDefaultsDialog},
 };
 constexpr NumberedIcon kIcons[] = {{kIconId, &kIconPicture}};
 constexpr ResourceTable kTable{kDialogs, kIcons};

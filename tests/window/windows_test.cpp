@@ -80,8 +80,10 @@ TEST_P(WindowTextLimit, CopiesAtMostOneLessThanTheBufferAndTerminates) {
   char buffer[32];
   std::memset(buffer, 'x', sizeof buffer);
   EXPECT_EQ(GetWindowText(hwnd, buffer, c.buffer_size), c.expected_length);
-  if (c.buffer_size > 0) EXPECT_STREQ(buffer, c.expected);
-  else EXPECT_EQ(buffer[0], 'x') << "a buffer of no size is not written";
+  if (c.buffer_size > 0)
+    EXPECT_STREQ(buffer, c.expected);
+  else
+    EXPECT_EQ(buffer[0], 'x') << "a buffer of no size is not written";
   EXPECT_EQ(GetWindowTextLength(hwnd), 10) << "bytes: \"ü\" is two";
 }
 
@@ -89,8 +91,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WindowTextLimit,
                          ::testing::Values(TextLimitCase{32, "Schlüssel", 10}, TextLimitCase{11, "Schlüssel", 10},
                                            TextLimitCase{10, "Schlüsse", 9}, TextLimitCase{5, "Schl", 4},
                                            // never half a character
-                                           TextLimitCase{6, "Schl", 4},
-                                           TextLimitCase{1, "", 0}, TextLimitCase{0, "", 0}),
+                                           TextLimitCase{6, "Schl", 4}, TextLimitCase{1, "", 0},
+                                           TextLimitCase{0, "", 0}),
                          [](const ::testing::TestParamInfo<TextLimitCase>& info) {
                            return "Buffer" + std::to_string(info.param.buffer_size);
                          });
@@ -121,8 +123,8 @@ LRESULT CountingSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
 
 TEST_F(WindowsTest, AProcedureCanBeReplacedAndCalledOn) {
   HWND hwnd = probe::CreateTopLevel("Sub");
-  original_proc = reinterpret_cast<WNDPROC>(
-      SetWindowPtr(hwnd, GWL_WNDPROC, reinterpret_cast<intptr_t>(&CountingSubclass)));
+  original_proc =
+      reinterpret_cast<WNDPROC>(SetWindowPtr(hwnd, GWL_WNDPROC, reinterpret_cast<intptr_t>(&CountingSubclass)));
   ASSERT_NE(original_proc, nullptr);
   probe::Log().clear();
   SendMessage(hwnd, WM_USER, 1, 2);

@@ -22,7 +22,7 @@ class HeadlessScreen : public Screen {
     WindowSpec spec;
     bool shown = false;
     bool modal = false;
-    int frames = 0;  // how often it was presented
+    int frames = 0;               // how often it was presented
     std::vector<uint8_t> pixels;  // the last frame presented
     int frame_width = 0, frame_height = 0, frame_stride = 0;
   };

@@ -103,9 +103,9 @@ NativeId SdlScreen::CreateWindow(const WindowSpec& spec) {
   SDL_Window* owner = WindowOf(spec.owner);
   if (owner != nullptr) flags |= SDL_WINDOW_SKIP_TASKBAR;
   const std::string title = text::Displayable(spec.title);
-  SDL_Window* window = SDL_CreateWindow(title.c_str(), spec.x * desktop_scale_,
-                                        spec.y * desktop_scale_, std::max(spec.width, 1) * desktop_scale_,
-                                        std::max(spec.height, 1) * desktop_scale_, flags);
+  SDL_Window* window =
+      SDL_CreateWindow(title.c_str(), spec.x * desktop_scale_, spec.y * desktop_scale_,
+                       std::max(spec.width, 1) * desktop_scale_, std::max(spec.height, 1) * desktop_scale_, flags);
   if (window == nullptr) return 0;
   KeepSize(window);
   SetLegacyTitle(window, title.c_str());
@@ -171,8 +171,8 @@ void SdlScreen::MakeModal(NativeId window) {
 
 void SdlScreen::SetProgramIcon(const Frame& icon) {
   if (icon_ != nullptr) SDL_FreeSurface(icon_);
-  SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon.pixels), icon.width, icon.height,
-                                                         32, icon.stride, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon.pixels), icon.width, icon.height, 32,
+                                                         icon.stride, SDL_PIXELFORMAT_ARGB8888);
   // A copy: the caller's pixels need not outlive the call.
   icon_ = view != nullptr ? SDL_DuplicateSurface(view) : nullptr;
   if (view != nullptr) SDL_FreeSurface(view);
@@ -243,9 +243,7 @@ void SdlScreen::EndFlash() {
 
 void SdlScreen::SetClipboardText(std::string_view utf8) { SDL_SetClipboardText(std::string(utf8).c_str()); }
 
-std::optional<std::string> SdlScreen::ClipboardText() {
-  return HeldText(SDL_HasClipboardText, SDL_GetClipboardText);
-}
+std::optional<std::string> SdlScreen::ClipboardText() { return HeldText(SDL_HasClipboardText, SDL_GetClipboardText); }
 
 void SdlScreen::SetPrimarySelectionText(std::string_view utf8) {
   SDL_SetPrimarySelectionText(std::string(utf8).c_str());
@@ -265,7 +263,8 @@ bool SdlScreen::WaitForInput(int timeout_ms, std::vector<InputEvent>& out) {
   while (out.size() == before) {
     Uint32 now = SDL_GetTicks();
     int wait = -1;
-    if (timeout_ms >= 0) wait = now - start >= static_cast<Uint32>(timeout_ms) ? 0 : static_cast<int>(start + timeout_ms - now);
+    if (timeout_ms >= 0)
+      wait = now - start >= static_cast<Uint32>(timeout_ms) ? 0 : static_cast<int>(start + timeout_ms - now);
     bool flash_wait = false;
     if (flashing_ != 0) {
       int left = SDL_TICKS_PASSED(now, flash_end_) ? 0 : static_cast<int>(flash_end_ - now);
@@ -320,11 +319,20 @@ void SdlScreen::TranslateWindowEvent(const SDL_WindowEvent& event, std::vector<I
   input.window = event.windowID;
   input.time_ms = event.timestamp;
   switch (event.event) {
-    case SDL_WINDOWEVENT_CLOSE: input.kind = InputEvent::Kind::CloseRequest; break;
-    case SDL_WINDOWEVENT_EXPOSED: input.kind = InputEvent::Kind::Exposed; break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED: input.kind = InputEvent::Kind::FocusGained; break;
-    case SDL_WINDOWEVENT_FOCUS_LOST: input.kind = InputEvent::Kind::FocusLost; break;
-    default: return;
+    case SDL_WINDOWEVENT_CLOSE:
+      input.kind = InputEvent::Kind::CloseRequest;
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      input.kind = InputEvent::Kind::Exposed;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      input.kind = InputEvent::Kind::FocusGained;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      input.kind = InputEvent::Kind::FocusLost;
+      break;
+    default:
+      return;
   }
   out.push_back(std::move(input));
 }
@@ -368,10 +376,17 @@ void SdlScreen::TranslateMouse(const SDL_Event& event, std::vector<InputEvent>& 
     case SDL_MOUSEBUTTONUP: {
       const SDL_MouseButtonEvent& button = event.button;
       switch (button.button) {
-        case SDL_BUTTON_LEFT: input.button = 1; break;
-        case SDL_BUTTON_MIDDLE: input.button = 2; break;
-        case SDL_BUTTON_RIGHT: input.button = 3; break;
-        default: return;
+        case SDL_BUTTON_LEFT:
+          input.button = 1;
+          break;
+        case SDL_BUTTON_MIDDLE:
+          input.button = 2;
+          break;
+        case SDL_BUTTON_RIGHT:
+          input.button = 3;
+          break;
+        default:
+          return;
       }
       input.kind = event.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::MouseDown : InputEvent::Kind::MouseUp;
       input.window = button.windowID;

@@ -75,7 +75,8 @@ HWND CreateWindowWithState(const CreateSpec& spec, std::unique_ptr<DialogState> 
     Window* owner = Find(window->owner);
     screen::WindowSpec native_spec{window->text, spec.x, spec.y, width, height, owner != nullptr ? owner->native : 0};
     window->native = desktop.screen->CreateWindow(native_spec);
-    window->surface = paint_device::CreateSurface(std::max(width, 1), std::max(height, 1), desktop.screen->ScaleFactor());
+    window->surface =
+        paint_device::CreateSurface(std::max(width, 1), std::max(height, 1), desktop.screen->ScaleFactor());
   }
   HWND hwnd = Adopt(std::move(window));
   if (child) Find(spec.parent_or_owner)->children.push_back(hwnd);

@@ -4,9 +4,7 @@
 namespace {
 
 // A cursor handle is the screen's cursor kind plus one, so none is null.
-HCURSOR HandleOf(screen::Cursor cursor) {
-  return reinterpret_cast<HCURSOR>(static_cast<uintptr_t>(cursor) + 1);
-}
+HCURSOR HandleOf(screen::Cursor cursor) { return reinterpret_cast<HCURSOR>(static_cast<uintptr_t>(cursor) + 1); }
 
 screen::Cursor KindOf(HCURSOR cursor) {
   auto value = reinterpret_cast<uintptr_t>(cursor);

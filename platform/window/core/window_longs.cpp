@@ -10,9 +10,7 @@ bool FitsExtra(const wm::Window& window, int index, size_t size) {
   return index >= 0 && static_cast<size_t>(index) + size <= window.extra.size();
 }
 
-bool IsDialogResult(const wm::Window& window, int index) {
-  return window.dialog != nullptr && index == DWL_MSGRESULT;
-}
+bool IsDialogResult(const wm::Window& window, int index) { return window.dialog != nullptr && index == DWL_MSGRESULT; }
 
 template <class T>
 T ReadExtra(const wm::Window& window, int index) {

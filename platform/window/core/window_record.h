@@ -36,12 +36,12 @@ struct Window {
   HINSTANCE instance = nullptr;
   DWORD style = 0;
   int id = 0;
-  HWND parent = nullptr;  // a child's parent
-  HWND owner = nullptr;   // a top-level window's owner
+  HWND parent = nullptr;       // a child's parent
+  HWND owner = nullptr;        // a top-level window's owner
   std::vector<HWND> children;  // creation order: the dialog manager's order, and painting order
-  RECT rect;  // a child: in its parent's client area; a top-level window: on the screen
+  RECT rect;                   // a child: in its parent's client area; a top-level window: on the screen
   std::string text;
-  HFONT font = nullptr;  // nullptr: the system font
+  HFONT font = nullptr;        // nullptr: the system font
   std::vector<uint8_t> extra;  // the class's window extra bytes
   intptr_t user_data = 0;
   bool destroying = false;

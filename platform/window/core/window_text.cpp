@@ -5,7 +5,8 @@ int GetWindowText(HWND hwnd, LPSTR buffer, int max_count) {
   if (buffer == nullptr || max_count <= 0) return 0;
   buffer[0] = '\0';
   if (wm::Find(hwnd) == nullptr) return 0;
-  return static_cast<int>(SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(max_count), reinterpret_cast<LPARAM>(buffer)));
+  return static_cast<int>(
+      SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(max_count), reinterpret_cast<LPARAM>(buffer)));
 }
 
 int GetWindowTextLength(HWND hwnd) { return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0)); }

@@ -59,7 +59,8 @@ bool RectsIntersect(const RECT& a, const RECT& b, RECT* out) {
 }
 
 RECT UnionRects(const RECT& a, const RECT& b) {
-  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+              std::max(a.bottom, b.bottom)};
 }
 
 RECT OffsetRectBy(const RECT& rect, int dx, int dy) {
@@ -141,4 +142,6 @@ HWND GetWindow(HWND hwnd, UINT relation) {
   }
 }
 
-BOOL IsChild(HWND parent, HWND hwnd) { return parent != hwnd && wm::Find(parent) != nullptr && wm::IsWithin(parent, hwnd); }
+BOOL IsChild(HWND parent, HWND hwnd) {
+  return parent != hwnd && wm::Find(parent) != nullptr && wm::IsWithin(parent, hwnd);
+}

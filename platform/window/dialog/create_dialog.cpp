@@ -95,10 +95,9 @@ HWND CreateDialogFrame(const DialogFrame& frame) {
   state->base_units = frame.base_units;
   DWORD style = frame.style & ~(WS_VISIBLE | WS_CHILD);
   const RECT& r = frame.rect;
-  HWND dialog = CreateWindowWithState(
-      CreateSpec{class_name, frame.caption, style, r.left, r.top, r.right - r.left, r.bottom - r.top, frame.owner, 0,
-                 frame.instance, nullptr},
-      std::move(state));
+  HWND dialog = CreateWindowWithState(CreateSpec{class_name, frame.caption, style, r.left, r.top, r.right - r.left,
+                                                 r.bottom - r.top, frame.owner, 0, frame.instance, nullptr},
+                                      std::move(state));
   if (dialog != nullptr) SendMessage(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(frame.font), FALSE);
   return IsWindow(dialog) ? dialog : nullptr;
 }

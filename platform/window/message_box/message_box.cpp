@@ -80,7 +80,8 @@ Layout LayOut(LPCSTR text, bool has_icon, size_t button_count, SIZE base) {
   int area_x = 0, area_y = 0, area_width = 0, area_height = 0;
   GetScreen()->WorkArea(&area_x, &area_y, &area_width, &area_height);
   int text_left = margin + (has_icon ? icon_size + margin : 0);
-  int widest_text = std::max(std::min(60 * base.cx, area_width - text_left - margin - 2 * kFrameAllowance), 8 * base.cx);
+  int widest_text =
+      std::max(std::min(60 * base.cx, area_width - text_left - margin - 2 * kFrameAllowance), 8 * base.cx);
 
   HDC hdc = paint_device::CreateMeasuringContext(GetSystemFont());
   RECT measured{0, 0, widest_text, 0};
@@ -129,10 +130,9 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   Layout layout = LayOut(text, icon_name != nullptr, buttons.size(), base);
 
   HWND disabled_owner = wm::DisableOwnerForModal(owner);
-  HWND dialog = wm::CreateDialogFrame(wm::DialogFrame{nullptr, caption != nullptr ? caption : "Fehler",
-                                                      WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
-                                                      Place(owner, layout.width, layout.height), owner, nullptr,
-                                                      MessageBoxProc, font, base});
+  HWND dialog = wm::CreateDialogFrame(wm::DialogFrame{
+      nullptr, caption != nullptr ? caption : "Fehler", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+      Place(owner, layout.width, layout.height), owner, nullptr, MessageBoxProc, font, base});
   if (dialog == nullptr) {
     if (disabled_owner != nullptr) EnableWindow(disabled_owner, TRUE);
     return 0;
@@ -147,8 +147,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   // answer the one that Enter gives.
   const size_t default_button = (type & MB_DEFMASK) == MB_DEFBUTTON2 && buttons.size() > 1 ? 1 : 0;
   for (size_t i = 0; i < buttons.size(); ++i) {
-    DWORD style = WS_VISIBLE | WS_TABSTOP | (i == default_button ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) |
-                  (i == 0 ? WS_GROUP : 0);
+    DWORD style =
+        WS_VISIBLE | WS_TABSTOP | (i == default_button ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | (i == 0 ? WS_GROUP : 0);
     wm::CreateDialogControl(dialog, "BUTTON", buttons[i].text, buttons[i].id, layout.buttons[i], style);
   }
   SendMessage(dialog, DM_SETDEFID, static_cast<WPARAM>(buttons[default_button].id), 0);

@@ -4,6 +4,8 @@ namespace wm {
 namespace {
 
 // The old platform's stock pictures, drawn anew: rows of palette indexes.
+// One row of pixels a line.
+// clang-format off
 constexpr const char* kExclamationRows[] = {
     "................................",
     "................................",
@@ -38,7 +40,10 @@ constexpr const char* kExclamationRows[] = {
     "00000000000000000000000000000000",
     "................................",
 };
+// clang-format on
 
+// One row of pixels a line.
+// clang-format off
 constexpr const char* kHandRows[] = {
     "................................",
     "............11111111............",
@@ -73,7 +78,10 @@ constexpr const char* kHandRows[] = {
     "............11111111............",
     "................................",
 };
+// clang-format on
 
+// One row of pixels a line.
+// clang-format off
 constexpr const char* kQuestionRows[] = {
     "................................",
     "............00000000............",
@@ -108,7 +116,10 @@ constexpr const char* kQuestionRows[] = {
     "............00000000............",
     "................................",
 };
+// clang-format on
 
+// One row of pixels a line.
+// clang-format off
 constexpr const char* kAsteriskRows[] = {
     "................................",
     "............00000000............",
@@ -143,7 +154,10 @@ constexpr const char* kAsteriskRows[] = {
     "............00000000............",
     "................................",
 };
+// clang-format on
 
+// One row of pixels a line.
+// clang-format off
 constexpr const char* kApplicationRows[] = {
     "................................",
     "................................",
@@ -178,6 +192,7 @@ constexpr const char* kApplicationRows[] = {
     "................................",
     "................................",
 };
+// clang-format on
 
 constexpr IconTemplate kExclamation{32, 32, kExclamationRows};
 constexpr IconTemplate kHand{32, 32, kHandRows};

@@ -16,8 +16,8 @@ namespace paint_device {
 
 struct Glyph {
   unsigned long index = 0;
-  int advance = 0;      // logical pixels
-  bool drawn = false;   // control characters draw nothing and take no room
+  int advance = 0;                        // logical pixels
+  bool drawn = false;                     // control characters draw nothing and take no room
   cairo_font_face_t* fallback = nullptr;  // the face it comes from when not the font's own
 };
 
@@ -26,7 +26,7 @@ struct Glyph {
 struct HFONT__ {
   cairo_font_face_t* face = nullptr;
   cairo_scaled_font_t* scaled = nullptr;  // at the logical size, for measuring
-  double pixel_size = 0;  // half pixels are allowed: they bring the base units home
+  double pixel_size = 0;                  // half pixels are allowed: they bring the base units home
   TEXTMETRIC metrics;
   SIZE base_units;
   std::array<paint_device::Glyph, 256> latin1{};  // measured at once: nearly every character drawn

@@ -229,8 +229,8 @@ HFONT CreateDialogFont(LPCSTR face, int points) {
   if (auto found = registry.by_request.find(key); found != registry.by_request.end()) return found->second;
   cairo_font_face_t* matched = paint_device::FaceForFamily(paint_device::FamilyRequest(face).c_str());
   HFONT font = paint_device::IsOldSansFace(face)
-                   ? paint_device::Keep(paint_device::Measure(matched, pixel_size * paint_device::kOldFaceGlyphShrink,
-                                                              pixel_size))
+                   ? paint_device::Keep(
+                         paint_device::Measure(matched, pixel_size * paint_device::kOldFaceGlyphShrink, pixel_size))
                    : paint_device::Keep(paint_device::Measure(matched, pixel_size));
   cairo_font_face_destroy(matched);
   registry.by_request.emplace(key, font);

@@ -108,8 +108,8 @@ void FrameEllipse(HDC hdc, const RECT& rect, COLORREF color) {
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
   SetSourceColor(cr, color);
   // The stroke runs half a pixel inside the rect, so the ring stays within it.
-  EllipsePath(cr, (rect.left + rect.right) / 2.0, (rect.top + rect.bottom) / 2.0,
-              (rect.right - rect.left - 1) / 2.0, (rect.bottom - rect.top - 1) / 2.0);
+  EllipsePath(cr, (rect.left + rect.right) / 2.0, (rect.top + rect.bottom) / 2.0, (rect.right - rect.left - 1) / 2.0,
+              (rect.bottom - rect.top - 1) / 2.0);
   cairo_set_line_width(cr, 1.0);
   cairo_stroke(cr);
   cairo_restore(cr);

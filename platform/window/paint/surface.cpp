@@ -50,8 +50,7 @@ screen::Frame SurfaceFrame(Surface* surface) {
   if (surface == nullptr) return {};
   cairo_surface_flush(surface->image);
   return screen::Frame{cairo_image_surface_get_data(surface->image), cairo_image_surface_get_width(surface->image),
-                       cairo_image_surface_get_height(surface->image),
-                       cairo_image_surface_get_stride(surface->image)};
+                       cairo_image_surface_get_height(surface->image), cairo_image_surface_get_stride(surface->image)};
 }
 
 }  // namespace paint_device

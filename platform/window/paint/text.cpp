@@ -151,7 +151,8 @@ int DrawText(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format) {
   HDC__* context = paint_device::Resolve(hdc);
   if (context == nullptr || rect == nullptr) return 0;
   const HFONT__& font = paint_device::FontOf(context->font);
-  Shown shown = (format & DT_NOPREFIX) ? Shown{std::string(TextOf(text, count)), -1} : StripPrefixes(TextOf(text, count));
+  Shown shown =
+      (format & DT_NOPREFIX) ? Shown{std::string(TextOf(text, count)), -1} : StripPrefixes(TextOf(text, count));
   if ((format & DT_SINGLELINE) && (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS))) {
     std::string shortened = Shortened(font, shown.text, rect->right - rect->left, format);
     if (shortened != shown.text) shown = Shown{std::move(shortened), -1};
@@ -163,7 +164,8 @@ int DrawText(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format) {
   if (format & DT_CALCRECT) {
     int widest = 0;
     for (const Line& line : lines)
-      widest = std::max(widest, paint_device::RunWidth(font, std::string_view(shown.text).substr(line.start, line.length)));
+      widest =
+          std::max(widest, paint_device::RunWidth(font, std::string_view(shown.text).substr(line.start, line.length)));
     rect->right = rect->left + widest;
     rect->bottom = rect->top + height;
     return height;
@@ -187,10 +189,10 @@ int DrawText(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format) {
       x += (rect->right - rect->left - width) / 2;
     else if (format & DT_RIGHT)
       x = rect->right - width;
-    int underline = shown.underline >= static_cast<int>(line.start) &&
-                            shown.underline < static_cast<int>(line.start + line.length)
-                        ? shown.underline - static_cast<int>(line.start)
-                        : -1;
+    int underline =
+        shown.underline >= static_cast<int>(line.start) && shown.underline < static_cast<int>(line.start + line.length)
+            ? shown.underline - static_cast<int>(line.start)
+            : -1;
     paint_device::DrawRun(cr, font, context->text_color, x, y, run, underline);
     y += line_height;
   }

@@ -136,8 +136,10 @@ void ConvertMouse(const InputEvent& event, HWND top) {
       if (desktop.active != clicked_top) SetActiveWindow(clicked_top);
       Window* window = Find(target);
       bool double_click = event.clicks >= 2 && window != nullptr && (window->window_class->info.style & CS_DBLCLKS);
-      if (event.button == 2) Emit(target, WM_MBUTTONDOWN, MouseKeys(), where);
-      else Emit(target, double_click ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MouseKeys(), where);
+      if (event.button == 2)
+        Emit(target, WM_MBUTTONDOWN, MouseKeys(), where);
+      else
+        Emit(target, double_click ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MouseKeys(), where);
       return;
     }
     case Kind::MouseUp:
@@ -249,7 +251,8 @@ bool TakeInputWhileBusy(MSG* out, HWND input_window) {
   InputState& state = State();
   // Messages made before the program became busy are input for windows that
   // now take none.
-  std::erase_if(state.ready, [&](const MSG& msg) { return input_window == nullptr || !IsWithin(input_window, msg.hwnd); });
+  std::erase_if(state.ready,
+                [&](const MSG& msg) { return input_window == nullptr || !IsWithin(input_window, msg.hwnd); });
   state.busy = true;
   state.busy_input = input_window;
   ConvertUntilReady();

@@ -8,7 +8,7 @@
 namespace wm {
 
 struct Filter {
-  HWND hwnd;  // nullptr: any window
+  HWND hwnd;      // nullptr: any window
   UINT min, max;  // both 0: any message
   bool Matches(const MSG& msg) const;
   bool TakesMessage(UINT message) const;  // the range alone

@@ -40,10 +40,14 @@ bool Subtract(const RECT& invalid, const RECT& valid, RECT* left) {
   bool full_height = common.top == invalid.top && common.bottom == invalid.bottom;
   if (full_width && full_height) return false;
   *left = invalid;
-  if (full_width && common.top == invalid.top) left->top = common.bottom;
-  else if (full_width && common.bottom == invalid.bottom) left->bottom = common.top;
-  else if (full_height && common.left == invalid.left) left->left = common.right;
-  else if (full_height && common.right == invalid.right) left->right = common.left;
+  if (full_width && common.top == invalid.top)
+    left->top = common.bottom;
+  else if (full_width && common.bottom == invalid.bottom)
+    left->bottom = common.top;
+  else if (full_height && common.left == invalid.left)
+    left->left = common.right;
+  else if (full_height && common.right == invalid.right)
+    left->right = common.left;
   return true;
 }
 

@@ -9,8 +9,8 @@
 #include "platform/window/controls/control_support.h"
 #include "platform/window/controls/edit/edit_layout.h"
 #include "platform/window/controls/edit/edit_paint.h"
-#include "platform/window/paint.h"
 #include "platform/window/core/text_copy.h"
+#include "platform/window/paint.h"
 #include "platform/window/window_manager.h"
 
 namespace wm {
@@ -32,7 +32,8 @@ bool IsPassword(HWND hwnd) { return HasStyle(hwnd, ES_PASSWORD); }
 // middle button of any program; a password field's text never leaves it.
 void OfferSelection(HWND hwnd, const EditState& state) {
   if (!state.HasSelection() || IsPassword(hwnd)) return;
-  SetPrimarySelectionText(state.text.substr(state.SelectionStart(), state.SelectionEnd() - state.SelectionStart()).c_str());
+  SetPrimarySelectionText(
+      state.text.substr(state.SelectionStart(), state.SelectionEnd() - state.SelectionStart()).c_str());
 }
 
 void MoveCaret(HWND hwnd, EditState& state, size_t caret, bool extend) {
@@ -81,7 +82,8 @@ size_t WordMove(HWND hwnd, const EditState& state, bool forward) {
 // How much of `insert`, in whole characters, a field that does not scroll
 // can show: the text grows with every character, so the answer is found by
 // halving.
-size_t LongestFittingInsert(HWND hwnd, const EditState& state, size_t start, size_t removed, const std::string& insert) {
+size_t LongestFittingInsert(HWND hwnd, const EditState& state, size_t start, size_t removed,
+                            const std::string& insert) {
   auto fits = [&](size_t count) {
     std::string result = state.text;
     result.replace(start, removed, insert, 0, count);
@@ -92,8 +94,10 @@ size_t LongestFittingInsert(HWND hwnd, const EditState& state, size_t start, siz
   size_t low = 0, high = boundaries.size() - 1;
   while (low < high) {
     size_t middle = (low + high + 1) / 2;
-    if (fits(boundaries[middle])) low = middle;
-    else high = middle - 1;
+    if (fits(boundaries[middle]))
+      low = middle;
+    else
+      high = middle - 1;
   }
   return boundaries[low];
 }
@@ -108,8 +112,7 @@ enum class Source {
 // does not scroll, to its width); what does not fit is answered with
 // EN_MAXTEXT. The user's input is never cut: a name cut short would name
 // another file.
-void ReplaceSelection(HWND hwnd, EditState& state, std::string insert, Source source,
-                      EditKind kind = EditKind::Other) {
+void ReplaceSelection(HWND hwnd, EditState& state, std::string insert, Source source, EditKind kind = EditKind::Other) {
   size_t start = state.SelectionStart();
   size_t removed = state.SelectionEnd() - start;
   size_t kept = state.text.size() - removed;
@@ -130,7 +133,8 @@ void ReplaceSelection(HWND hwnd, EditState& state, std::string insert, Source so
   }
   bool changes = removed > 0 || !insert.empty();
   if (changes) {
-    if (kind == EditKind::Other || kind != state.last_edit) state.undo = EditState::Snapshot{state.text, state.anchor, state.caret};
+    if (kind == EditKind::Other || kind != state.last_edit)
+      state.undo = EditState::Snapshot{state.text, state.anchor, state.caret};
     state.last_edit = kind;
   }
   state.text.replace(start, removed, insert);
@@ -222,9 +226,10 @@ void KeyDown(HWND hwnd, EditState& state, WPARAM vk) {
   switch (vk) {
     case VK_LEFT:
     case VK_UP:
-      MoveCaretByKey(hwnd, state,
-                     ctrl && vk == VK_LEFT ? WordMove(hwnd, state, false) : text::PreviousBoundary(state.text, state.caret),
-                     shift);
+      MoveCaretByKey(
+          hwnd, state,
+          ctrl && vk == VK_LEFT ? WordMove(hwnd, state, false) : text::PreviousBoundary(state.text, state.caret),
+          shift);
       return;
     case VK_RIGHT:
     case VK_DOWN:
@@ -239,16 +244,20 @@ void KeyDown(HWND hwnd, EditState& state, WPARAM vk) {
       MoveCaretByKey(hwnd, state, length, shift);
       return;
     case VK_DELETE:
-      if (shift) Cut(hwnd, state);
-      else DeleteForward(hwnd, state, ctrl);
+      if (shift)
+        Cut(hwnd, state);
+      else
+        DeleteForward(hwnd, state, ctrl);
       return;
     case VK_BACK:
       // Backspace itself comes as a character; with Ctrl it comes as none.
       if (ctrl) DeleteBackward(hwnd, state, true);
       return;
     case VK_INSERT:
-      if (ctrl) Copy(hwnd, state);
-      else if (shift) Paste(hwnd, state);
+      if (ctrl)
+        Copy(hwnd, state);
+      else if (shift)
+        Paste(hwnd, state);
       return;
     default:
       break;
@@ -356,7 +365,8 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* state = new EditState;
     state->text = [&] {
       std::string text(static_cast<size_t>(DefWindowProc(hwnd, WM_GETTEXTLENGTH, 0, 0)) + 1, '\0');
-      text.resize(static_cast<size_t>(DefWindowProc(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+      text.resize(
+          static_cast<size_t>(DefWindowProc(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
       return text;
     }();
     AttachState(hwnd, state);

@@ -51,8 +51,10 @@ size_t EditIndexAtX(HWND hwnd, const EditState& state, int x) {
   size_t low = 0, high = boundaries.size() - 1;
   while (low < high) {
     size_t middle = (low + high + 1) / 2;
-    if (measure.Width(text.substr(0, boundaries[middle])) <= target) low = middle;
-    else high = middle - 1;
+    if (measure.Width(text.substr(0, boundaries[middle])) <= target)
+      low = middle;
+    else
+      high = middle - 1;
   }
   if (low + 1 < boundaries.size()) {
     int left = measure.Width(text.substr(0, boundaries[low]));

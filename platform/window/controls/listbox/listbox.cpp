@@ -35,8 +35,10 @@ void SetTop(HWND hwnd, ListBoxState& state, int top) {
 void ShowItem(HWND hwnd, ListBoxState& state, int index) {
   if (index < 0) return;
   ListBoxLayout layout = LayOutListBox(hwnd, state);
-  if (index < state.top) SetTop(hwnd, state, index);
-  else if (index >= state.top + layout.visible_rows) SetTop(hwnd, state, index - layout.visible_rows + 1);
+  if (index < state.top)
+    SetTop(hwnd, state, index);
+  else if (index >= state.top + layout.visible_rows)
+    SetTop(hwnd, state, index - layout.visible_rows + 1);
 }
 
 void Select(HWND hwnd, ListBoxState& state, int index, bool notify) {
@@ -53,9 +55,9 @@ int Insert(HWND hwnd, ListBoxState& state, LPCSTR text, intptr_t at, bool sorted
   std::string item = text != nullptr ? text : "";
   int index = Count(state);
   if (sorted) {
-    auto it = std::upper_bound(state.items.begin(), state.items.end(), item, [](const std::string& a, const std::string& b) {
-      return text::CompareForSorting(a, b) < 0;
-    });
+    auto it =
+        std::upper_bound(state.items.begin(), state.items.end(), item,
+                         [](const std::string& a, const std::string& b) { return text::CompareForSorting(a, b) < 0; });
     index = static_cast<int>(it - state.items.begin());
   } else if (at >= 0) {
     if (at > Count(state)) return static_cast<int>(LB_ERR);
@@ -71,8 +73,10 @@ int Delete(HWND hwnd, ListBoxState& state, WPARAM index) {
   if (!ValidIndex(state, index)) return static_cast<int>(LB_ERR);
   int at = static_cast<int>(index);
   state.items.erase(state.items.begin() + at);
-  if (state.selection == at) state.selection = -1;
-  else if (state.selection > at) --state.selection;
+  if (state.selection == at)
+    state.selection = -1;
+  else if (state.selection > at)
+    --state.selection;
   SetTop(hwnd, state, state.top);
   Redraw(hwnd);
   return Count(state);
@@ -151,10 +155,14 @@ void Scroll(HWND hwnd, ListBoxState& state, WORD code, int position) {
 bool PressScrollBar(HWND hwnd, ListBoxState& state, POINT pt) {
   ListBoxLayout layout = LayOutListBox(hwnd, state);
   if (!layout.has_scroll_bar || pt.x < layout.track.left) return false;
-  if (RectContains(layout.up_arrow, pt)) Scroll(hwnd, state, SB_LINEUP, 0);
-  else if (RectContains(layout.down_arrow, pt)) Scroll(hwnd, state, SB_LINEDOWN, 0);
-  else if (pt.y < layout.thumb.top) Scroll(hwnd, state, SB_PAGEUP, 0);
-  else if (pt.y >= layout.thumb.bottom) Scroll(hwnd, state, SB_PAGEDOWN, 0);
+  if (RectContains(layout.up_arrow, pt))
+    Scroll(hwnd, state, SB_LINEUP, 0);
+  else if (RectContains(layout.down_arrow, pt))
+    Scroll(hwnd, state, SB_LINEDOWN, 0);
+  else if (pt.y < layout.thumb.top)
+    Scroll(hwnd, state, SB_PAGEUP, 0);
+  else if (pt.y >= layout.thumb.bottom)
+    Scroll(hwnd, state, SB_PAGEDOWN, 0);
   else {
     state.dragging_thumb = true;
     state.thumb_grab = pt.y - layout.thumb.top;

@@ -18,7 +18,8 @@ ListBoxLayout LayOutListBox(HWND hwnd, const ListBoxState& state) {
   ListBoxLayout layout;
   RECT inner;
   GetClientRect(hwnd, &inner);
-  if (HasStyle(hwnd, WS_BORDER)) inner = RECT{inner.left + kBorder, inner.top + kBorder, inner.right - kBorder, inner.bottom - kBorder};
+  if (HasStyle(hwnd, WS_BORDER))
+    inner = RECT{inner.left + kBorder, inner.top + kBorder, inner.right - kBorder, inner.bottom - kBorder};
   layout.row_height = std::max(1, TextMeasure(hwnd).Height());
   layout.visible_rows = std::max(1, (inner.bottom - inner.top) / layout.row_height);
   int count = static_cast<int>(state.items.size());

@@ -7,7 +7,7 @@
 namespace wm {
 
 struct ListBoxLayout {
-  RECT rows;           // where the items are shown
+  RECT rows;  // where the items are shown
   int row_height = 1;
   int visible_rows = 1;  // rows that fit whole, at least one
   bool has_scroll_bar = false;
