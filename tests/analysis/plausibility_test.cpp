@@ -10,7 +10,7 @@
 #include "cipher/file_transform.h"
 #include "cipher/keystream.h"
 #include "tests/analysis/sample_files.h"
-#include "tests/cipher/test_support.h"
+#include "tests/support/cipher_support.h"
 
 namespace {
 

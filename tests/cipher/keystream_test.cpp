@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/cipher/seed_oracle.h"
-#include "tests/cipher/test_support.h"
+#include "tests/support/cipher_support.h"
+#include "tests/support/seed_oracle.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "cipher/run_record.h"
 #include "cipher/run_signals.h"
 #include "platform/kernel/file_faults.h"
-#include "tests/cipher/seed_oracle.h"
-#include "tests/cipher/test_support.h"
+#include "tests/support/cipher_support.h"
+#include "tests/support/seed_oracle.h"
 
 namespace {
 

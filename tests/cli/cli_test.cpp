@@ -20,8 +20,8 @@
 #include "cipher/file_transform.h"
 #include "cipher/run_record.h"
 #include "tests/analysis/sample_files.h"
-#include "tests/cipher/test_support.h"
 #include "tests/cli/cli_run.h"
+#include "tests/support/cipher_support.h"
 
 namespace fs = std::filesystem;
 

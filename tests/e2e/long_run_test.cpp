@@ -18,11 +18,11 @@
 #include <thread>
 
 #include "platform/window/paint.h"
-#include "tests/cipher/seed_oracle.h"
-#include "tests/cipher/test_support.h"
 #include "tests/e2e/program_run.h"
 #include "tests/e2e/x_probe.h"
 #include "tests/realwindow/x_server.h"
+#include "tests/support/cipher_support.h"
+#include "tests/support/seed_oracle.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/cipher/test_support.h"
+#include "tests/support/cipher_support.h"
 
 std::string InstallProgramCopy(const std::string& built_program, bool with_controls) {
   namespace fs = std::filesystem;

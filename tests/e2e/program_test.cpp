@@ -13,14 +13,14 @@
 
 #include "platform/kernel/file_calls.h"
 #include "tests/analysis/sample_files.h"
-#include "tests/cipher/seed_oracle.h"
-#include "tests/cipher/test_support.h"
 #include "tests/e2e/bell_watcher.h"
 #include "tests/e2e/program_run.h"
 #include "tests/e2e/x_close_request.h"
 #include "tests/e2e/x_file_drop.h"
 #include "tests/e2e/x_spare_keys.h"
 #include "tests/realwindow/x_server.h"
+#include "tests/support/cipher_support.h"
+#include "tests/support/seed_oracle.h"
 
 namespace fs = std::filesystem;
 

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <thread>
 
-#include "tests/cipher/seed_oracle.h"
-#include "tests/cipher/test_support.h"
 #include "tests/e2e/program_run.h"
 #include "tests/e2e/sway_server.h"
 #include "tests/realwindow/child_process.h"
+#include "tests/support/cipher_support.h"
+#include "tests/support/seed_oracle.h"
 
 namespace fs = std::filesystem;
 

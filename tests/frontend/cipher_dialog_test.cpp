@@ -22,9 +22,9 @@
 #include "platform/kernel/library.h"
 #include "resources/program_resources.h"
 #include "tests/analysis/sample_files.h"
-#include "tests/cipher/seed_oracle.h"
-#include "tests/cipher/test_support.h"
+#include "tests/support/cipher_support.h"
 #include "tests/support/desktop.h"
+#include "tests/support/seed_oracle.h"
 #include "tests/support/user_input.h"
 
 namespace fs = std::filesystem;

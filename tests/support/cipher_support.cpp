@@ -1,4 +1,4 @@
-#include "tests/cipher/test_support.h"
+#include "tests/support/cipher_support.h"
 
 #include <fcntl.h>
 #include <sched.h>

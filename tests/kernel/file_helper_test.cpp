@@ -11,8 +11,8 @@
 #include "cipher/file_transform.h"
 #include "platform/kernel/file_calls.h"
 #include "platform/kernel/file_faults.h"
-#include "tests/cipher/seed_oracle.h"
-#include "tests/cipher/test_support.h"
+#include "tests/support/cipher_support.h"
+#include "tests/support/seed_oracle.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "platform/kernel/file_faults.h"
 #include "platform/kernel/file_locks.h"
-#include "tests/cipher/test_support.h"
+#include "tests/support/cipher_support.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/cipher/seed_oracle.h"
+#include "tests/support/seed_oracle.h"
 
 #include <mpfr.h>
 
