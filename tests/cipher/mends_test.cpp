@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -233,35 +234,114 @@ TEST_F(Mends, NoMemoryForTheBuffer) {
   ExpectUntouched(report.result());
 }
 
-TEST_F(Mends, InjectedWriteFailureInStageOne) {
-  faults::Inject({.call = faults::Call::Write, .file = "temp.dat", .passes = 2, .error = EIO});
-  const TransformResult result = TransformFile("data.bin");
-  EXPECT_EQ(result.failed_step, TransformStep::WriteIntermediate);
-  EXPECT_EQ(result.error, EIO);
-  ExpectUntouched(result);
-}
-
-TEST_F(Mends, FailedSyncOfTheIntermediateFile) {
-  faults::Inject({.call = faults::Call::Sync, .file = "temp.dat", .error = EIO});
-  const TransformResult result = TransformFile("data.bin");
-  EXPECT_EQ(result.failed_step, TransformStep::WriteIntermediate);
-  ExpectUntouched(result);
-}
-
-TEST_F(Mends, InjectedReadFailureOfTheUsersFile) {
-  faults::Inject({.call = faults::Call::Read, .file = "data.bin", .passes = 2, .error = EIO});
-  const TransformResult result = TransformFile("data.bin");
-  EXPECT_EQ(result.failed_step, TransformStep::ReadSource);
-  EXPECT_EQ(result.error, EIO);
-  ExpectUntouched(result);
-}
-
-TEST_F(Mends, IntermediateFileCannotBeCreated) {
-  faults::Inject({.call = faults::Call::Create, .file = "temp.dat", .error = EACCES});
-  const TransformResult result = TransformFile("data.bin");
-  EXPECT_EQ(result.failed_step, TransformStep::CreateIntermediate);
-  EXPECT_EQ(result.error, EACCES);
-  ExpectUntouched(result);
+// One failing system call each: the step and the error the caller learns,
+// and what the failure leaves of the file and its copy.
+TEST_F(Mends, InjectedFailures) {
+  enum class Left : uint8_t {
+    Untouched,    // the file as it was, nothing else in the directory
+    KeptCopy,     // the file partly rewritten, the stage-1 copy kept
+    Transformed,  // the file transformed, the copy left behind
+  };
+  struct Case {
+    const char* what;
+    faults::Fault fault;
+    TransformStep step;
+    std::optional<int> error;  // not looked at when empty
+    Left left;
+    std::optional<Strings> entries = std::nullopt;
+  };
+  const Case cases[] = {
+      // Stops before the user's file is rewritten.
+      {"write failure in stage 1",
+       {.call = faults::Call::Write, .file = "temp.dat", .passes = 2, .error = EIO},
+       TransformStep::WriteIntermediate,
+       EIO,
+       Left::Untouched},
+      {"failed sync of the intermediate file",
+       {.call = faults::Call::Sync, .file = "temp.dat", .error = EIO},
+       TransformStep::WriteIntermediate,
+       std::nullopt,
+       Left::Untouched},
+      {"read failure of the user's file",
+       {.call = faults::Call::Read, .file = "data.bin", .passes = 2, .error = EIO},
+       TransformStep::ReadSource,
+       EIO,
+       Left::Untouched},
+      {"intermediate file cannot be created",
+       {.call = faults::Call::Create, .file = "temp.dat", .error = EACCES},
+       TransformStep::CreateIntermediate,
+       EACCES,
+       Left::Untouched},
+      // The first open is the source's, the second the output's.
+      {"output cannot be opened",
+       {.call = faults::Call::Open, .file = "data.bin", .passes = 1, .error = EACCES},
+       TransformStep::OpenOutput,
+       EACCES,
+       Left::Untouched},
+      {"first read of the intermediate file fails",
+       {.call = faults::Call::Read, .file = "temp.dat", .error = EIO},
+       TransformStep::ReadIntermediate,
+       std::nullopt,
+       Left::Untouched},
+      // Failures while the user's file is rewritten keep the stage-1 copy.
+      {"write failure in stage 2",
+       {.call = faults::Call::Write, .file = "data.bin", .passes = 2, .error = EIO},
+       TransformStep::WriteOutput,
+       EIO,
+       Left::KeptCopy,
+       Strings({"data.bin", "temp.dat"})},
+      {"failed sync of the output",
+       {.call = faults::Call::Sync, .file = "data.bin", .error = EIO},
+       TransformStep::SyncOutput,
+       EIO,
+       Left::KeptCopy},
+      {"failed close of the output",
+       {.call = faults::Call::Close, .file = "data.bin", .passes = 1, .error = EIO},
+       TransformStep::SyncOutput,
+       std::nullopt,
+       Left::KeptCopy},
+      {"later read of the intermediate file fails",
+       {.call = faults::Call::Read, .file = "temp.dat", .passes = 2, .error = EIO},
+       TransformStep::ReadIntermediate,
+       std::nullopt,
+       Left::KeptCopy},
+      // The transform itself is complete.
+      {"intermediate file cannot be removed",
+       {.call = faults::Call::Remove, .file = "temp.dat", .error = EBUSY},
+       TransformStep::RemoveIntermediate,
+       EBUSY,
+       Left::Transformed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& entry : dir_.Entries()) std::filesystem::remove(entry);
+    std::filesystem::remove_all(dir_.state() / "velmar");
+    WriteBytes("data.bin", plain_);
+    SetKey(kKey);
+    faults::Inject(c.fault);
+    const TransformResult result = TransformFile("data.bin");
+    faults::Clear();
+    EXPECT_EQ(result.failed_step, c.step);
+    if (c.error) {
+      EXPECT_EQ(result.error, *c.error);
+    }
+    switch (c.left) {
+      case Left::Untouched:
+        ExpectUntouched(result);
+        break;
+      case Left::KeptCopy:
+        ExpectKeptCopy(result);
+        break;
+      case Left::Transformed:
+        EXPECT_TRUE(result.output_touched);
+        EXPECT_EQ(result.kept_intermediate, dir_.Name("temp.dat"));
+        EXPECT_EQ(ReadBytes("data.bin"), oracle::TransformedBytes(plain_, kKey));
+        break;
+    }
+    if (c.entries) {
+      EXPECT_EQ(dir_.Entries(), *c.entries);
+    }
+  }
 }
 
 TEST_F(Mends, CurrentDirectoryThatTakesNoNewNames) {
@@ -282,22 +362,6 @@ TEST_F(Mends, CurrentDirectoryThatTakesNoNewNames) {
   ExpectUntouched(result, {"data.bin", "locked"});
 }
 
-TEST_F(Mends, OutputCannotBeOpened) {
-  // The first open is the source's, the second the output's.
-  faults::Inject({.call = faults::Call::Open, .file = "data.bin", .passes = 1, .error = EACCES});
-  const TransformResult result = TransformFile("data.bin");
-  EXPECT_EQ(result.failed_step, TransformStep::OpenOutput);
-  EXPECT_EQ(result.error, EACCES);
-  ExpectUntouched(result);
-}
-
-TEST_F(Mends, FirstReadOfTheIntermediateFileFails) {
-  faults::Inject({.call = faults::Call::Read, .file = "temp.dat", .error = EIO});
-  const TransformResult result = TransformFile("data.bin");
-  EXPECT_EQ(result.failed_step, TransformStep::ReadIntermediate);
-  ExpectUntouched(result);
-}
-
 TEST_F(Mends, EmptyKeyIsRefused) {
   SetKey("");
   const TransformResult result = TransformFile("data.bin");
@@ -307,37 +371,6 @@ TEST_F(Mends, EmptyKeyIsRefused) {
 }
 
 // ---- Failures while the user's file is rewritten keep the stage-1 copy ----
-
-TEST_F(Mends, InjectedWriteFailureInStageTwo) {
-  faults::Inject({.call = faults::Call::Write, .file = "data.bin", .passes = 2, .error = EIO});
-  const TransformResult result = TransformFile("data.bin");
-  EXPECT_EQ(result.failed_step, TransformStep::WriteOutput);
-  EXPECT_EQ(result.error, EIO);
-  ExpectKeptCopy(result);
-  EXPECT_EQ(dir_.Entries(), Strings({"data.bin", "temp.dat"}));
-}
-
-TEST_F(Mends, FailedSyncOfTheOutput) {
-  faults::Inject({.call = faults::Call::Sync, .file = "data.bin", .error = EIO});
-  const TransformResult result = TransformFile("data.bin");
-  EXPECT_EQ(result.failed_step, TransformStep::SyncOutput);
-  EXPECT_EQ(result.error, EIO);
-  ExpectKeptCopy(result);
-}
-
-TEST_F(Mends, FailedCloseOfTheOutput) {
-  faults::Inject({.call = faults::Call::Close, .file = "data.bin", .passes = 1, .error = EIO});
-  const TransformResult result = TransformFile("data.bin");
-  EXPECT_EQ(result.failed_step, TransformStep::SyncOutput);
-  ExpectKeptCopy(result);
-}
-
-TEST_F(Mends, LaterReadOfTheIntermediateFileFails) {
-  faults::Inject({.call = faults::Call::Read, .file = "temp.dat", .passes = 2, .error = EIO});
-  const TransformResult result = TransformFile("data.bin");
-  EXPECT_EQ(result.failed_step, TransformStep::ReadIntermediate);
-  ExpectKeptCopy(result);
-}
 
 TEST_F(Mends, IntermediateFileShrinkingUnderTheRunIsNoticed) {
   bool cut = false;
@@ -350,16 +383,6 @@ TEST_F(Mends, IntermediateFileShrinkingUnderTheRunIsNoticed) {
   EXPECT_EQ(result.error, EIO);
   EXPECT_TRUE(result.output_touched);
   EXPECT_EQ(result.kept_intermediate, dir_.Name("temp.dat"));
-}
-
-TEST_F(Mends, IntermediateFileCannotBeRemoved) {
-  faults::Inject({.call = faults::Call::Remove, .file = "temp.dat", .error = EBUSY});
-  const TransformResult result = TransformFile("data.bin");
-  EXPECT_EQ(result.failed_step, TransformStep::RemoveIntermediate);
-  EXPECT_EQ(result.error, EBUSY);
-  EXPECT_TRUE(result.output_touched);
-  EXPECT_EQ(result.kept_intermediate, dir_.Name("temp.dat"));
-  EXPECT_EQ(ReadBytes("data.bin"), oracle::TransformedBytes(plain_, kKey));  // the transform itself is complete
 }
 
 // ---- The intermediate file never touches an existing name ----
