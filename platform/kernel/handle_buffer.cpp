@@ -16,7 +16,7 @@ namespace kernel_files::detail {
 
 namespace {
 
-constexpr size_t kBufferSize = 64 * 1024;
+constexpr size_t kBufferSize = HandleBuffer::kBufferSize;
 // After this many bytes written in a row the kernel is asked to start writing
 // them to the disk, so that the disk works while the caller goes on and a
 // later sync finds little left to do.
@@ -40,15 +40,13 @@ void FreeBuffer(unsigned char* buffer) {
 
 }  // namespace
 
-bool HandleBuffer::Reserve(WriteRoom* room) {
+bool HandleBuffer::Reserve() {
   *this = HandleBuffer{};
   buffer_ = NewBuffer();
   if (buffer_ == nullptr) {
     errno = ENOMEM;
     return false;
   }
-  room_ = room;
-  *room_ = {};
   return true;
 }
 
@@ -56,7 +54,6 @@ void HandleBuffer::Unreserve() {
   const int error = errno;
   FreeBuffer(buffer_);
   for (unsigned char* spare : spares_) FreeBuffer(spare);
-  if (room_ != nullptr) *room_ = {};
   *this = HandleBuffer{};
   errno = error;
 }
@@ -118,7 +115,7 @@ bool HandleBuffer::WriteOutBytes(const unsigned char* data, size_t count, int64_
   return true;
 }
 
-size_t HandleBuffer::Pending() const { return mode_ == Mode::Writing ? static_cast<size_t>(room_->next - buffer_) : 0; }
+size_t HandleBuffer::Pending() const { return mode_ == Mode::Writing ? static_cast<size_t>(next_ - buffer_) : 0; }
 
 int64_t HandleBuffer::Position() const {
   return mode_ == Mode::Writing ? buffer_offset_ + static_cast<int64_t>(Pending()) : position_;
@@ -128,7 +125,6 @@ void HandleBuffer::Fail(int error) {
   position_ = Position();
   mode_ = Mode::Idle;
   error_ = error;
-  *room_ = {};
   errno = error;
 }
 
@@ -184,7 +180,7 @@ void HandleBuffer::StartWriting() {
   FinishJobs();  // reads ahead: what is written may change the bytes they read
   mode_ = Mode::Writing;
   buffer_offset_ = position_;
-  *room_ = {buffer_, buffer_ + kBufferSize};
+  next_ = buffer_;
 }
 
 // Gives the job to the helper.
@@ -260,7 +256,7 @@ bool HandleBuffer::WriteOut(bool behind) {
     return false;
   }
   buffer_offset_ += static_cast<int64_t>(pending);
-  *room_ = {buffer_, buffer_ + kBufferSize};
+  next_ = buffer_;
   return true;
 }
 
@@ -269,7 +265,6 @@ bool HandleBuffer::Flush() {
   if (!WriteOut(false)) return false;
   position_ = buffer_offset_;
   mode_ = Mode::Idle;
-  *room_ = {};
   return true;
 }
 
@@ -311,31 +306,64 @@ size_t HandleBuffer::Buffered() const {
   return position_ < end ? static_cast<size_t>(end - position_) : 0;
 }
 
-WriteRoom HandleBuffer::Write(const void* data, unsigned int count) {
+// Copies the bytes into the buffer, which is written out whenever it is
+// full; false with the handle failed when a write-out fails.
+bool HandleBuffer::Copy(const void* data, unsigned int count) {
   if (mode_ != Mode::Writing) StartWriting();
   auto* from = static_cast<const unsigned char*>(data);
   size_t left = count;
   while (left > 0) {
-    WriteRoom& room = *room_;
-    const size_t free = static_cast<size_t>(room.end - room.next);
+    const size_t free = kBufferSize - Pending();
     if (free == kBufferSize && left >= kBufferSize) {
       // A large write into an empty buffer goes straight to the file.
-      if (!FinishBehind()) return {};
+      if (!FinishBehind()) return false;
       if (!WriteOutBytes(from, left, buffer_offset_)) {
         Fail(errno);
-        return {};
+        return false;
       }
       buffer_offset_ += static_cast<int64_t>(left);
-      break;
+      return true;
     }
     const size_t n = std::min(free, left);
-    std::memcpy(room.next, from, n);
-    room.next += n;
+    std::memcpy(next_, from, n);
+    next_ += n;
     from += n;
     left -= n;
-    if (room.next == room.end && !WriteOut(true)) return {};
+    if (n == free && !WriteOut(true)) return false;
   }
-  return *room_;
+  return true;
+}
+
+unsigned int HandleBuffer::Write(const void* data, unsigned int count) {
+  return Copy(data, count) ? count : kFileCountError;
+}
+
+WriteRoom HandleBuffer::TakeRoom() {
+  if (held_ || error_ != 0) {
+    errno = held_ ? EBUSY : error_;
+    return {};
+  }
+  if (mode_ != Mode::Writing) StartWriting();
+  held_ = true;
+  return Room();
+}
+
+void HandleBuffer::GiveBack(unsigned char* next) {
+  if (!held_) return;
+  next_ = next;
+  held_ = false;
+}
+
+WriteRoom HandleBuffer::WriteThrough(unsigned char* next, const void* data, unsigned int count) {
+  if (next == nullptr || !held_) {
+    // The cursor holds no room: it was refused one, or a write through it failed.
+    errno = error_ != 0 ? error_ : EBUSY;
+    return {};
+  }
+  next_ = next;
+  if (Copy(data, count)) return Room();
+  held_ = false;
+  return {};
 }
 
 unsigned int HandleBuffer::Read(void* buffer, unsigned int count) {

@@ -19,10 +19,11 @@ namespace kernel_files::detail {
 
 class HandleBuffer {
  public:
+  static constexpr size_t kBufferSize = 64 * 1024;
+
   // Takes the first buffer before the handle's file is opened, so that
-  // running out of memory leaves nothing behind; false with ENOMEM. `room` is
-  // where the handle's free write room is kept for the inline _lwrite.
-  bool Reserve(WriteRoom* room);
+  // running out of memory leaves nothing behind; false with ENOMEM.
+  bool Reserve();
   // Gives the buffers back and forgets the descriptor (which Close closes).
   void Unreserve();
   void Attach(int fd, std::string name);
@@ -31,15 +32,21 @@ class HandleBuffer {
   const std::string& name() const { return name_; }
   // 0, or the errno of a failed write-out or sync, which every later call reports.
   int error() const { return error_; }
+  // Whether a WriteCursor holds the handle's room.
+  bool held() const { return held_; }
   // Whether any byte has reached the file; waits for the write-outs under way.
   bool Written();
 
   // The body of _lread: count bytes from the position, fewer only at the end
   // of the file; kFileCountError with errno.
   unsigned int Read(void* to, unsigned int count);
-  // Every write that does not fit the room; gives the room as the write left
-  // it, empty (both null) when the write failed.
-  WriteRoom Write(const void* data, unsigned int count);
+  // The body of _lwrite: count or kFileCountError with errno.
+  unsigned int Write(const void* data, unsigned int count);
+  // The room for a WriteCursor, and its return with the cursor's next byte;
+  // see file_calls.h.
+  WriteRoom TakeRoom();
+  void GiveBack(unsigned char* next);
+  WriteRoom WriteThrough(unsigned char* next, const void* data, unsigned int count);
   // Writes the buffer out and leaves the handle idle; false with errno.
   bool Flush();
   int64_t Position() const;
@@ -58,7 +65,7 @@ class HandleBuffer {
  private:
   // Idle: the buffer holds nothing. Reading: it holds the file's bytes from
   // buffer_offset_ on. Writing: it holds bytes not yet written to the file
-  // from buffer_offset_ on, up to room_->next.
+  // from buffer_offset_ on, up to next_.
   enum class Mode : unsigned char { Idle, Reading, Writing };
 
   // A piece of work for the helper thread: writing `count` bytes of `buffer`
@@ -89,8 +96,11 @@ class HandleBuffer {
   bool WriteOut(bool behind);
   bool Refill();
   size_t Buffered() const;
+  bool Copy(const void* data, unsigned int count);
+  WriteRoom Room() const { return {next_, kBufferSize - Pending()}; }
 
-  WriteRoom* room_ = nullptr;
+  unsigned char* next_ = nullptr;  // where the next byte written goes, while writing
+  bool held_ = false;              // by a WriteCursor, which keeps next_ meanwhile
   int fd_ = -1;
   std::string name_;  // as opened, bytes unchanged
   int error_ = 0;
