@@ -3,18 +3,19 @@
 // file system unchanged, as it keeps them. Offsets are 64-bit, so files over
 // 4 GiB work.
 //
-// Each handle has a 64 KiB buffer: reads are served from it (read-ahead) and
-// writes collect in it (write-behind), as the old platform's own buffers did,
-// so that a caller may write a few bytes per call without a system call each.
-// The buffer is written out when it is full, before a read, on _llseek,
-// SyncFile and _lclose. A full buffer is written out, and the bytes after a
-// buffer read in full are read, on a helper thread of the handle while the
-// caller goes on; every 8 MiB written in a row the kernel is asked to start
-// writing them to the disk. A failed write-out is reported by the call that
-// made it or, when the helper made it, by the next call that waits for it (a
-// later write-out, a read, _llseek, SyncFile or _lclose), and by every later
-// call on the handle, _lclose included: no error is lost. A failed read ahead
-// is reported by the read of its bytes. Failing calls set errno.
+// Each handle has a buffer: reads are served from it and writes collect in
+// it, as the old platform's own buffers did, so that a caller may read or
+// write a few bytes per call without a system call each; a large read goes
+// straight into the caller's memory. The buffer is written out when it is
+// full, before a read, on _llseek, SyncFile and _lclose. Full buffers are
+// written out on a helper thread of the handle while the caller goes on (for
+// a handle's first MiB one at a time, in 64 KiB buffers, after it in pieces of
+// 1 MiB, several under way); every 8 MiB written in a row the kernel is asked
+// to start writing them to the disk. A failed write-out is reported by the
+// call that made it or, when the helper made it, by the next call that waits
+// for it (a later write-out, a read, _llseek, SyncFile or _lclose), and by
+// every later call on the handle, _lclose included: no error is lost. Failing
+// calls set errno.
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
