@@ -10,6 +10,8 @@
 
 namespace transform_run {
 
+inline constexpr unsigned int kKeystreamBlock = 4096;  // the stage-1 block
+
 // What one run has done so far, for its ending.
 struct Run {
   TransformStep failed_step = TransformStep::None;
@@ -31,6 +33,10 @@ inline bool Failed() { return run.failed_step != TransformStep::None; }
 
 // Records the run's first failure, with the errno of the call that failed.
 void Fail(TransformStep step, int error = errno);
+
+// The end-of-file test; a test that itself fails ends the read loop as the end
+// of the file would, and fails the run with `step`.
+bool AtEnd(HFILE file, TransformStep step);
 
 // Takes the run's lock on the file behind the handle. A file system that has
 // no such locks (some network and FUSE file systems) lets the run go on
