@@ -5,7 +5,7 @@
 #include "platform/window/core/focus_internal.h"
 #include "platform/window/core/registry.h"
 #include "platform/window/core/window_tree.h"
-#include "platform/window/paint_device.h"
+#include "platform/window/paint.h"
 #include "platform/window/update/invalidation.h"
 #include "platform/window/window_manager.h"
 
