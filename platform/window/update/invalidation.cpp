@@ -61,13 +61,6 @@ HWND FirstToPaint(HWND hwnd) {
 
 }  // namespace
 
-void InvalidateParentArea(HWND child) {
-  Window* window = Find(child);
-  if (window == nullptr || IsTopLevel(*window)) return;
-  Window* parent = Find(window->parent);
-  if (parent != nullptr && IsShownAndAlive(parent->handle)) Invalidate(*parent, window->rect, true);
-}
-
 HWND NextWindowToPaint(HWND filter) {
   if (filter != nullptr) return IsShownAndAlive(filter) ? FirstToPaint(filter) : nullptr;
   for (HWND top : TopLevelStack())
