@@ -4,7 +4,10 @@
 #include "platform/window/queue/message_queue.h"
 #include "platform/window/window_manager.h"
 
-void SetScreen(screen::Screen* screen) { wm::TheDesktop().screen = screen; }
+void SetScreen(screen::Screen* screen) {
+  wm::TheDesktop().screen = screen;
+  wm::SetWakeTarget(screen);
+}
 
 screen::Screen* GetScreen() { return wm::TheDesktop().screen; }
 
