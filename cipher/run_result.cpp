@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "cipher/file_transform.h"
+
 namespace transform_run {
 
 namespace {
@@ -79,6 +81,9 @@ bool ReadsBackAs(HFILE file, int64_t size, const std::string& expected) {
     }
     sum.Add(piece.get(), got);
     done += got;
+    // The rewrite is over but the run is not: the hook keeps the windows of a
+    // program alive while gigabytes are read back, its share standing at the end.
+    if (TransformProgress != nullptr) TransformProgress(TransformStage::Rewrite, size, size);
   }
   errno = 0;
   return sum.Hex() == expected;
