@@ -116,6 +116,7 @@ NativeId SdlScreen::CreateWindow(const WindowSpec& spec) {
   if (icon_ != nullptr) SDL_SetWindowIcon(window, icon_);
   NativeId id = SDL_GetWindowID(window);
   windows_[id] = window;
+  if (owner != nullptr) owned_[id] = Owned{spec.owner};
   return id;
 }
 
@@ -124,6 +125,7 @@ void SdlScreen::DestroyWindow(NativeId window) {
   if (found == windows_.end()) return;
   SDL_DestroyWindow(found->second);
   windows_.erase(found);
+  owned_.erase(window);
 }
 
 void SdlScreen::ShowWindow(NativeId window, bool shown) {
@@ -132,6 +134,12 @@ void SdlScreen::ShowWindow(NativeId window, bool shown) {
   if (!shown) {
     SDL_HideWindow(w);
     return;
+  }
+  // From now on the owner's focus is the user's doing, not the desktop's
+  // answer to a window that is new.
+  if (auto found = owned_.find(window); found != owned_.end()) {
+    SDL_Window* focus = SDL_GetKeyboardFocus();
+    found->second.owner_left = focus == nullptr || SDL_GetWindowID(focus) != found->second.owner;
   }
   SDL_ShowWindow(w);
   // Again once shown: a Wayland window takes its limits only from then on,
@@ -166,7 +174,27 @@ void SdlScreen::Activate(NativeId window) {
 }
 
 void SdlScreen::MakeModal(NativeId window) {
-  if (SDL_Window* w = WindowOf(window)) MarkModalDialog(w);
+  SDL_Window* w = WindowOf(window);
+  if (w == nullptr) return;
+  MarkModalDialog(w);
+  if (auto found = owned_.find(window); found != owned_.end()) found->second.modal = true;
+}
+
+void SdlScreen::BringBackModalOf(NativeId owner) {
+  for (auto& [id, owned] : owned_) {
+    SDL_Window* w = WindowOf(id);
+    if (owned.owner != owner || !owned.modal || !owned.owner_left || w == nullptr ||
+        !(SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN))
+      continue;
+    // Asked to, a Wayland compositor may only mark the dialog as wanting
+    // attention (sway's default): shown anew, it is on top with the focus on
+    // every compositor, as a new window is.
+    owned.owner_left = false;
+    SDL_HideWindow(w);
+    SDL_ShowWindow(w);
+    if (SDL_Window* o = WindowOf(owner)) SDL_SetWindowModalFor(w, o);
+    KeepSize(w);
+  }
 }
 
 void SdlScreen::SetProgramIcon(const Frame& icon) {
@@ -327,9 +355,13 @@ void SdlScreen::TranslateWindowEvent(const SDL_WindowEvent& event, std::vector<I
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       input.kind = InputEvent::Kind::FocusGained;
+      // X11's window managers keep a modal dialog above its owner themselves.
+      if (DriverIs("wayland")) BringBackModalOf(event.windowID);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       input.kind = InputEvent::Kind::FocusLost;
+      for (auto& [id, owned] : owned_)
+        if (owned.owner == event.windowID) owned.owner_left = true;
       break;
     default:
       return;

@@ -52,8 +52,17 @@ class SdlScreen : public Screen {
   void TranslateMouse(const SDL_Event& event, std::vector<InputEvent>& out);
   void TranslateDrop(const SDL_DropEvent& event, std::vector<InputEvent>& out);
   void EndFlash();  // puts the flashed window's colours back
+  // The compositor gave the focus to the owner of a modal dialog that had it.
+  void BringBackModalOf(NativeId owner);
+
+  struct Owned {
+    NativeId owner = 0;
+    bool modal = false;
+    bool owner_left = false;  // the owner lost the focus while it was shown
+  };
 
   std::map<NativeId, SDL_Window*> windows_;
+  std::map<NativeId, Owned> owned_;  // the windows that have an owner
   std::array<SDL_Cursor*, 3> cursors_{};
   int scale_ = 1;
   // Desktop coordinates per logical pixel: the scale on X11, where SDL counts
