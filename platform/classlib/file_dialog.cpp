@@ -58,9 +58,16 @@ void TFileDialog::InitControls() {
     SetWindowLong(path, GWL_STYLE, GetWindowLong(path, GWL_STYLE) | SS_PATHELLIPSIS);
   std::string start(file_path_, strnlen(file_path_, kNameMax));
   if (start.empty()) start = pattern_;
-  // A starting pattern may lead into another directory; any other start is
-  // shown as it is, over the current directory.
+  // A starting pattern may lead into another directory, and so may a name in
+  // one, which then waits in the name field to be completed; any other start
+  // is shown as it is, over the current directory.
   if (HasWildcard(start) && Browse(start)) return;
+  PathParts parts = SplitAtLastSlash(start);
+  if (!HasWildcard(start) && !parts.last.empty() && parts.directory != "." &&
+      ShowDirectory(parts.directory, pattern_)) {
+    SetName(std::string(parts.last));
+    return;
+  }
   ShowDirectory(".", pattern_);
   SetName(start);
 }

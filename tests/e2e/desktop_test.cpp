@@ -203,14 +203,14 @@ TEST_F(DesktopTest, AFileGivenAtStartIsNamedByItsFullPathAndNothingRunsBeforeOk)
   EXPECT_TRUE(run_->Running());
   EXPECT_EQ(cipher_test::ReadBytes(file), original) << "transformed before Ok";
 
-  // The name field holds the full path, read back through the clipboard. The
-  // server's clipboard is empty until the program has read Ctrl+C and taken it.
-  Keys(server, "Home shift+End ctrl+c");
-  EXPECT_EQ(Selection(server, "clipboard", file.string()), file.string());
-
-  Keys(server, "Tab");
+  // The file given, the key is what the user types next.
   Type(server, "Schluss");
-  Keys(server, "Return");
+  // The name field holds the full path, read back through the clipboard: the
+  // focus coming back selects it whole. The server's clipboard is empty until
+  // the program has read Ctrl+C and taken it.
+  Keys(server, "shift+Tab ctrl+c");
+  EXPECT_EQ(Selection(server, "clipboard", file.string()), file.string());
+  Keys(server, "Tab Return");
   // "Crypt" asks for the key once more.
   const std::string confirmation = WaitForWindow(server, "Schl.*ssel best.*tigen");
   ASSERT_FALSE(confirmation.empty()) << "the key was not asked for again";
@@ -290,13 +290,9 @@ TEST_F(DesktopTest, AMessageBoxWithALongPathStaysOnTheScreen) {
   fs::permissions(file, fs::perms::owner_read | fs::perms::others_read);  // and root's: nobody may write it
   Start(server, {file.string()});
   ASSERT_FALSE(WaitForWindow(server, kMainTitle).empty());
-  Keys(server, "Tab");
   Type(server, "Lang");
   Keys(server, "Return");
-  const std::string confirmation = WaitForWindow(server, "Schl.*ssel best.*tigen");
-  ASSERT_FALSE(confirmation.empty()) << "the key was not asked for again";
-  Type(server, "Lang");
-  Keys(server, "Return");
+  // Refused before the key is asked for again.
   std::string box = WaitForWindow(server, "FehlerMeldung");
   ASSERT_FALSE(box.empty());
   std::string out = server.Run({"xdotool", "getwindowgeometry", box}).value_or("");
