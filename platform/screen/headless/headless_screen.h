@@ -37,7 +37,7 @@ class HeadlessScreen : public Screen {
   void MakeModal(NativeId window) override;
   void SetProgramIcon(const Frame& icon) override { icon_width_ = icon.width; }
   void Present(NativeId window, const Frame& frame) override;
-  int ScaleFactor() const override { return scale_; }
+  double ScaleFactor() const override { return scale_; }
   void WorkArea(int* x, int* y, int* width, int* height) const override;
   void SetCursor(Cursor cursor) override { cursor_ = cursor; }
   void SetCapture(NativeId window) override { capture_ = window; }
@@ -81,7 +81,7 @@ class HeadlessScreen : public Screen {
   NativeId CaptureWindow() const { return capture_; }
   const std::optional<std::string>& Clipboard() const { return clipboard_; }
   const std::optional<std::string>& PrimarySelection() const { return primary_; }
-  void SetScaleFactor(int scale) { scale_ = scale; }
+  void SetScaleFactor(double scale) { scale_ = scale; }
   void SetWorkArea(int x, int y, int width, int height);
 
  private:
@@ -108,7 +108,7 @@ class HeadlessScreen : public Screen {
   Cursor cursor_ = Cursor::Arrow;
   int beeps_ = 0;
   int icon_width_ = 0;
-  int scale_ = 1;
+  double scale_ = 1;
   int work_x_ = 0, work_y_ = 0, work_width_ = 1024, work_height_ = 768;
   bool real_waits_ = false;
   int64_t starving_since_ms_ = -1;

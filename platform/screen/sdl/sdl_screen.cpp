@@ -1,6 +1,7 @@
 #include "platform/screen/sdl/sdl_screen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -64,6 +65,7 @@ SdlScreen::SdlScreen() {
   ScaleSources sources;
   sources.gdk_scale = Environment("GDK_SCALE");
   sources.qt_scale_factor = Environment("QT_SCALE_FACTOR");
+  sources.gdk_dpi_scale = Environment("GDK_DPI_SCALE");
   std::optional<int> output_scale;
   if (wayland) {
     output_scale = WaylandOutputScale();
@@ -76,7 +78,7 @@ SdlScreen::SdlScreen() {
   scale_ = ChooseScale(sources);
   // On Wayland the compositor counts in its own logical pixels and scales
   // the window's buffer by the output's factor itself.
-  desktop_scale_ = wayland ? std::max(1, scale_ / output_scale.value_or(1)) : scale_;
+  desktop_scale_ = wayland ? std::max(1.0, scale_ / output_scale.value_or(1)) : scale_;
   // Typed characters come as text events only while text input is on, which
   // not every video driver starts by itself.
   SDL_StartTextInput();
@@ -93,6 +95,10 @@ SdlScreen::~SdlScreen() {
   SDL_Quit();
 }
 
+int SdlScreen::ToDesktop(int logical) const { return static_cast<int>(std::lround(logical * desktop_scale_)); }
+
+int SdlScreen::FromDesktop(int desktop) const { return static_cast<int>(std::floor(desktop / desktop_scale_)); }
+
 SDL_Window* SdlScreen::WindowOf(NativeId window) const {
   auto found = windows_.find(window);
   return found != windows_.end() ? found->second : nullptr;
@@ -103,9 +109,8 @@ NativeId SdlScreen::CreateWindow(const WindowSpec& spec) {
   SDL_Window* owner = WindowOf(spec.owner);
   if (owner != nullptr) flags |= SDL_WINDOW_SKIP_TASKBAR;
   const std::string title = text::Displayable(spec.title);
-  SDL_Window* window =
-      SDL_CreateWindow(title.c_str(), spec.x * desktop_scale_, spec.y * desktop_scale_,
-                       std::max(spec.width, 1) * desktop_scale_, std::max(spec.height, 1) * desktop_scale_, flags);
+  SDL_Window* window = SDL_CreateWindow(title.c_str(), ToDesktop(spec.x), ToDesktop(spec.y),
+                                        ToDesktop(std::max(spec.width, 1)), ToDesktop(std::max(spec.height, 1)), flags);
   if (window == nullptr) return 0;
   KeepSize(window);
   SetLegacyTitle(window, title.c_str());
@@ -150,8 +155,8 @@ void SdlScreen::ShowWindow(NativeId window, bool shown) {
 void SdlScreen::MoveWindow(NativeId window, int x, int y, int width, int height) {
   SDL_Window* w = WindowOf(window);
   if (w == nullptr) return;
-  SDL_SetWindowPosition(w, x * desktop_scale_, y * desktop_scale_);
-  SDL_SetWindowSize(w, std::max(width, 1) * desktop_scale_, std::max(height, 1) * desktop_scale_);
+  SDL_SetWindowPosition(w, ToDesktop(x), ToDesktop(y));
+  SDL_SetWindowSize(w, ToDesktop(std::max(width, 1)), ToDesktop(std::max(height, 1)));
   KeepSize(w);
   ClaimProgramPlacement(w);
 }
@@ -233,10 +238,10 @@ void SdlScreen::Present(NativeId window, const Frame& frame) {
 void SdlScreen::WorkArea(int* x, int* y, int* width, int* height) const {
   SDL_Rect usable{0, 0, 1024, 768};
   SDL_GetDisplayUsableBounds(0, &usable);
-  *x = usable.x / desktop_scale_;
-  *y = usable.y / desktop_scale_;
-  *width = usable.w / desktop_scale_;
-  *height = usable.h / desktop_scale_;
+  *x = FromDesktop(usable.x);
+  *y = FromDesktop(usable.y);
+  *width = FromDesktop(usable.w);
+  *height = FromDesktop(usable.h);
 }
 
 void SdlScreen::SetCursor(Cursor cursor) {
@@ -423,15 +428,15 @@ void SdlScreen::TranslateMouse(const SDL_Event& event, std::vector<InputEvent>& 
       input.kind = event.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::MouseDown : InputEvent::Kind::MouseUp;
       input.window = button.windowID;
       input.clicks = button.clicks;
-      input.x = button.x / desktop_scale_;
-      input.y = button.y / desktop_scale_;
+      input.x = FromDesktop(button.x);
+      input.y = FromDesktop(button.y);
       break;
     }
     case SDL_MOUSEMOTION:
       input.kind = InputEvent::Kind::MouseMove;
       input.window = event.motion.windowID;
-      input.x = event.motion.x / desktop_scale_;
-      input.y = event.motion.y / desktop_scale_;
+      input.x = FromDesktop(event.motion.x);
+      input.y = FromDesktop(event.motion.y);
       break;
     case SDL_MOUSEWHEEL: {
       input.kind = InputEvent::Kind::MouseWheel;
@@ -440,8 +445,8 @@ void SdlScreen::TranslateMouse(const SDL_Event& event, std::vector<InputEvent>& 
       if (input.wheel == 0) return;
       int x = 0, y = 0;
       SDL_GetMouseState(&x, &y);
-      input.x = x / desktop_scale_;
-      input.y = y / desktop_scale_;
+      input.x = FromDesktop(x);
+      input.y = FromDesktop(y);
       break;
     }
     default:
@@ -482,8 +487,8 @@ void SdlScreen::TranslateDrop(const SDL_DropEvent& event, std::vector<InputEvent
     int x = 0, y = 0, left = 0, top = 0;
     SDL_GetGlobalMouseState(&x, &y);
     SDL_GetWindowPosition(window, &left, &top);
-    input.x = (x - left) / desktop_scale_;
-    input.y = (y - top) / desktop_scale_;
+    input.x = FromDesktop(x - left);
+    input.y = FromDesktop(y - top);
     out.push_back(std::move(input));
   }
   dropped_.clear();

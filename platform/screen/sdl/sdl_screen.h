@@ -28,7 +28,7 @@ class SdlScreen : public Screen {
   void SetProgramIcon(const Frame& icon) override;
   void Present(NativeId window, const Frame& frame) override;
 
-  int ScaleFactor() const override { return scale_; }
+  double ScaleFactor() const override { return scale_; }
   void WorkArea(int* x, int* y, int* width, int* height) const override;
 
   void SetCursor(Cursor cursor) override;
@@ -64,10 +64,13 @@ class SdlScreen : public Screen {
   std::map<NativeId, SDL_Window*> windows_;
   std::map<NativeId, Owned> owned_;  // the windows that have an owner
   std::array<SDL_Cursor*, 3> cursors_{};
-  int scale_ = 1;
+  double scale_ = 1;
   // Desktop coordinates per logical pixel: the scale on X11, where SDL counts
-  // device pixels; 1 where the compositor scales (Wayland).
-  int desktop_scale_ = 1;
+  // device pixels; what the compositor leaves of it where it scales by the
+  // output's whole factor itself (Wayland).
+  double desktop_scale_ = 1;
+  int ToDesktop(int logical) const;
+  int FromDesktop(int desktop) const;
   bool drop_shortcut_text_ = false;
   SDL_Surface* icon_ = nullptr;
   bool dropping_ = false;  // between the start and the end of a drop
