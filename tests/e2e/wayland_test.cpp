@@ -27,6 +27,7 @@ struct SwayWindow {
   std::string shell;  // "xdg_shell" for a native client
   bool focused = false;
   int width = 0, height = 0;
+  int x = 0, y = 0, outer_width = 0, outer_height = 0;  // with the compositor's frame
 };
 
 int NumberAfter(const std::string& text, size_t from, const std::string& key) {
@@ -48,6 +49,11 @@ std::optional<SwayWindow> FindWindow(const SwayServer& sway, const std::string& 
   window.type = tree->substr(type, tree->find('"', type) - type);
   window.width = NumberAfter(*tree, rect, "width");
   window.height = NumberAfter(*tree, rect, "height");
+  size_t outer = tree->rfind("\"rect\":", name);
+  window.x = NumberAfter(*tree, outer, "x");
+  window.y = NumberAfter(*tree, outer, "y");
+  window.outer_width = NumberAfter(*tree, outer, "width");
+  window.outer_height = NumberAfter(*tree, outer, "height");
   size_t focused = tree->rfind("\"focused\": ", name);
   window.focused = focused != std::string::npos && tree->compare(focused + 11, 4, "true") == 0;
   size_t shell = tree->find("\"shell\": \"", name);
@@ -191,22 +197,36 @@ TEST(Wayland, TheDialogFloatsAtItsSizeAndTypingAndEnterTransformTheFile) {
   fs::remove_all(installed);
 }
 
-// A dense output: the program draws every pixel twice, and the compositor
-// still sees the dialog at its size.
+// A dense output: the program draws at the output's scale, and the
+// compositor still sees the dialog at its size. sway announces a fractional
+// output's scale as the next whole one and reduces what the program drew.
 TEST(Wayland, TheOutputsScaleIsTheProgramsScale) {
-  for (int output_scale : {1, 2}) {
-    SCOPED_TRACE(output_scale);
-    SwayServer sway(output_scale);
+  struct Case {
+    double output_scale;
+    const char* program_scale;
+    const char* picture;
+  } cases[] = {
+      {1, "scale 1", "sway-main-dialog-1x.png"},
+      {1.5, "scale 2", "sway-main-dialog-1.5x.png"},
+      {2, "scale 2", "sway-main-dialog-2x.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output_scale);
+    SwayServer sway(c.output_scale);
     ASSERT_TRUE(sway.ok()) << sway.error();
     ChildProcess app({REALWINDOW_APP}, sway.ProgramEnvironment());
     std::optional<std::string> scale = app.ReadLineStartingWith("scale", 10000);
     ASSERT_TRUE(scale) << app.ErrorOutput();
-    EXPECT_EQ(*scale, "scale " + std::to_string(output_scale));
+    EXPECT_EQ(*scale, c.program_scale);
     std::optional<SwayWindow> main = WaitForWindow(sway, "VelmarDialog");
     ASSERT_TRUE(main);
     EXPECT_EQ(main->type, "floating_con");
     EXPECT_EQ(main->width, 334);
     EXPECT_EQ(main->height, 234);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string region = std::to_string(main->x) + "," + std::to_string(main->y) + " " +
+                               std::to_string(main->outer_width) + "x" + std::to_string(main->outer_height);
+    EXPECT_TRUE(sway.Run({"grim", "-g", region, std::string(VELMAR_ARTEFACT_DIR "/") + c.picture}));
   }
 }
 
