@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   }
   SetScreen(desktop.get());
   HINSTANCE module = RegisterModuleResources(&ProgramResources());
-  ShowProgramIcon(module, *desktop);
+  ShowProgramIcon(*desktop);
   int status = WinMain(module, nullptr, command.file.data(), SW_SHOWNORMAL);
   ResetWindowManager();
   // The task's exit code keeps the low 8 bits of the status.

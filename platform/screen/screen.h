@@ -85,8 +85,9 @@ class Screen {
   // the desktop keeps above the owner and out of its task bar.
   virtual void MakeModal(NativeId window) = 0;
   // The picture the desktop shows for every window of the program, in task
-  // bars and window switchers: `icon` in device-independent pixels.
-  virtual void SetProgramIcon(const Frame& icon) = 0;
+  // bars and window switchers: the same icon drawn at several sizes, the
+  // design size first, so that the desktop need not scale one itself.
+  virtual void SetProgramIcon(const std::vector<Frame>& sizes) = 0;
   // Shows a frame of the window; the frame is `ScaleFactor()` times its
   // logical size, rounded to whole pixels.
   virtual void Present(NativeId window, const Frame& frame) = 0;

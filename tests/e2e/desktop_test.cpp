@@ -117,7 +117,10 @@ TEST_F(DesktopTest, WindowsShowTheIconAndModalDialogsBelongToTheirOwner) {
   std::string main = WaitForWindow(server, kMainTitle);
   ASSERT_FALSE(main.empty());
   std::string properties = Properties(server, main);
+  // Every size a task bar or switcher asks for, the design size first.
   EXPECT_TRUE(Has(properties, "_NET_WM_ICON(CARDINAL) = \tIcon (32 x 32)")) << properties;
+  for (const char* size : {"16 x 16", "24 x 24", "48 x 48", "64 x 64", "128 x 128"})
+    EXPECT_TRUE(Has(properties, std::string("Icon (") + size + ")")) << size;
   EXPECT_TRUE(Has(properties, "_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NORMAL")) << properties;
   EXPECT_FALSE(Has(properties, "WM_TRANSIENT_FOR")) << properties;
   EXPECT_FALSE(Has(properties, "_NET_WM_STATE_MODAL")) << properties;

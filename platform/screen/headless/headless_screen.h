@@ -35,7 +35,7 @@ class HeadlessScreen : public Screen {
   void SetTitle(NativeId window, std::string_view title) override;
   void Activate(NativeId window) override;
   void MakeModal(NativeId window) override;
-  void SetProgramIcon(const Frame& icon) override { icon_width_ = icon.width; }
+  void SetProgramIcon(const std::vector<Frame>& sizes) override { icon_width_ = sizes.empty() ? 0 : sizes[0].width; }
   void Present(NativeId window, const Frame& frame) override;
   double ScaleFactor() const override { return scale_; }
   void WorkArea(int* x, int* y, int* width, int* height) const override;

@@ -118,7 +118,7 @@ NativeId SdlScreen::CreateWindow(const WindowSpec& spec) {
   // with one, this makes it transient for the owner.
   if (owner != nullptr) SDL_SetWindowModalFor(window, owner);
   ClaimProgramPlacement(window);
-  if (icon_ != nullptr) SDL_SetWindowIcon(window, icon_);
+  if (icon_ != nullptr) ShowIcon(window);
   NativeId id = SDL_GetWindowID(window);
   windows_[id] = window;
   if (owner != nullptr) owned_[id] = Owned{spec.owner};
@@ -202,15 +202,33 @@ void SdlScreen::BringBackModalOf(NativeId owner) {
   }
 }
 
-void SdlScreen::SetProgramIcon(const Frame& icon) {
+void SdlScreen::SetProgramIcon(const std::vector<Frame>& sizes) {
   if (icon_ != nullptr) SDL_FreeSurface(icon_);
+  icon_ = nullptr;
+  icon_sizes_.clear();
+  if (sizes.empty()) return;
+  const Frame& icon = sizes.front();
   SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon.pixels), icon.width, icon.height, 32,
                                                          icon.stride, SDL_PIXELFORMAT_ARGB8888);
-  // A copy: the caller's pixels need not outlive the call.
+  // Copies: the caller's pixels need not outlive the call.
   icon_ = view != nullptr ? SDL_DuplicateSurface(view) : nullptr;
   if (view != nullptr) SDL_FreeSurface(view);
+  for (const Frame& size : sizes) {
+    std::vector<uint32_t> words{uint32_t(size.width), uint32_t(size.height)};
+    for (int y = 0; y < size.height; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(size.pixels + static_cast<ptrdiff_t>(y) * size.stride);
+      words.insert(words.end(), row, row + size.width);
+    }
+    icon_sizes_.push_back(std::move(words));
+  }
   if (icon_ == nullptr) return;
-  for (auto& [id, w] : windows_) SDL_SetWindowIcon(w, icon_);
+  for (auto& [id, w] : windows_) ShowIcon(w);
+}
+
+void SdlScreen::ShowIcon(SDL_Window* window) {
+  SDL_SetWindowIcon(window, icon_);
+  // SDL gives X11 the one size; every size, and the desktop picks.
+  SetIconSizes(window, icon_sizes_);
 }
 
 void SdlScreen::Present(NativeId window, const Frame& frame) {

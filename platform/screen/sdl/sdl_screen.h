@@ -25,7 +25,8 @@ class SdlScreen : public Screen {
   void SetTitle(NativeId window, std::string_view title) override;
   void Activate(NativeId window) override;
   void MakeModal(NativeId window) override;
-  void SetProgramIcon(const Frame& icon) override;
+  void SetProgramIcon(const std::vector<Frame>& sizes) override;
+  void ShowIcon(SDL_Window* window);
   void Present(NativeId window, const Frame& frame) override;
 
   double ScaleFactor() const override { return scale_; }
@@ -73,7 +74,8 @@ class SdlScreen : public Screen {
   int FromDesktop(int desktop) const;
   bool drop_shortcut_text_ = false;
   SDL_Surface* icon_ = nullptr;
-  bool dropping_ = false;  // between the start and the end of a drop
+  std::vector<std::vector<uint32_t>> icon_sizes_;  // for X11: width, height, then the pixels of each size
+  bool dropping_ = false;                          // between the start and the end of a drop
   std::vector<std::string> dropped_;
   NativeId flashing_ = 0;  // the window whose colours are inverted until flash_end_
   Uint32 flash_end_ = 0;

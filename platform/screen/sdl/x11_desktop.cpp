@@ -84,6 +84,17 @@ void SetLegacyTitle(SDL_Window* window, const char* utf8) {
   XFlush(x.display);
 }
 
+void SetIconSizes(SDL_Window* window, const std::vector<std::vector<uint32_t>>& sizes) {
+  X11Window x = X11Of(window);
+  if (x.display == nullptr || sizes.empty()) return;
+  // Format 32 travels as longs, whatever their width on this machine.
+  std::vector<unsigned long> words;
+  for (const std::vector<uint32_t>& size : sizes) words.insert(words.end(), size.begin(), size.end());
+  XChangeProperty(x.display, x.window, XInternAtom(x.display, "_NET_WM_ICON", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(words.data()), static_cast<int>(words.size()));
+  XFlush(x.display);
+}
+
 bool RingBell(SDL_Window* window) {
   X11Window x = X11Of(window);
   if (x.display == nullptr) return false;

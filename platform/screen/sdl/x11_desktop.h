@@ -4,7 +4,9 @@
 // nothing on another desktop.
 #include <SDL.h>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace screen {
 
@@ -30,6 +32,10 @@ void SetLegacyTitle(SDL_Window* window, const char* utf8);
 // with every window's end) would otherwise end the program, in the middle of a
 // run as well. Losing the display itself still ends it.
 void ReportXErrorsAndGoOn();
+
+// _NET_WM_ICON with every size of the icon: each a list of its width, its
+// height and its 0xAARRGGBB pixels.
+void SetIconSizes(SDL_Window* window, const std::vector<std::vector<uint32_t>>& sizes);
 
 // Rings the display's bell; false where the window is not on X11.
 bool RingBell(SDL_Window* window);
