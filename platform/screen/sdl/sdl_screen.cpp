@@ -269,7 +269,11 @@ void SdlScreen::SetCursor(Cursor cursor) {
 void SdlScreen::SetCapture(NativeId window) { SDL_CaptureMouse(window != 0 ? SDL_TRUE : SDL_FALSE); }
 
 void SdlScreen::Beep() {
-  if (!windows_.empty() && RingBell(windows_.begin()->second)) return;
+  SDL_Window* focus = SDL_GetKeyboardFocus();
+  SDL_Window* ringing = focus != nullptr && WindowOf(SDL_GetWindowID(focus)) != nullptr ? focus
+                        : windows_.empty()                                              ? nullptr
+                                                                                        : windows_.begin()->second;
+  if (ringing != nullptr && RingBell(ringing)) return;
   // No bell sounds on Wayland: the window blinks instead, its colours
   // inverted for a moment.
   EndFlash();

@@ -1,6 +1,7 @@
 #include "platform/screen/sdl/x11_desktop.h"
 
 #include <SDL_syswm.h>
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
@@ -98,7 +99,9 @@ void SetIconSizes(SDL_Window* window, const std::vector<std::vector<uint32_t>>& 
 bool RingBell(SDL_Window* window) {
   X11Window x = X11Of(window);
   if (x.display == nullptr) return false;
-  XBell(x.display, 0);
+  // Named with the window, a visual bell flashes the window that rang it;
+  // the plain bell of the display is the fallback where XKB is missing.
+  if (!XkbBell(x.display, x.window, 0, None)) XBell(x.display, 0);
   XFlush(x.display);
   return true;
 }

@@ -37,7 +37,7 @@ void ReportXErrorsAndGoOn();
 // height and its 0xAARRGGBB pixels.
 void SetIconSizes(SDL_Window* window, const std::vector<std::vector<uint32_t>>& sizes);
 
-// Rings the display's bell; false where the window is not on X11.
+// Rings the bell for the window; false where the window is not on X11.
 bool RingBell(SDL_Window* window);
 
 // The desktop's font resolution, Xft.dpi in the X resources of the display
