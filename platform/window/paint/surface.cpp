@@ -1,8 +1,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/window/paint/device.h"
-#include "platform/window/paint_device.h"
+#include "platform/screen/screen.h"
+#include "platform/window/paint.h"
+#include "platform/window/paint/cairo_records.h"
 
 namespace paint_device {
 
