@@ -113,7 +113,9 @@ void TCipherDialog::OnOk(RTMessage) {
     const int error = errno;
     WipeKeyState();
     if (error == ENAMETOOLONG) {
-      MessageBox(HWindow, "Der Dateiname ist länger, als das Dateisystem erlaubt: höchstens 255 Bytes für jeden Teil.",
+      MessageBox(HWindow,
+                 "Der Dateiname ist länger, als das Dateisystem erlaubt: jeder Teil des Namens darf höchstens 255 "
+                 "Zeichen haben, Umlaute und andere besondere Zeichen zählen dabei doppelt oder mehr.",
                  kErrorCaption, MB_OK | MB_ICONEXCLAMATION);
       return;
     }
@@ -174,7 +176,7 @@ bool TCipherDialog::ConfirmModeAndKey(const char* path) {
     const KeyConfirmation confirmation = ConfirmKey(this, typed);
     explicit_bzero(typed.data(), typed.size());
     if (confirmation == KeyConfirmation::Different)
-      MessageBox(HWindow, "Die beiden Schl\u00fcssel sind verschieden. Es wurde nichts umgewandelt.", kErrorCaption,
+      MessageBox(HWindow, "Die beiden Schl\u00fcssel sind verschieden. Die Datei bleibt, wie sie ist.", kErrorCaption,
                  MB_OK | MB_ICONEXCLAMATION);
     if (confirmation != KeyConfirmation::Same) return false;
   }

@@ -12,8 +12,8 @@ namespace {
 
 constexpr size_t kNameMax = kFileDialogPathMax - 1;
 constexpr LPCSTR kNameTooLong =
-    "Der Name ist länger, als das Dateisystem erlaubt: höchstens 255 Bytes für jeden Teil des Pfades und "
-    "4095 Bytes für den ganzen Pfad.";
+    "Der Name ist länger, als das Dateisystem erlaubt: höchstens 255 Zeichen für jeden Teil des Pfades und "
+    "4095 für den ganzen Pfad, wobei Umlaute und andere besondere Zeichen doppelt oder mehr zählen.";
 
 std::string SelectedEntry(HWND dialog, int list_id) {
   LRESULT index = SendDlgItemMessage(dialog, list_id, LB_GETCURSEL, 0, 0);

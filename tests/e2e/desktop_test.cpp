@@ -353,7 +353,7 @@ TEST(CommandLine, HelpAndVersionAnswerInGermanAndAnythingElseIsAUsageError) {
     const char* output;  // the start of standard output
     const char* error;   // part of standard error
   } cases[] = {
-      {{"--help"}, 0, "Aufruf: velmar [DATEI]\nChiffriert oder dechiffriert", ""},
+      {{"--help"}, 0, "Aufruf: velmar [DATEI]\nVerschl\xC3\xBCsselt oder entschl\xC3\xBCsselt", ""},
       {{"-h"}, 0, "Aufruf: velmar [DATEI]\n", ""},
       {{"--version"}, 0, "velmar 1.", ""},
       {{"-V"}, 0, "velmar 1.", ""},

@@ -37,8 +37,10 @@ int ReportXError(Display* display, XErrorEvent* event) {
   if (event->error_code == BadWindow) return 0;
   char text[256] = {};
   XGetErrorText(display, event->error_code, text, sizeof text);
-  std::fprintf(stderr, "velmar: X11 error ignored: %s (request %d.%d, resource 0x%lx)\n", text, event->request_code,
-               event->minor_code, event->resourceid);
+  // The server's own text stays as it is: it names the error for whoever
+  // reports it, in the server's words.
+  std::fprintf(stderr, "velmar: Fehler der X11-Anzeige \u00fcbergangen: %s (Anfrage %d.%d, Ressource 0x%lx)\n", text,
+               event->request_code, event->minor_code, event->resourceid);
   return 0;
 }
 
