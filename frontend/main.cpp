@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   // Only asks the desktop, on a helper thread, whether a screen reader runs.
   accessibility::StartAccessibility("Velmar");
   HINSTANCE module = RegisterModuleResources(&ProgramResources());
-  ShowProgramIcon(module, *desktop);
+  ShowProgramIcon(*desktop);
   int status = WinMain(module, nullptr, command.file.data(), SW_SHOWNORMAL);
   ResetWindowManager();
   // The task's exit code keeps the low 8 bits of the status.
