@@ -176,6 +176,19 @@ TEST_F(CliTest, TheKeyIsAskedAtTheTerminalWithoutEchoAndTwiceForCrypt) {
   }
 }
 
+TEST_F(CliTest, NoTransformedBytesAreWrittenToATerminal) {
+  const std::vector<uint8_t> text = samples::GermanText(5000);
+  WriteBytes(In("brief.txt"), TransformedByTheProgram(text));
+  Terminal terminal;
+  ASSERT_TRUE(terminal.ok());
+  terminal.Start({"decrypt", "--key-file", KeyFile(), "--stdout", In("brief.txt")}, scratch_.path());
+  EXPECT_EQ(terminal.Wait(), 2) << terminal.shown();
+  EXPECT_TRUE(Contains(terminal.shown(), "ist ein Terminal")) << terminal.shown();
+  EXPECT_TRUE(Contains(terminal.shown(), "| less")) << terminal.shown();
+  EXPECT_FALSE(Contains(terminal.shown(), "Verein")) << "plain text reached the terminal";
+  EXPECT_EQ(ReadBytes(In("brief.txt")), TransformedByTheProgram(text));
+}
+
 TEST_F(CliTest, AKeyCanBeGivenNeitherOnTheCommandLineNorInTheEnvironment) {
   const std::vector<uint8_t> text = samples::GermanText(3000);
   WriteBytes(In("brief.txt"), text);
@@ -270,6 +283,8 @@ TEST_F(CliTest, HelpVersionAndMistakesOnTheCommandLine) {
   const Case cases[] = {
       {{"--help"}, 0, "Aufruf: velmar-cli BEFEHL"},
       {{"crypt", "--help"}, 0, "--key-file DATEI"},
+      {{"crypt", "--help"}, 0, "-o, --output-dir VERZEICHNIS"},
+      {{"decrypt", "--help"}, 0, "--stdout brief.txt | less"},
       {{"decrypt", "--help"}, 0, "--force"},
       {{"status", "--help"}, 0, "--ask-key"},
       {{"resume", "--help"}, 0, "--list"},
