@@ -19,7 +19,9 @@ void MarkDestroying(HWND hwnd) {
   for (HWND child : window->children) MarkDestroying(child);
 }
 
+// Parents before their children, each while it is still whole.
 void SendDestroyMessages(HWND hwnd) {
+  NotifyWinEvent(EVENT_OBJECT_DESTROY, hwnd, OBJID_WINDOW, CHILDID_SELF);
   SendMessage(hwnd, WM_DESTROY, 0, 0);
   Window* window = Find(hwnd);
   if (window == nullptr) return;
@@ -85,6 +87,8 @@ HWND CreateWindowWithState(const CreateSpec& spec, std::unique_ptr<DialogState> 
     DestroyWindow(hwnd);
     return nullptr;
   }
+  if (Find(hwnd) == nullptr) return nullptr;
+  NotifyWinEvent(EVENT_OBJECT_CREATE, hwnd, OBJID_WINDOW, CHILDID_SELF);
   if (Find(hwnd) == nullptr) return nullptr;
   if (spec.style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
   return Find(hwnd) != nullptr ? hwnd : nullptr;

@@ -27,6 +27,10 @@ void ChangeActivation(HWND next) {
   if (desktop.focus != nullptr && TopLevelOf(desktop.focus) != next) SetFocus(nullptr);
   if (next == nullptr || desktop.active != next) return;
   RaiseTopLevel(next);
+  // Before WM_ACTIVATE hands the keyboard to one of its windows: the window
+  // is told active before its focus is.
+  NotifyWinEvent(EVENT_SYSTEM_FOREGROUND, next, OBJID_WINDOW, CHILDID_SELF);
+  if (desktop.active != next) return;
   SendMessage(next, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous));
   if (desktop.active == next) ShowActivationOnScreen(next);
 }
@@ -103,6 +107,8 @@ HWND SetFocus(HWND hwnd) {
   if (desktop.focus == hwnd) {
     SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
     FocusMovedInDialog(hwnd);
+    // Once the window shows that it has the focus.
+    if (desktop.focus == hwnd) NotifyWinEvent(EVENT_OBJECT_FOCUS, hwnd, OBJID_CLIENT, CHILDID_SELF);
   }
   return previous;
 }

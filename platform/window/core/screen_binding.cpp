@@ -1,5 +1,6 @@
 #include "platform/window/core/classes.h"
 #include "platform/window/core/registry.h"
+#include "platform/window/core/win_events.h"
 #include "platform/window/queue/input.h"
 #include "platform/window/queue/message_queue.h"
 #include "platform/window/window_manager.h"
@@ -12,6 +13,7 @@ void ResetWindowManager() {
   using namespace wm;
   std::vector<HWND> stack = TopLevelStack();
   for (auto it = stack.rbegin(); it != stack.rend(); ++it) DestroyWindow(*it);
+  ForgetWinEventHooks();
   ClearQueue();
   ClearInput();
   ForgetAllClasses();

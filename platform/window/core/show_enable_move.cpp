@@ -38,6 +38,9 @@ BOOL ShowWindow(HWND hwnd, int show_command) {
       desktop.screen->ShowWindow(window->native, true);
       RaiseTopLevel(hwnd);
     }
+    NotifyWinEvent(EVENT_OBJECT_SHOW, hwnd, OBJID_WINDOW, CHILDID_SELF);
+    window = Find(hwnd);
+    if (window == nullptr) return was_visible;
     InvalidateRect(hwnd, nullptr, TRUE);
     if (top_level && Activates(show_command))
       SetActiveWindow(hwnd);
@@ -47,6 +50,8 @@ BOOL ShowWindow(HWND hwnd, int show_command) {
     if (!top_level) InvalidateParentArea(hwnd);
     window->style &= ~WS_VISIBLE;
     if (top_level) desktop.screen->ShowWindow(window->native, false);
+    NotifyWinEvent(EVENT_OBJECT_HIDE, hwnd, OBJID_WINDOW, CHILDID_SELF);
+    if (Find(hwnd) == nullptr) return was_visible;
     if (top_level && desktop.active == hwnd) ActivateAnother(hwnd);
     if (!top_level) MoveFocusOut(hwnd, true);
   }
