@@ -71,18 +71,26 @@ class CopiesAndStreams : public cli_test::CliTest {
 
   // velmar-cli run from a child of the test that `prepare` has set up (a
   // mount namespace of its own, another user); nothing when it could not be.
-  std::optional<CliRun> RunCliAfter(const std::function<bool()>& prepare, const std::vector<std::string>& args) {
+  // The run's `out` holds the names in `look_into` afterwards, as the child
+  // sees them, joined by spaces.
+  std::optional<CliRun> RunCliAfter(const std::function<bool()>& prepare, const std::vector<std::string>& args,
+                                    const std::string& look_into = "") {
     const std::string key_line = std::string(kKeyUtf8) + "\n";
     const std::optional<std::string> sent = cipher_test::RunInChild([&] {
       if (!prepare()) return;
       const CliRun run = RunCli(args, scratch_.path(), &key_line);
-      const std::string message = std::to_string(run.status) + "\n" + run.err;
+      std::string names;
+      if (!look_into.empty())
+        for (const auto& entry : fs::directory_iterator(look_into)) names += entry.path().filename().string() + " ";
+      const std::string message = std::to_string(run.status) + "\n" + names + "\n" + run.err;
       cipher_test::Send(message.data(), message.size());
     });
     if (!sent || sent->empty()) return std::nullopt;
     CliRun run;
     run.status = std::stoi(*sent);
-    run.err = sent->substr(sent->find('\n') + 1);
+    const size_t names = sent->find('\n') + 1, err = sent->find('\n', names) + 1;
+    run.out = sent->substr(names, err - 1 - names);
+    run.err = sent->substr(err);
     return run;
   }
 
@@ -258,6 +266,23 @@ TEST_F(CopiesAndStreams, AnArchiveOnAReadOnlyFileSystemIsDecipheredIntoAFolder) 
   EXPECT_TRUE(ReadBytes(Out("cd/brief.txt")) == text);
   EXPECT_TRUE(ReadBytes(Out("cd/unter/bild.pdf")) == samples::MinimalPdf());
   EXPECT_TRUE(ReadBytes(In("archiv/brief.txt")) == TransformedByTheProgram(text));
+}
+
+TEST_F(CopiesAndStreams, AFullDiskLeavesNeitherACopyNorItsTemporaryFile) {
+  const std::vector<uint8_t> text = samples::GermanText(300000);
+  WriteBytes(In("brief.txt"), TransformedByTheProgram(text));
+  MakeOut();
+  const std::optional<CliRun> run = RunCliAfter(
+      [&] {
+        return cipher_test::EnterPrivateMounts() && mount("velmar", Out("").c_str(), "tmpfs", 0, "size=64k") == 0;
+      },
+      {"decrypt", "--key-fd", "3", "-o", Out(""), In("brief.txt")}, Out(""));
+  if (!run) GTEST_SKIP() << "no private mount namespace here";
+  EXPECT_EQ(run->status, 1);
+  EXPECT_TRUE(Contains(run->err, "kein Platz mehr")) << run->err;
+  EXPECT_TRUE(Contains(run->err, "keine Kopie geschrieben")) << run->err;
+  EXPECT_EQ(run->out, "") << "left on the full disk";
+  EXPECT_TRUE(ReadBytes(In("brief.txt")) == TransformedByTheProgram(text));
 }
 
 TEST_F(CopiesAndStreams, AReadOnlyFileOfAnotherUserIsCopied) {
