@@ -26,13 +26,8 @@ constexpr const char* kHelp =
     "falscher Schl\u00fcssel \u00e4ndert nichts. Mit DATEI nur die Umwandlungen dieser Dateien.\n";
 
 constexpr int kListOption = 0x200;
-constexpr int kHelpOption = 'h';
 constexpr option kOptions[] = {
-    kKeyFileEntry,
-    kKeyFdEntry,
-    {"list", no_argument, nullptr, kListOption},
-    {"help", no_argument, nullptr, kHelpOption},
-    {nullptr, 0, nullptr, 0},
+    kKeyFileEntry, kKeyFdEntry, {"list", no_argument, nullptr, kListOption}, kHelpEntry, kEndOfOptions,
 };
 
 // The shared report of a failed run on the file's line, without its header.
@@ -69,12 +64,8 @@ int RunResume(int argc, char** argv) {
   KeySource source;
   bool list_only = false;
   CommandLine line(argc, argv, "h", kOptions);
-  for (int code; (code = line.Next()) != -1;) {
+  for (int code; (code = NextOption(line, source)) != -1;) {
     switch (code) {
-      case kKeyFileOption:
-      case kKeyFdOption:
-        if (const int status = TakeKeySource(line, code, source); status != kExitOk) return status;
-        break;
       case kListOption:
         list_only = true;
         break;

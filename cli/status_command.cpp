@@ -20,13 +20,8 @@ constexpr const char* kHelp =
     "Keine Datei wird ver\u00e4ndert.\n";
 
 constexpr int kAskKeyOption = 0x200;
-constexpr int kHelpOption = 'h';
 constexpr option kOptions[] = {
-    kKeyFileEntry,
-    kKeyFdEntry,
-    {"ask-key", no_argument, nullptr, kAskKeyOption},
-    {"help", no_argument, nullptr, kHelpOption},
-    {nullptr, 0, nullptr, 0},
+    kKeyFileEntry, kKeyFdEntry, {"ask-key", no_argument, nullptr, kAskKeyOption}, kHelpEntry, kEndOfOptions,
 };
 
 std::string Unreadable(int error) {
@@ -65,12 +60,8 @@ std::string WithoutKey(const char* file, bool& readable) {
 int RunStatus(int argc, char** argv) {
   KeySource source;
   CommandLine line(argc, argv, "h", kOptions);
-  for (int code; (code = line.Next()) != -1;) {
+  for (int code; (code = NextOption(line, source)) != -1;) {
     switch (code) {
-      case kKeyFileOption:
-      case kKeyFdOption:
-        if (const int status = TakeKeySource(line, code, source); status != kExitOk) return status;
-        break;
       case kAskKeyOption:
         if (source.from != KeySource::From::None)
           return UsageError(argv[0], "nur eine von --key-file, --key-fd und --ask-key");
