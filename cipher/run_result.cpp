@@ -5,8 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "cipher/file_transform.h"
-
 namespace transform_run {
 
 namespace {
@@ -81,9 +79,9 @@ bool ReadsBackAs(HFILE file, int64_t size, const std::string& expected) {
     }
     sum.Add(piece.get(), got);
     done += got;
-    // The rewrite is over but the run is not: the hook keeps the windows of a
-    // program alive while gigabytes are read back, its share standing at the end.
-    if (TransformProgress != nullptr) TransformProgress(TransformStage::Rewrite, size, size);
+    // Reading gigabytes back is a wait for the disk as a sync is: a program
+    // with windows keeps them alive meanwhile.
+    if (WhileWaitingForDisk != nullptr) WhileWaitingForDisk();
   }
   errno = 0;
   return sum.Hex() == expected;
