@@ -5,15 +5,6 @@
 
 namespace wm {
 
-intptr_t StateSlotOf(HWND hwnd) { return GetWindowPtr(hwnd, kStateSlot); }
-
-void AttachState(HWND hwnd, void* state) { SetWindowPtr(hwnd, kStateSlot, reinterpret_cast<intptr_t>(state)); }
-
-void Notify(HWND control, WORD code) {
-  SendMessage(GetParent(control), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(control)), code),
-              reinterpret_cast<LPARAM>(control));
-}
-
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
 
 bool HasStyle(HWND hwnd, DWORD bits) { return (StyleOf(hwnd) & bits) == bits; }

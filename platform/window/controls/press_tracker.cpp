@@ -1,15 +1,14 @@
 #include "platform/window/control.h"
+#include "platform/window/controls/control_support.h"
 #include "platform/window/window_manager.h"
 
 namespace {
 
-// Signed: a captured mouse can be left of or above the button.
 bool IsInside(HWND button, LPARAM lParam) {
   RECT client;
   GetClientRect(button, &client);
-  int x = static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam)));
-  int y = static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(lParam)));
-  return x >= client.left && x < client.right && y >= client.top && y < client.bottom;
+  POINT pt = wm::MousePoint(lParam);
+  return pt.x >= client.left && pt.x < client.right && pt.y >= client.top && pt.y < client.bottom;
 }
 
 void ClickButton(HWND button) {
