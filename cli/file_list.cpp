@@ -17,7 +17,7 @@
 
 namespace {
 
-FileIdentity IdentityOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+FileKey IdentityOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
 // Whether the name reaches its file through a link to an open file, as
 // /dev/stdin and /proc/self/fd/N do: the file is then some process's stream
@@ -54,7 +54,7 @@ std::string Joined(const std::string& directory, const std::string& name) {
 
 class Lister {
  public:
-  Lister(const TransformRequest& request, const std::optional<FileIdentity>& output_directory, FileReport& report)
+  Lister(const TransformRequest& request, const std::optional<FileKey>& output_directory, FileReport& report)
       : request_(request), output_directory_(output_directory), report_(report) {}
 
   void Operand(const char* operand);
@@ -67,10 +67,10 @@ class Lister {
   void Add(const std::string& path, const std::string& relative, const struct stat& st);
 
   const TransformRequest& request_;
-  const std::optional<FileIdentity>& output_directory_;
+  const std::optional<FileKey>& output_directory_;
   FileReport& report_;
-  std::map<FileIdentity, std::string> files_seen_;        // each file's first name, shown
-  std::map<FileIdentity, std::string> directories_seen_;  // the same for the directories walked
+  std::map<FileKey, std::string> files_seen_;        // each file's first name, shown
+  std::map<FileKey, std::string> directories_seen_;  // the same for the directories walked
   std::vector<ListedFile> files_;
 };
 
@@ -164,7 +164,7 @@ void Lister::Add(const std::string& path, const std::string& relative, const str
 }  // namespace
 
 std::vector<ListedFile> ListFiles(const std::vector<const char*>& operands, const TransformRequest& request,
-                                  const std::optional<FileIdentity>& output_directory, FileReport& report) {
+                                  const std::optional<FileKey>& output_directory, FileReport& report) {
   Lister lister(request, output_directory, report);
   for (const char* operand : operands) lister.Operand(operand);
   return lister.Take();

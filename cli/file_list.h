@@ -20,10 +20,10 @@ struct ListedFile {
   std::string shown;     // `path` as the lines show it
 };
 
-struct FileIdentity {
+struct FileKey {
   dev_t device = 0;
   ino_t inode = 0;
-  auto operator<=>(const FileIdentity&) const = default;
+  auto operator<=>(const FileKey&) const = default;
 };
 
 // The files of `operands` for `request`; every name that is refused or left
@@ -32,4 +32,4 @@ struct FileIdentity {
 // whose bytes another process reads. `output_directory`, when there is one,
 // is never walked into.
 std::vector<ListedFile> ListFiles(const std::vector<const char*>& operands, const TransformRequest& request,
-                                  const std::optional<FileIdentity>& output_directory, FileReport& report);
+                                  const std::optional<FileKey>& output_directory, FileReport& report);

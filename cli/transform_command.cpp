@@ -117,10 +117,10 @@ int CheckWhereTo(const char* command, TransformRequest& request, const std::vect
   return kExitOk;
 }
 
-std::optional<FileIdentity> IdentityOfDirectory(const std::string& directory) {
+std::optional<FileKey> IdentityOfDirectory(const std::string& directory) {
   struct stat st;
   if (directory.empty() || stat(directory.c_str(), &st) != 0) return std::nullopt;
-  return FileIdentity{st.st_dev, st.st_ino};
+  return FileKey{st.st_dev, st.st_ino};
 }
 
 int Transform(const TransformRequest& request, const std::vector<const char*>& operands, const KeySource& source) {

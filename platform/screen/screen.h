@@ -111,6 +111,9 @@ class Screen {
   // Appends the input that arrives within `timeout_ms` (0: only what is
   // already there) and returns whether any did. It blocks without spinning.
   virtual bool WaitForInput(int timeout_ms, std::vector<InputEvent>& out) = 0;
+  // Ends a WaitForInput under way, or else the next one, at once and with no
+  // input. The one call that another thread than the program's may make.
+  virtual void Wake() = 0;
 };
 
 }  // namespace screen

@@ -34,6 +34,7 @@ class ObservedScreen : public screen::Screen {
   void SetPrimarySelectionText(std::string_view utf8) override { desktop_->SetPrimarySelectionText(utf8); }
   std::optional<std::string> PrimarySelectionText() override { return desktop_->PrimarySelectionText(); }
   bool WaitForInput(int timeout_ms, std::vector<screen::InputEvent>& out) override;
+  void Wake() override { desktop_->Wake(); }
 
  private:
   std::unique_ptr<screen::Screen> desktop_;

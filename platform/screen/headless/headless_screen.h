@@ -4,10 +4,12 @@
 // window 0 goes to the window that has the desktop's focus when it arrives.
 // A test that leaves a loop waiting for input that never comes is stopped
 // after five seconds of nothing but empty waits.
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +49,7 @@ class HeadlessScreen : public Screen {
   void SetPrimarySelectionText(std::string_view utf8) override { primary_ = std::string(utf8); }
   std::optional<std::string> PrimarySelectionText() override { return primary_; }
   bool WaitForInput(int timeout_ms, std::vector<InputEvent>& out) override;
+  void Wake() override;
 
   // ---- Input, delivered in the order pushed
   void Push(InputEvent event);
@@ -111,6 +114,9 @@ class HeadlessScreen : public Screen {
   int scale_ = 1;
   int work_x_ = 0, work_y_ = 0, work_width_ = 1024, work_height_ = 768;
   bool real_waits_ = false;
+  std::mutex wake_lock_;  // another thread's Wake ends a real wait
+  std::condition_variable wake_;
+  bool woken_ = false;
   int64_t starving_since_ms_ = -1;
   int starved_waits_ = 0;
   uint32_t clock_ms_ = 0;

@@ -83,6 +83,7 @@ SdlScreen::SdlScreen() {
   cursors_[static_cast<int>(Cursor::Arrow)] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   cursors_[static_cast<int>(Cursor::Wait)] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
   cursors_[static_cast<int>(Cursor::IBeam)] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
+  wake_event_ = SDL_RegisterEvents(1);
 }
 
 SdlScreen::~SdlScreen() {
@@ -275,6 +276,7 @@ bool SdlScreen::WaitForInput(int timeout_ms, std::vector<InputEvent>& out) {
     }
     int got = wait < 0 ? SDL_WaitEvent(&event) : wait == 0 ? SDL_PollEvent(&event) : SDL_WaitEventTimeout(&event, wait);
     if (flashing_ != 0 && SDL_TICKS_PASSED(SDL_GetTicks(), flash_end_)) EndFlash();
+    if (got && event.type == wake_event_) break;
     if (got) {
       Translate(event, out);
     } else if (!flash_wait) {
@@ -283,6 +285,14 @@ bool SdlScreen::WaitForInput(int timeout_ms, std::vector<InputEvent>& out) {
   }
   while (SDL_PollEvent(&event)) Translate(event, out);
   return out.size() > before;
+}
+
+// SDL_PushEvent may be called from any thread, and it ends SDL's wait.
+void SdlScreen::Wake() {
+  if (wake_event_ == static_cast<Uint32>(-1)) return;
+  SDL_Event event{};
+  event.type = wake_event_;
+  SDL_PushEvent(&event);
 }
 
 void SdlScreen::Translate(const SDL_Event& event, std::vector<InputEvent>& out) {

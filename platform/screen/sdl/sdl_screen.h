@@ -41,6 +41,7 @@ class SdlScreen : public Screen {
   std::optional<std::string> PrimarySelectionText() override;
 
   bool WaitForInput(int timeout_ms, std::vector<InputEvent>& out) override;
+  void Wake() override;
 
  private:
   SDL_Window* WindowOf(NativeId window) const;
@@ -65,6 +66,7 @@ class SdlScreen : public Screen {
   std::vector<std::string> dropped_;
   NativeId flashing_ = 0;  // the window whose colours are inverted until flash_end_
   Uint32 flash_end_ = 0;
+  Uint32 wake_event_ = 0;  // SDL's event queue is the one thing another thread may touch
 };
 
 }  // namespace screen
