@@ -24,9 +24,12 @@ struct HFONT__;
 using HFONT = HFONT__*;
 struct HDC__;
 using HDC = HDC__*;
+struct HWINEVENTHOOK__;
+using HWINEVENTHOOK = HWINEVENTHOOK__*;
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using DLGPROC = BOOL (*)(HWND, UINT, WPARAM, LPARAM);
+using WINEVENTPROC = void (*)(HWINEVENTHOOK hook, DWORD event, HWND hwnd, LONG id_object, LONG id_child);
 
 constexpr WORD LOWORD(uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
 constexpr WORD HIWORD(uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
@@ -314,6 +317,27 @@ const LPCSTR IDI_APPLICATION = MAKEINTRESOURCE(32512);
 constexpr WPARAM MK_LBUTTON = 0x0001;
 constexpr WPARAM MK_SHIFT = 0x0004;
 constexpr WPARAM MK_CONTROL = 0x0008;
+
+// ---- Accessibility events (SetWinEventHook, NotifyWinEvent)
+constexpr DWORD EVENT_SYSTEM_FOREGROUND = 0x0003;
+constexpr DWORD EVENT_SYSTEM_DIALOGSTART = 0x0010;
+constexpr DWORD EVENT_SYSTEM_DIALOGEND = 0x0011;
+constexpr DWORD EVENT_OBJECT_CREATE = 0x8000;
+constexpr DWORD EVENT_OBJECT_DESTROY = 0x8001;
+constexpr DWORD EVENT_OBJECT_SHOW = 0x8002;
+constexpr DWORD EVENT_OBJECT_HIDE = 0x8003;
+constexpr DWORD EVENT_OBJECT_FOCUS = 0x8005;
+constexpr DWORD EVENT_OBJECT_SELECTION = 0x8006;
+constexpr DWORD EVENT_OBJECT_STATECHANGE = 0x800A;
+constexpr DWORD EVENT_OBJECT_LOCATIONCHANGE = 0x800B;
+constexpr DWORD EVENT_OBJECT_NAMECHANGE = 0x800C;
+constexpr DWORD EVENT_OBJECT_VALUECHANGE = 0x800E;
+constexpr DWORD EVENT_OBJECT_TEXTSELECTIONCHANGED = 0x8014;
+// Which part of the window an event is about.
+constexpr LONG OBJID_WINDOW = 0;
+constexpr LONG OBJID_CARET = -8;
+constexpr LONG OBJID_CLIENT = -4;
+constexpr LONG CHILDID_SELF = 0;
 
 // ---- Scroll bar codes (WM_VSCROLL)
 constexpr WORD SB_LINEUP = 0;

@@ -2,6 +2,7 @@
 // The window manager stand-in: windows and classes, the message queue, dialogs
 // and the dialog manager, message boxes, cursors and icons. It knows no
 // desktop; it shows its windows through a Screen (platform/screen/screen.h).
+#include <functional>
 #include <string>
 
 #include "platform/window/resources.h"
@@ -15,8 +16,8 @@ class Screen;
 // before the first window is created; the screen outlives every window.
 void SetScreen(screen::Screen* screen);
 screen::Screen* GetScreen();
-// Destroys every window and forgets all classes and queued messages, so that a
-// test can start from nothing.
+// Destroys every window and forgets all classes, queued messages and event
+// hooks, so that a test can start from nothing.
 void ResetWindowManager();
 
 // ---- Window classes
@@ -84,6 +85,12 @@ void PostQuitMessage(int exit_code);
 // taken from the queue: negative (the high bit set) while the key is down.
 short GetKeyState(int vk);
 
+// The one call that a helper thread may make: `call` runs on the program's
+// thread the next time that thread looks for a message, in any message loop
+// and in YieldWhileBusy, and a wait for input ends for it. Calls run in the
+// order queued.
+void CallOnProgramThread(std::function<void()> call);
+
 // Called now and then by a program that works for long without returning to
 // its message loop, as programs of the old platform looked at their queue for
 // painting during long work: takes the desktop's events (which keeps the
@@ -142,6 +149,23 @@ BOOL ReleaseCapture();
 HWND GetCapture();
 HICON LoadIcon(HINSTANCE instance, LPCSTR name);  // nullptr instance: the standard IDI_ icons
 const IconTemplate* GetIconTemplate(HICON icon);
+
+// ---- Accessibility events, in process: a hook is called at once, on the
+// program's thread, for each event from event_min to event_max, with the
+// window and the part of it (OBJID_) the event is about. The window manager
+// itself tells of windows created, destroyed (parents before children),
+// shown and hidden, of the focus, of the window that becomes active
+// (EVENT_SYSTEM_FOREGROUND), of window text set (EVENT_OBJECT_NAMECHANGE)
+// and of the run of every modal dialog and message box (EVENT_SYSTEM_DIALOGSTART
+// when it is shown, EVENT_SYSTEM_DIALOGEND when its loop ends); a control
+// tells what only it knows (its value, selection, state, caret) itself.
+// nullptr for no procedure or an empty range.
+HWINEVENTHOOK SetWinEventHook(DWORD event_min, DWORD event_max, WINEVENTPROC proc);
+BOOL UnhookWinEvent(HWINEVENTHOOK hook);  // FALSE for a hook that is not set
+// Calls the hooks that hear the event in the order they were set. A hook may
+// set, remove and notify from inside its call: one removed meanwhile is not
+// called, one set meanwhile hears only the events after this one.
+void NotifyWinEvent(DWORD event, HWND hwnd, LONG id_object, LONG id_child);
 
 // ---- Clipboard text, UTF-8; a stray byte of a name goes out as U+FFFD.
 BOOL SetClipboardText(LPCSTR text);

@@ -1,19 +1,9 @@
 #include "platform/window/controls/control_support.h"
 
 #include "platform/window/paint.h"
-#include "platform/window/paint_device.h"
 #include "platform/window/window_manager.h"
 
 namespace wm {
-
-intptr_t StateSlotOf(HWND hwnd) { return GetWindowPtr(hwnd, kStateSlot); }
-
-void AttachState(HWND hwnd, void* state) { SetWindowPtr(hwnd, kStateSlot, reinterpret_cast<intptr_t>(state)); }
-
-void Notify(HWND control, WORD code) {
-  SendMessage(GetParent(control), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(control)), code),
-              reinterpret_cast<LPARAM>(control));
-}
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
 

@@ -11,6 +11,7 @@ LRESULT SetText(HWND hwnd, LPARAM lParam) {
   if (window == nullptr) return FALSE;
   window->text = lParam != 0 ? reinterpret_cast<LPCSTR>(lParam) : "";
   if (wm::IsTopLevel(*window) && window->native != 0) wm::TheDesktop().screen->SetTitle(window->native, window->text);
+  NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, hwnd, OBJID_WINDOW, CHILDID_SELF);
   return TRUE;
 }
 
@@ -89,9 +90,4 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     default:
       return 0;
   }
-}
-
-LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (proc == nullptr || wm::Find(hwnd) == nullptr) return 0;
-  return proc(hwnd, message, wParam, lParam);
 }

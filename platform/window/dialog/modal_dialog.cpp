@@ -18,6 +18,9 @@ int RunModalDialog(HWND dialog, HWND disabled_owner) {
   if (Window* window = Find(dialog); window != nullptr && window->native != 0 && TheDesktop().screen != nullptr)
     TheDesktop().screen->MakeModal(window->native);
   if (!state->ended && !IsWindowVisible(dialog)) ShowWindow(dialog, SW_SHOWNORMAL);
+  // It runs from when it is shown until its loop ends, however it ends.
+  const bool started = (state = DialogOf(dialog)) != nullptr && !state->ended;
+  if (started) NotifyWinEvent(EVENT_SYSTEM_DIALOGSTART, dialog, OBJID_WINDOW, CHILDID_SELF);
   MSG msg;
   while ((state = DialogOf(dialog)) != nullptr && !state->ended) {
     if (!GetMessage(&msg, nullptr, 0, 0)) {
@@ -30,6 +33,7 @@ int RunModalDialog(HWND dialog, HWND disabled_owner) {
       DispatchMessage(&msg);
     }
   }
+  if (started) NotifyWinEvent(EVENT_SYSTEM_DIALOGEND, dialog, OBJID_WINDOW, CHILDID_SELF);
   state = DialogOf(dialog);
   int result = (state != nullptr && state->ended) ? state->result : IDCANCEL;
   if (disabled_owner != nullptr && !IsWindowEnabled(disabled_owner)) {
