@@ -79,10 +79,16 @@ bool HandleBuffer::ReadFully(unsigned char* data, size_t count, int64_t offset, 
   return true;
 }
 
+// Writes in system calls of at most kSmallBuffer bytes: the kernel sizes the
+// blocks of memory it takes for the file's pages by the write, and on a
+// machine that hands free memory back to its host (a virtual machine) the
+// large blocks that writes of a MiB ask for come afresh and slowly, taking
+// twice as long as the same bytes written 64 KiB at a time.
 bool HandleBuffer::WriteFully(const unsigned char* data, size_t count, int64_t offset) {
   size_t done = 0;
   while (done < count) {
-    const ssize_t n = seam::Pwrite(fd_, name_, data + done, count - done, offset + static_cast<int64_t>(done));
+    const size_t chunk = std::min(count - done, kSmallBuffer);
+    const ssize_t n = seam::Pwrite(fd_, name_, data + done, chunk, offset + static_cast<int64_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
