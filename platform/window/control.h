@@ -61,15 +61,11 @@ void NotifyParent(HWND control, WORD code);
 // press at a time. A press that loses the focus half-way is no press.
 class PressTracker {
  public:
-  enum class Step {
-    NotMine,    // the message is not about pressing
-    Tracked,    // handled; no press completed
-    Completed,  // a press completed: the button acts now
-  };
-  // Mouse, space bar, BM_SETSTATE (shown pressed or released without acting)
-  // and BM_CLICK (a press and a release, as the mouse gives them, on an
-  // enabled button).
-  Step Track(HWND button, UINT message, WPARAM wParam, LPARAM lParam);
+  // Takes the mouse and space bar messages, BM_SETSTATE (shown pressed or
+  // released, without acting) and BM_CLICK (a press and a release, as the
+  // mouse gives them, on an enabled button), and answers true; `act` runs
+  // when a press completes, after which the button may be gone.
+  bool Handle(HWND button, UINT message, WPARAM wParam, LPARAM lParam, void (*act)(HWND button));
   // The focus went: the press ends, and does nothing.
   void Cancel(HWND button);
   bool pressed() const { return pressed_; }
