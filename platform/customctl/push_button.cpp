@@ -6,6 +6,7 @@
 #include "platform/customctl/custom_controls.h"
 #include "platform/window/control.h"
 #include "platform/window/paint.h"
+#include "platform/window/press_tracker.h"
 #include "platform/window/window_manager.h"
 
 namespace {

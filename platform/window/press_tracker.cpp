@@ -1,5 +1,6 @@
+#include "platform/window/press_tracker.h"
+
 #include "platform/window/control.h"
-#include "platform/window/controls/control_support.h"
 #include "platform/window/window_manager.h"
 
 namespace {
@@ -7,8 +8,8 @@ namespace {
 bool IsInside(HWND button, LPARAM lParam) {
   RECT client;
   GetClientRect(button, &client);
-  POINT pt = wm::MousePoint(lParam);
-  return pt.x >= client.left && pt.x < client.right && pt.y >= client.top && pt.y < client.bottom;
+  int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+  return x >= client.left && x < client.right && y >= client.top && y < client.bottom;
 }
 
 void ClickButton(HWND button) {
