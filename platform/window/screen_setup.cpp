@@ -10,6 +10,7 @@
 void SetScreen(screen::Screen* screen) {
   wm::TheDesktop().screen = screen;
   wm::StockOwnClasses();
+  wm::SetWakeTarget(screen);
 }
 
 void ResetWindowManager() {

@@ -2,6 +2,7 @@
 // The window manager stand-in: windows and classes, the message queue, dialogs
 // and the dialog manager, message boxes, cursors and icons. It knows no
 // desktop; it shows its windows through a Screen (platform/screen/screen.h).
+#include <functional>
 #include <string>
 
 #include "platform/window/resources.h"
@@ -83,6 +84,12 @@ void PostQuitMessage(int exit_code);
 // The state of VK_SHIFT, VK_CONTROL or VK_MENU as of the input message last
 // taken from the queue: negative (the high bit set) while the key is down.
 short GetKeyState(int vk);
+
+// The one call that a helper thread may make: `call` runs on the program's
+// thread the next time that thread looks for a message, in any message loop
+// and in YieldWhileBusy, and a wait for input ends for it. Calls run in the
+// order queued.
+void CallOnProgramThread(std::function<void()> call);
 
 // Called now and then by a program that works for long without returning to
 // its message loop, as programs of the old platform looked at their queue for

@@ -36,6 +36,7 @@ void YieldWhileBusy(HWND input_window) {
 
   MSG msg;
   for (int receives = 0;;) {
+    wm::RunHelperCalls();
     if (TakeForInputWindow(&msg, input_window)) {
       if (!IsDialogMessage(input_window, &msg)) {
         TranslateMessage(&msg);
