@@ -11,9 +11,12 @@
 #include <utility>
 
 #include "cipher/keystream.h"
+#include "cipher/run_finish.h"
 #include "cipher/run_record.h"
+#include "cipher/run_result.h"
 #include "cipher/run_signals.h"
 #include "cipher/transform_run.h"
+#include "platform/kernel/file_identity.h"
 #include "platform/kernel/file_locks.h"
 
 int16_t KeyLength = 0;
@@ -32,8 +35,8 @@ constexpr char kIntermediateName[] = "temp.dat";
 // Further names tried, "temp1.dat" and on, when "temp.dat" is taken.
 constexpr int kMoreIntermediateNames = 9999;
 
-// The record written for this run, kept up to date.
-RunRecord record;
+// Stage 2's XOR, for the checksum of its result while stage 1 runs.
+std::optional<MirrorStream> rewrite_mirror;
 
 // Checks the run's input and takes its buffer.
 void Prepare(const char* path, char* path_copy) {
@@ -52,42 +55,99 @@ void Prepare(const char* path, char* path_copy) {
     case NameKind::Other:
       return Fail(TransformStep::CheckFile, EINVAL);
   }
+  const std::optional<std::string> full = FullName(path_copy);
+  if (!full) return Fail(TransformStep::CheckFile);
+  run.file = *full;
 }
 
-// Opens the user's file, takes the run's lock on it and looks for an earlier
-// run on it that did not end.
+// Notes the record that makes the file unfit for a new run.
+void FailFor(TransformStep step, const std::string& record, const std::string& recorded_file = "") {
+  Fail(step, 0);
+  run.blocking_record = record;
+  run.blocking_file = recorded_file;
+}
+
+// What the records say of the file: it must be no run's intermediate file, and
+// an earlier run on it must have left it untouched. Such a run's copy, when
+// still its copy, and its record go; a run that may have rewritten part of it
+// is to be finished first (Unfinished). The lock is held: no run on the file
+// goes on.
+void LookAtRecords() {
+  const RecordedState state = RecordsInStateDirectory();
+  for (const RunRecord& other : state.runs) {
+    if (other.intermediate_identity.SameFile(run.identity))
+      return FailFor(TransformStep::Intermediate, other.record, other.file);
+  }
+  // A record that cannot be read may be this file's.
+  for (const RecordProblem& problem : state.problems) {
+    if (!problem.file.empty() && problem.file == run.file)
+      return FailFor(TransformStep::RecordUnusable, problem.record);
+  }
+  for (const RunRecord& earlier : state.runs) {
+    if (!earlier.identity.SameFile(run.identity)) continue;
+    const RunStanding standing = StandingOf(earlier);
+    if (standing != RunStanding::Untouched && standing != RunStanding::CopyLost)
+      return FailFor(TransformStep::Unfinished, earlier.record);
+    ClearRun(earlier);
+  }
+}
+
+// Opens the user's file, takes the run's lock on it and looks at what the
+// records say of it.
 void OpenSource(const char* path_copy) {
   SourceFile = _lopen(path_copy, OF_READWRITE);
   if (SourceFile == HFILE_ERROR) return Fail(TransformStep::OpenSource);
-  LockTheFile(SourceFile);
-  if (Failed()) return;
-  if (!StampOfFile(SourceFile, &run.stamp)) return Fail(TransformStep::ReadSource);
-  const std::optional<RunRecord> earlier = RunRecordOf(run.stamp);
-  if (!earlier) return;
-  if (earlier->progress == RunProgress::Rewriting) return Fail(TransformStep::Unfinished, 0);
-  // That run never touched the file, and it has ended: the lock says so.
-  RemoveFile(earlier->intermediate.c_str());
-  RemoveRunRecord(run.stamp);
+  const bool locked = TakeLock(SourceFile, &run.lock);
+  if (!IdentityOfFile(SourceFile, &run.identity)) return Fail(TransformStep::ReadSource);
+  if (!locked && errno != EAGAIN) return Fail(TransformStep::OpenSource);
+  if (!locked) {
+    // The intermediate file of a run going on is locked by it, too.
+    for (const RunRecord& other : RecordedRuns())
+      if (other.intermediate_identity.SameFile(run.identity))
+        return FailFor(TransformStep::Intermediate, other.record, other.file);
+    return Fail(TransformStep::Locked, EAGAIN);
+  }
+  LookAtRecords();
 }
 
-// Creates the intermediate file exclusively: "temp.dat", or the first of
-// "temp1.dat", "temp2.dat", ... that is not in use.
+// Creates the intermediate file exclusively beside the user's file, so that it
+// is as durable as the file: "temp.dat", or the first of "temp1.dat",
+// "temp2.dat", ... that is not in use. It is locked for the run, as the file is.
 void CreateIntermediate(char* name) {
+  const std::optional<std::string> directory = DirectoryOfFile(run.file.c_str());
+  if (!directory || directory->size() + sizeof "/temp9999.dat" > kMaxPath) {
+    run.intermediate = directory.value_or("");
+    return Fail(TransformStep::CreateIntermediate, directory ? ENAMETOOLONG : errno);
+  }
+  run.intermediate = *directory;
+  const std::string prefix = *directory + (*directory == "/" ? "" : "/");
   for (int attempt = 0;; ++attempt) {
-    if (attempt > 0) std::snprintf(name, kMaxPath, "temp%d.dat", attempt);
+    if (attempt == 0) {
+      std::snprintf(name, kMaxPath, "%s%s", prefix.c_str(), kIntermediateName);
+    } else {
+      std::snprintf(name, kMaxPath, "%stemp%d.dat", prefix.c_str(), attempt);
+    }
     IntermediateFile = _lcreat(name, kCreateNormal);
     if (IntermediateFile != HFILE_ERROR) break;
     if (errno != EEXIST || attempt == kMoreIntermediateNames) return Fail(TransformStep::CreateIntermediate);
   }
+  run.intermediate = name;
   run.intermediate_made = true;
+  if (!IdentityOfFile(IntermediateFile, &run.intermediate_identity)) return Fail(TransformStep::CreateIntermediate);
+  // Opened by another program in the moment since it was made.
+  if (!TakeLock(IntermediateFile, &run.intermediate_lock)) Fail(TransformStep::CreateIntermediate);
 }
 
-void Record(const char* path_copy, const char* name) {
-  const std::optional<std::string> file = FullName(path_copy);
-  const std::optional<std::string> intermediate = FullName(name);
-  if (!file || !intermediate) return Fail(TransformStep::RecordRun);
-  record = {*file, run.stamp, *intermediate, 0, RunProgress::Copying};
-  if (!WriteRunRecord(record)) return Fail(TransformStep::RecordRun);
+void Record() {
+  run.record.file = run.file;
+  run.record.identity = run.identity;
+  run.record.intermediate = run.intermediate;
+  run.record.intermediate_identity = {.device = run.intermediate_identity.device,
+                                      .inode = run.intermediate_identity.inode,
+                                      .born_ns = run.intermediate_identity.born_ns};
+  run.record.key_length = KeyLength;
+  run.record.boot = BootNumber();
+  if (!WriteRunRecord(run.record)) return Fail(TransformStep::RecordRun);
   run.recorded = true;
 }
 
@@ -96,9 +156,9 @@ void Record(const char* path_copy, const char* name) {
 void OpenOutput(const char* path_copy) {
   OutputFile = _lopen(path_copy, OF_READWRITE);
   if (OutputFile == HFILE_ERROR) return Fail(errno == ENOENT ? TransformStep::Changed : TransformStep::OpenOutput);
-  FileStamp now;
-  if (!StampOfFile(OutputFile, &now)) return Fail(TransformStep::OpenOutput);
-  if (!(now == run.stamp) || run.copied != run.stamp.size) Fail(TransformStep::Changed, 0);
+  FileIdentity now;
+  if (!IdentityOfFile(OutputFile, &now)) return Fail(TransformStep::OpenOutput);
+  if (!(now == run.identity) || run.copied != run.identity.size) Fail(TransformStep::Changed, 0);
 }
 
 void Transform(const char* path, char* path_copy, char* name) {
@@ -108,8 +168,10 @@ void Transform(const char* path, char* path_copy, char* name) {
   if (Failed()) return;
   CreateIntermediate(name);
   if (Failed()) return;
-  Record(path_copy, name);
+  Record();
   if (Failed()) return;
+  rewrite_mirror.emplace(KeyBuffer, KeyLength, run.block_size);
+  if (!rewrite_mirror->ok()) return Fail(TransformStep::Allocate, ENOMEM);
 
   KeystreamPass();
   if (Failed()) return;
@@ -120,45 +182,45 @@ void Transform(const char* path, char* path_copy, char* name) {
 
   OpenOutput(path_copy);
   if (Failed()) return;
-  record.progress = RunProgress::Rewriting;
-  record.intermediate_size = run.copied;
-  if (!WriteRunRecord(record)) return Fail(TransformStep::RecordRun);
+  run.record.progress = RunProgress::Rewriting;
+  run.record.intermediate_size = run.copied;
+  run.record.result = run.result;
+  if (!WriteRunRecord(run.record)) return Fail(TransformStep::RecordRun);
   Rewrite(run.copied);
   if (Failed()) return;
-  if (SyncFile(OutputFile) != 0) return Fail(TransformStep::SyncOutput);
-  FileStamp now;
-  if (StampOfFile(OutputFile, &now) && now.size != run.stamp.size) {
-    return Fail(now.size > run.stamp.size ? TransformStep::Grew : TransformStep::Changed, 0);
-  }
+  CheckRewrite(path_copy, run.copied);
   run.output_touched = run.output_touched || FileWritten(OutputFile);
+  if (Failed()) return;
   if (!Close(OutputFile)) return Fail(TransformStep::SyncOutput);
 }
 
 // Ends the run: removes the intermediate file and the record unless the run
-// has to be finished from them, and releases the lock last.
-TransformResult Finish(const char* name) {
+// has to be finished from them, and releases the locks last. A file that
+// another program changed while it was rewritten keeps both, so that nothing
+// is lost; one that it only lengthened holds the run's whole result, and only
+// the intermediate file stays, no longer needed.
+TransformResult Finish() {
   CloseAndWipe();
+  rewrite_mirror.reset();
   TransformResult result;
   const bool to_finish = Failed() && run.output_touched && run.failed_step != TransformStep::Grew;
   if (run.intermediate_made) {
     bool keep = to_finish || run.failed_step == TransformStep::Grew;
-    if (!keep) {
-      if (RemoveFile(name)) {
-        SyncDirectoryOf(name);
-      } else {
-        Fail(TransformStep::RemoveIntermediate);
-        keep = true;
-      }
+    if (!keep && !RemoveIntermediate()) {
+      Fail(TransformStep::RemoveIntermediate);
+      keep = true;
     }
-    if (keep) result.kept_intermediate = FullName(name).value_or(name);
+    if (keep) result.kept_intermediate = run.intermediate;
   }
-  if (run.recorded && !to_finish) RemoveRunRecord(run.stamp);
-  UnlockFile(run.lock);
-  FreeBuffer();
+  if (run.recorded && !to_finish) RemoveRunRecord(run.record);
+  EndRun();
   result.failed_step = run.failed_step;
   result.error = run.error;
   result.output_touched = run.output_touched;
   result.run_recorded = run.recorded && to_finish;
+  result.record = run.recorded && to_finish ? run.record.record : run.blocking_record;
+  result.recorded_file = run.blocking_file;
+  result.intermediate_directory = run.failed_step == TransformStep::CreateIntermediate ? run.intermediate : "";
   result.signal = RunSignal();
   return result;
 }
@@ -262,21 +324,36 @@ void KeystreamPass() {
   // 4095 whatever sizes the reads return.
   int32_t position = 0;
   DeriveSeed();
+  // What stage 2 will make of these bytes, summed while they are at hand.
+  Checksum result;
+  unsigned char scratch[kKeystreamBlock];
   do {
     const unsigned int got = _lread(SourceFile, WorkBuffer, kKeystreamBlock);
-    if (got == kFileCountError) return Fail(TransformStep::ReadSource);
+    if (got == kFileCountError) {
+      Fail(TransformStep::ReadSource);
+      break;
+    }
     const int32_t count = static_cast<int32_t>(got);
     const int64_t block_start = run.copied;
     while (position < static_cast<int32_t>(kKeystreamBlock) && position < block_start + count) {
       WorkBuffer[position - block_start] ^= KeystreamByte(NextKeystreamValue());
       ++position;
     }
-    if (_lwrite(IntermediateFile, WorkBuffer, got) != got) return Fail(TransformStep::WriteIntermediate);
+    if (_lwrite(IntermediateFile, WorkBuffer, got) != got) {
+      Fail(TransformStep::WriteIntermediate);
+      break;
+    }
+    if (rewrite_mirror) AddRewritten(result, *rewrite_mirror, WorkBuffer, got, block_start, scratch);
     run.copied += count;
     const bool go_on =
-        TransformProgress == nullptr || TransformProgress(TransformStage::Copy, run.copied, run.stamp.size);
-    if (!go_on || RunSignal() != 0) return Fail(TransformStep::Cancelled, 0);
+        TransformProgress == nullptr || TransformProgress(TransformStage::Copy, run.copied, run.identity.size);
+    if (!go_on || RunSignal() != 0) {
+      Fail(TransformStep::Cancelled, 0);
+      break;
+    }
   } while (!AtEnd(SourceFile, TransformStep::ReadSource));
+  explicit_bzero(scratch, sizeof scratch);
+  if (!Failed()) run.result = result.Hex();
 }
 
 void MirrorPass() {
@@ -292,13 +369,11 @@ void MirrorPass() {
 
 TransformResult TransformFile(const char* path) {
   run = Run{};
-  record = RunRecord{};
   CatchRunSignals();
   char path_copy[kMaxPath] = {};
   char name[kMaxPath] = {};
-  std::memcpy(name, kIntermediateName, sizeof kIntermediateName);
   Transform(path, path_copy, name);
-  TransformResult result = Finish(name);
+  TransformResult result = Finish();
   ReleaseRunSignals();
   return result;
 }

@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "cipher/keystream.h"
+#include "cipher/run_result.h"
 #include "cipher/run_signals.h"
 #include "platform/kernel/file_locks.h"
 
@@ -44,11 +46,9 @@ bool Close(HFILE& file) {
   return _lclose(closing) == 0;
 }
 
-void LockTheFile(HFILE file) {
-  run.lock = LockFile(file);
-  if (run.lock != kNoLock) return;
-  if (errno == EAGAIN) return Fail(TransformStep::Locked);
-  if (errno != ENOLCK && errno != EOPNOTSUPP && errno != EINVAL) Fail(TransformStep::OpenSource);
+bool TakeLock(HFILE file, HLOCK* lock) {
+  *lock = LockFile(file);
+  return *lock != kNoLock || errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL;
 }
 
 void TakeBuffer() {
@@ -62,6 +62,9 @@ void TakeBuffer() {
 
 void Rewrite(int64_t expected) {
   if (_llseek(IntermediateFile, 0, kSeekFromStart) == HFILE_ERROR) return Fail(TransformStep::ReadIntermediate);
+  // After MirrorPass the buffer holds exactly the bytes it wrote.
+  std::optional<Checksum> written;
+  if (run.result.empty()) written.emplace();
   do {
     if (RunSignal() != 0) return Fail(TransformStep::Interrupted, 0);
     const unsigned int got = _lread(IntermediateFile, WorkBuffer, static_cast<unsigned int>(run.block_size));
@@ -69,12 +72,38 @@ void Rewrite(int64_t expected) {
     ReadCount = static_cast<int32_t>(got);
     MirrorPass();
     if (Failed()) return;
+    if (written) written->Add(WorkBuffer, got);
     run.restored += ReadCount;
     if (TransformProgress != nullptr) TransformProgress(TransformStage::Rewrite, run.restored, expected);
   } while (!AtEnd(IntermediateFile, TransformStep::ReadIntermediate));
   if (Failed()) return;
   // The intermediate file changed under the run.
-  if (run.restored != expected) Fail(TransformStep::ReadIntermediate, EIO);
+  if (run.restored != expected) return Fail(TransformStep::ReadIntermediate, EIO);
+  if (written) run.result = written->Hex();
+}
+
+void CheckRewrite(const std::string& name, int64_t size) {
+  if (SyncFile(OutputFile) != 0) return Fail(TransformStep::SyncOutput);
+  FileIdentity now;
+  if (!IdentityOfFile(OutputFile, &now)) return Fail(TransformStep::ReadBack);
+  if (!ReadsBackAs(OutputFile, size, run.result)) {
+    return errno != 0 ? Fail(TransformStep::ReadBack) : Fail(TransformStep::Changed, 0);
+  }
+  if (now.size != size) return Fail(now.size > size ? TransformStep::Grew : TransformStep::Changed, 0);
+  // Renamed over, or removed, while it was rewritten: what was rewritten is no
+  // longer the user's file of that name.
+  FileIdentity named;
+  if (!IdentityOfName(name.c_str(), &named, true) || !named.SameFile(run.identity))
+    return Fail(TransformStep::Changed, 0);
+}
+
+bool RemoveIntermediate() {
+  FileIdentity named;
+  if (!IdentityOfName(run.intermediate.c_str(), &named)) return errno == ENOENT;
+  if (!named.SameFile(run.intermediate_identity)) return true;
+  if (!RemoveFile(run.intermediate.c_str())) return false;
+  SyncDirectoryOf(run.intermediate.c_str());
+  return true;
 }
 
 void CloseAndWipe() {
@@ -93,7 +122,9 @@ void CloseAndWipe() {
   ReadCount = 0;
 }
 
-void FreeBuffer() {
+void EndRun() {
+  UnlockFile(run.intermediate_lock);
+  UnlockFile(run.lock);
   std::free(WorkBuffer);
   WorkBuffer = nullptr;
 }

@@ -1,9 +1,0 @@
-#pragma once
-#include "platform/window/resources.h"
-
-namespace wm {
-
-// IDI_EXCLAMATION, IDI_HAND, IDI_QUESTION, IDI_ASTERISK, IDI_APPLICATION; else nullptr.
-const IconTemplate* StandardIcon(LPCSTR name);
-
-}  // namespace wm
