@@ -248,6 +248,9 @@ std::optional<RunRecord> UnfinishedRunOf(const char* path) {
   std::optional<RunRecord> found;
   for (const RunRecord& record : RecordedRuns()) {
     if (!record.identity.SameFile(identity)) continue;
+    // A run that never touched the file left nothing to finish.
+    const RunStanding standing = StandingOf(record);
+    if (standing == RunStanding::Untouched || standing == RunStanding::CopyLost) continue;
     if (!found || (found->progress == RunProgress::Copying && record.progress == RunProgress::Rewriting))
       found = record;
   }

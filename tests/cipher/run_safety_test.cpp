@@ -168,9 +168,10 @@ TEST_F(RunSafety, ASecondRunOnTheSameFileFailsAtOnceAndChangesNothing) {
         EXPECT_FALSE(second.output_touched);
         EXPECT_TRUE(std::filesystem::is_empty("elsewhere"));
         // Nor can the first run be "finished" while it goes on.
-        const std::optional<RunRecord> record = UnfinishedRunOf("data.bin");
-        ASSERT_TRUE(record);
-        EXPECT_EQ(FinishRun(*record).failed_step, TransformStep::Locked);
+        const std::vector<RunRecord> records = RecordedRuns();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_TRUE(RunGoesOn(records[0]));
+        EXPECT_EQ(FinishRun(records[0]).failed_step, TransformStep::Locked);
         EXPECT_TRUE(std::filesystem::exists("temp.dat"));
         Say(to_child, 'g');
       });

@@ -56,6 +56,20 @@ class CliRunSafety : public ::testing::Test {
     fs::remove(copy);
     return bytes;
   }
+  // A run of the file with the key, killed before its second write into
+  // `leaf` (the copy while copying, the file while rewriting).
+  void KillARunAtItsSecondWriteOf(const std::string& leaf) {
+    const std::optional<std::string> ended = cipher_test::RunInChild([&] {
+      cipher_test::SetKey(kKeyCp1252);
+      int writes = 0;
+      kernel_files::faults::Observe([&](kernel_files::faults::Call call, const std::string& name) {
+        if (call == kernel_files::faults::Call::Write && cipher_test::Leaf(name) == leaf && ++writes == 2)
+          kill(getpid(), SIGKILL);
+      });
+      TransformFile(File().c_str());
+    });
+    ASSERT_FALSE(ended) << "the run was not killed";
+  }
   std::string WithKeyFile(const Bytes& key) {
     WriteBytes(Name("schluessel"), key);
     fs::permissions(Name("schluessel"), fs::perms::owner_read | fs::perms::owner_write);
@@ -139,16 +153,7 @@ TEST_F(CliRunSafety, RecoverAndStatusRefuseAFifoWithoutWaitingOnIt) {
 
 TEST_F(CliRunSafety, ResumeNeverCostsAFileThatTookTheNameOfAStaleCopy) {
   // A run killed while it copied; its copy deleted, its name taken.
-  const std::optional<std::string> killed = cipher_test::RunInChild([&] {
-    cipher_test::SetKey(kKeyCp1252);
-    int writes = 0;
-    kernel_files::faults::Observe([&](kernel_files::faults::Call call, const std::string& name) {
-      if (call == kernel_files::faults::Call::Write && cipher_test::Leaf(name) == "temp.dat" && ++writes == 2)
-        kill(getpid(), SIGKILL);
-    });
-    TransformFile(File().c_str());
-  });
-  ASSERT_FALSE(killed);
+  ASSERT_NO_FATAL_FAILURE(KillARunAtItsSecondWriteOf("temp.dat"));
   ASSERT_EQ(RecordedRuns().size(), 1u);
   fs::remove(Name("temp.dat"));
   const Bytes mine = cipher_test::PatternBytes(3000, 6);
@@ -167,16 +172,7 @@ TEST_F(CliRunSafety, ResumeNeverCostsAFileThatTookTheNameOfAStaleCopy) {
 
 TEST_F(CliRunSafety, ARecordThatCannotBeUsedIsToldAndLetGoWithForgetWithoutTouchingAFile) {
   // A run killed while it rewrote; then its copy deleted: nothing can finish it.
-  const std::optional<std::string> killed = cipher_test::RunInChild([&] {
-    cipher_test::SetKey(kKeyCp1252);
-    int writes = 0;
-    kernel_files::faults::Observe([&](kernel_files::faults::Call call, const std::string& name) {
-      if (call == kernel_files::faults::Call::Write && cipher_test::Leaf(name) == "brief.txt" && ++writes == 2)
-        kill(getpid(), SIGKILL);
-    });
-    TransformFile(File().c_str());
-  });
-  ASSERT_FALSE(killed);
+  ASSERT_NO_FATAL_FAILURE(KillARunAtItsSecondWriteOf("brief.txt"));
   fs::remove(Name("temp.dat"));
   const Bytes half_done = ReadBytes(File());
   const std::string record = RecordedRuns().at(0).record;
