@@ -226,48 +226,80 @@ TransformResult Finish() {
 }
 
 // Writes consecutive groups from `from`, one write each, up to the first that
-// fails. Written out in a row, the writes let the compiler keep the output's
-// write cursor in a register from one to the next; in a loop it would read it
-// back from memory for every group.
-constexpr int kGroupsPerRound = 8;
+// fails. Where the groups are a power of two in size, the round is taken from
+// the block first: its copies then come from a local that no write can change,
+// and the compiler joins them into a few wide ones.
+constexpr int kGroupsPerRound = 16;
 template <int kLength, size_t... kGroups>
-bool WriteGroups(HFILE output, const unsigned char* from, std::index_sequence<kGroups...>) {
-  return ((_lwrite(output, from + kGroups * kLength, kLength) == kLength) && ...);
+[[gnu::always_inline]] inline bool WriteGroups(WriteCursor& output, const unsigned char* from,
+                                               std::index_sequence<kGroups...>) {
+  if constexpr ((kLength & (kLength - 1)) == 0) {
+    unsigned char round[sizeof...(kGroups) * kLength];
+    std::memcpy(round, from, sizeof round);
+    return ((_lwrite(output, round + kGroups * kLength, kLength) == kLength) && ...);
+  } else {
+    return ((_lwrite(output, from + kGroups * kLength, kLength) == kLength) && ...);
+  }
+}
+
+// XORs the block in place with the key's mirrored bytes, `mirror` holding the
+// XOR for each group position.
+template <int kLength>
+void MirrorBytes(unsigned char* block, int32_t count, const unsigned char* mirror) {
+  // A key that reads the same backwards (every key of one character) leaves
+  // the bytes as they are.
+  bool changes = false;
+  for (int i = 0; i < kLength; ++i) changes = changes || mirror[i] != 0;
+  if (!changes) return;
+  // The mirrored bytes for kLength pieces of 16 bytes: a whole number of
+  // pieces and of groups, so that piece k of the block takes piece k mod
+  // kLength of them.
+  using Piece = uint64_t __attribute__((vector_size(16)));
+  Piece pattern[kLength];
+  auto* pattern_bytes = reinterpret_cast<unsigned char*>(pattern);
+  std::memcpy(pattern_bytes, mirror, kLength);
+  for (size_t have = kLength; have < sizeof pattern; have *= 2) {
+    std::memcpy(pattern_bytes + have, pattern_bytes, std::min(have, sizeof pattern - have));
+  }
+  const int32_t pieces = count / 16;
+  auto xor_piece = [&](int32_t k, const Piece& with) {
+    Piece piece;
+    std::memcpy(&piece, block + 16 * k, 16);
+    piece ^= with;
+    std::memcpy(block + 16 * k, &piece, 16);
+  };
+  int32_t k = 0;
+  for (; k + kLength <= pieces; k += kLength) {
+#pragma GCC unroll 19
+    for (int j = 0; j < kLength; ++j) xor_piece(k + j, pattern[j]);
+  }
+  const int32_t pattern_start = 16 * k;  // a multiple of kLength: the pattern starts over here
+  for (int j = 0; k < pieces; ++k, ++j) xor_piece(k, pattern[j]);
+  for (int32_t p = 16 * pieces; p < count; ++p) block[p] ^= pattern_bytes[p - pattern_start];
+  explicit_bzero(pattern, sizeof pattern);
 }
 
 // Stage 2 for one block with a key length known when compiling: the block is
 // XORed in place, then each group is written straight from it, so that every
-// write is a copy of a fixed size. `mirror` holds the key's mirrored XOR for
-// each group position. False when a write fails.
+// write is a copy of a fixed size. False when a write fails.
 template <int kLength>
-bool MirrorBlock(HFILE output, unsigned char* block, int32_t count, const unsigned char* mirror) {
-  // The mirrored bytes for kLength words: a whole number of words and of
-  // groups, so that word w of the block takes word w mod kLength of them.
-  uint64_t pattern[kLength];
-  auto* pattern_bytes = reinterpret_cast<unsigned char*>(pattern);
-  for (int i = 0; i < 8 * kLength; ++i) pattern_bytes[i] = mirror[i % kLength];
-  const int32_t words = count / 8;
-  auto xor_word = [&](int32_t w, uint64_t with) {
-    uint64_t word;
-    std::memcpy(&word, block + 8 * w, 8);
-    word ^= with;
-    std::memcpy(block + 8 * w, &word, 8);
-  };
-  int32_t w = 0;
-  for (; w + kLength <= words; w += kLength) {
-    for (int j = 0; j < kLength; ++j) xor_word(w + j, pattern[j]);
-  }
-  for (int j = 0; w < words; ++w, ++j) xor_word(w, pattern[j]);
-  for (int32_t p = 8 * words; p < count; ++p) block[p] ^= mirror[p % kLength];
-  explicit_bzero(pattern, sizeof pattern);
-
+bool MirrorBlock(HFILE output_file, unsigned char* block, int32_t count, const unsigned char* mirror) {
+  MirrorBytes<kLength>(block, count, mirror);
   // The group position restarts at 0 with every block: whole groups from the
-  // block's start, eight to a round, then the short one that is left.
+  // block's start, a round at a time, then the short one that is left.
+  WriteCursor output(output_file);
   const int32_t whole = count - count % kLength;
   constexpr int32_t kRound = kGroupsPerRound * kLength;
+  constexpr auto kRoundGroups = std::make_index_sequence<kGroupsPerRound>();
   int32_t start = 0;
   for (; start + kRound <= whole; start += kRound) {
-    if (!WriteGroups<kLength>(output, block + start, std::make_index_sequence<kGroupsPerRound>())) return false;
+    // Where the room holds the whole round, its writes cannot fail, and the
+    // compiler drops the test of the room that each of them makes.
+    if (output.Holds(kRound)) {
+      WriteGroups<kLength>(output, block + start, kRoundGroups);
+    } else if (!WriteGroups<kLength>(output, block + start, kRoundGroups)) {
+      return false;
+    }
   }
   for (; start < whole; start += kLength) {
     if (_lwrite(output, block + start, kLength) != kLength) return false;

@@ -85,6 +85,9 @@ bool ReadsBackAs(HFILE file, int64_t size, const std::string& expected) {
     }
     sum.Add(piece.get(), got);
     done += got;
+    // Reading gigabytes back is a wait for the disk as a sync is: a program
+    // with windows keeps them alive meanwhile.
+    if (WhileWaitingForDisk != nullptr) WhileWaitingForDisk();
   }
   errno = 0;
   return sum.Hex() == expected;

@@ -13,6 +13,7 @@
 #include "cli/command.h"
 #include "cli/command_line.h"
 #include "cli/key_input.h"
+#include "cli/key_options.h"
 #include "cli/progress_bar.h"
 #include "platform/kernel/file_calls.h"
 #include "platform/kernel/file_identity.h"
@@ -28,24 +29,17 @@ constexpr const char* kHelp =
     "der Schl\u00fcsseldatei oder des Dateideskriptors gelesen; er wird an den Daten gepr\u00fcft, ein\n"
     "falscher Schl\u00fcssel \u00e4ndert nichts. Mit DATEI nur die Umwandlungen dieser Dateien.\n"
     "Ein Eintrag, dessen Dateien nicht mehr die der Umwandlung sind, wird nie verwendet; --forget\n"
-    "l\u00e4sst ihn los, ohne eine Datei anzur\u00fchren (DATEI: die Datei oder der Eintrag selbst).\n"
-    "\n"
-    "  --key-file DATEI  den Schl\u00fcssel aus DATEI lesen\n"
-    "  --key-fd N        den Schl\u00fcssel aus dem offenen Dateideskriptor N lesen\n"
-    "  --list            nur auflisten, nichts zu Ende f\u00fchren\n"
-    "  --forget          die Eintr\u00e4ge der DATEIen loslassen; ihre Dateien bleiben, wie sie sind\n"
-    "  --help            diese Hilfe\n";
+    "l\u00e4sst ihn los, ohne eine Datei anzur\u00fchren (DATEI: die Datei oder der Eintrag selbst).\n";
 
 constexpr int kListOption = 0x200;
 constexpr int kForgetOption = 0x201;
-constexpr int kHelpOption = 'h';
 constexpr option kOptions[] = {
-    {"key-file", required_argument, nullptr, kKeyFileOption},
-    {"key-fd", required_argument, nullptr, kKeyFdOption},
+    kKeyFileEntry,
+    kKeyFdEntry,
     {"list", no_argument, nullptr, kListOption},
     {"forget", no_argument, nullptr, kForgetOption},
-    {"help", no_argument, nullptr, kHelpOption},
-    {nullptr, 0, nullptr, 0},
+    kHelpEntry,
+    kEndOfOptions,
 };
 
 // The shared report of a failed run on the file's line, without its header.
@@ -188,13 +182,8 @@ int RunResume(int argc, char** argv) {
   bool list_only = false;
   bool forget = false;
   CommandLine line(argc, argv, "h", kOptions);
-  for (int code; (code = line.Next()) != -1;) {
-    std::string error;
+  for (int code; (code = NextOption(line, source)) != -1;) {
     switch (code) {
-      case kKeyFileOption:
-      case kKeyFdOption:
-        if (!TakeKeyOption(code, line.argument(), source, error)) return UsageError(argv[0], error);
-        break;
       case kListOption:
         list_only = true;
         break;
@@ -202,7 +191,11 @@ int RunResume(int argc, char** argv) {
         forget = true;
         break;
       case kHelpOption:
-        std::fputs(kHelp, stdout);
+        PrintHelp(kHelp, {kKeyFileHelp,
+                          kKeyFdHelp,
+                          {"--list", "nur auflisten, nichts zu Ende f\u00fchren"},
+                          {"--forget", "die Eintr\u00e4ge der DATEIen loslassen; ihre Dateien bleiben, wie sie sind"},
+                          {"--help", "diese Hilfe"}});
         return kExitOk;
       default:
         return kExitUsage;

@@ -9,6 +9,7 @@
 #include "cli/command.h"
 #include "cli/command_line.h"
 #include "cli/key_input.h"
+#include "cli/key_options.h"
 #include "platform/kernel/file_calls.h"
 
 namespace {
@@ -17,21 +18,11 @@ constexpr const char* kHelp =
     "Aufruf: velmar-cli status [--key-file DATEI | --key-fd N | --ask-key] DATEI...\n"
     "Sagt f\u00fcr jede DATEI, ob sie mit dem Schl\u00fcssel verschl\u00fcsselt oder unverschl\u00fcsselt aussieht,\n"
     "mit ihrem Dateityp. Ohne Schl\u00fcssel nur, ob sie wie ein bekannter Dateityp aussieht.\n"
-    "Keine Datei wird ver\u00e4ndert.\n"
-    "\n"
-    "  --key-file DATEI  den Schl\u00fcssel aus DATEI lesen\n"
-    "  --key-fd N        den Schl\u00fcssel aus dem offenen Dateideskriptor N lesen\n"
-    "  --ask-key         den Schl\u00fcssel am Terminal ohne Anzeige erfragen\n"
-    "  --help            diese Hilfe\n";
+    "Keine Datei wird ver\u00e4ndert.\n";
 
 constexpr int kAskKeyOption = 0x200;
-constexpr int kHelpOption = 'h';
 constexpr option kOptions[] = {
-    {"key-file", required_argument, nullptr, kKeyFileOption},
-    {"key-fd", required_argument, nullptr, kKeyFdOption},
-    {"ask-key", no_argument, nullptr, kAskKeyOption},
-    {"help", no_argument, nullptr, kHelpOption},
-    {nullptr, 0, nullptr, 0},
+    kKeyFileEntry, kKeyFdEntry, {"ask-key", no_argument, nullptr, kAskKeyOption}, kHelpEntry, kEndOfOptions,
 };
 
 std::string Unreadable(int error) {
@@ -80,20 +71,18 @@ std::string WithoutKey(const char* file, bool& readable) {
 int RunStatus(int argc, char** argv) {
   KeySource source;
   CommandLine line(argc, argv, "h", kOptions);
-  for (int code; (code = line.Next()) != -1;) {
-    std::string error;
+  for (int code; (code = NextOption(line, source)) != -1;) {
     switch (code) {
-      case kKeyFileOption:
-      case kKeyFdOption:
-        if (!TakeKeyOption(code, line.argument(), source, error)) return UsageError(argv[0], error);
-        break;
       case kAskKeyOption:
         if (source.from != KeySource::From::None)
           return UsageError(argv[0], "nur eine von --key-file, --key-fd und --ask-key");
         source.from = KeySource::From::Terminal;
         break;
       case kHelpOption:
-        std::fputs(kHelp, stdout);
+        PrintHelp(kHelp, {kKeyFileHelp,
+                          kKeyFdHelp,
+                          {"--ask-key", "den Schl\u00fcssel am Terminal ohne Anzeige erfragen"},
+                          {"--help", "diese Hilfe"}});
         return kExitOk;
       default:
         return kExitUsage;

@@ -10,6 +10,7 @@
 #include "frontend/cipher_app.h"
 #include "frontend/command_line.h"
 #include "frontend/program_icon.h"
+#include "platform/accessibility/accessibility.h"
 #include "platform/screen/sdl/desktop_screen.h"
 #include "platform/window/window_manager.h"
 #include "resources/program_resources.h"
@@ -41,8 +42,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   SetScreen(desktop.get());
+  // Only asks the desktop, on a helper thread, whether a screen reader runs.
+  accessibility::StartAccessibility("Velmar");
   HINSTANCE module = RegisterModuleResources(&ProgramResources());
-  ShowProgramIcon(module, *desktop);
+  ShowProgramIcon(*desktop);
   int status = WinMain(module, nullptr, command.file.data(), SW_SHOWNORMAL);
   ResetWindowManager();
   // The task's exit code keeps the low 8 bits of the status.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/accessibility/program_classes.h"
 #include "platform/window/paint.h"
 #include "platform/window/window_manager.h"
 
@@ -26,6 +27,7 @@ void SetShare(HWND bar, WPARAM requested) {
   const int old = static_cast<int>(GetWindowLong(bar, kShareIndex));
   if (share == old) return;
   SetWindowLong(bar, kShareIndex, share);
+  NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, bar, OBJID_CLIENT, CHILDID_SELF);
   RECT client;
   GetClientRect(bar, &client);
   const RECT before = FilledPart(client, old);
@@ -63,5 +65,7 @@ BOOL RegisterProgressBar(HINSTANCE instance) {
   wc.hInstance = instance;
   wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
   wc.lpszClassName = kProgressBarClass;
+  // Screen readers know it by what it tells them, not by its class's name.
+  accessibility::DescribeProgressBarClass(kProgressBarClass, PBM_GETSHARE, kProgressBarWhole);
   return RegisterClass(&wc);
 }

@@ -9,7 +9,7 @@ namespace {
 constexpr DWORD kChild = WS_VISIBLE;
 
 constexpr DialogItemTemplate kProgressItems[] = {
-    {"STATIC", "Die Datei wird kopiert. Abbrechen läßt sie unverändert.", kProgressCopyNote, 8, 6, 140, 18,
+    {"STATIC", "Die Datei wird kopiert. Abbrechen lässt sie unverändert.", kProgressCopyNote, 8, 6, 140, 18,
      kChild | SS_LEFT | SS_NOPREFIX},
     {"STATIC", "Die Datei wird neu geschrieben und kann jetzt nicht sicher abgebrochen werden.", kProgressRewriteNote,
      8, 6, 140, 18, SS_LEFT | SS_NOPREFIX},

@@ -13,10 +13,6 @@
 #include "platform/kernel/file_seam.h"
 #include "platform/kernel/handle_buffer.h"
 
-namespace kernel_files::detail {
-WriteRoom write_rooms[kMaxOpenFiles];
-}  // namespace kernel_files::detail
-
 DiskWaitHook WhileWaitingForDisk = nullptr;
 
 namespace {
@@ -24,7 +20,6 @@ namespace {
 namespace seam = kernel_files::seam;
 using kernel_files::detail::HandleBuffer;
 using kernel_files::detail::kMaxOpenFiles;
-using kernel_files::detail::write_rooms;
 using kernel_files::faults::Call;
 
 struct OpenFile {
@@ -44,11 +39,13 @@ OpenFile* Lookup(HFILE file) {
   return &open_files[file];
 }
 
-// A handle that may be used: open and without an earlier failed write-out.
+// A handle that may be used: open, without an earlier failed write-out, and
+// its room not held by a WriteCursor.
 OpenFile* Usable(HFILE file) {
   OpenFile* f = Lookup(file);
-  if (f != nullptr && f->buffer.error() != 0) {
-    errno = f->buffer.error();
+  if (f == nullptr) return nullptr;
+  if (f->buffer.error() != 0 || f->buffer.held()) {
+    errno = f->buffer.error() != 0 ? f->buffer.error() : EBUSY;
     return nullptr;
   }
   return f;
@@ -62,7 +59,7 @@ HFILE Reserve() {
     OpenFile& f = open_files[file];
     if (f.in_use) continue;
     f = OpenFile{};
-    if (!f.buffer.Reserve(&write_rooms[file])) return HFILE_ERROR;
+    if (!f.buffer.Reserve()) return HFILE_ERROR;
     return file;
   }
   errno = EMFILE;
@@ -92,10 +89,18 @@ int DescriptorOf(HFILE file) {
   return f == nullptr ? -1 : f->buffer.fd();
 }
 
-WriteRoom WriteThroughBuffer(HFILE file, const void* data, unsigned int count) {
-  OpenFile* f = Usable(file);
-  if (f == nullptr) return {};
-  return f->buffer.Write(data, count);
+WriteRoom TakeWriteRoom(HFILE file) {
+  OpenFile* f = Lookup(file);
+  return f == nullptr ? WriteRoom{} : f->buffer.TakeRoom();
+}
+
+void GiveBackWriteRoom(HFILE file, unsigned char* next) {
+  if (OpenFile* f = Lookup(file); f != nullptr && next != nullptr) f->buffer.GiveBack(next);
+}
+
+WriteRoom WriteThroughRoom(HFILE file, unsigned char* next, const void* data, unsigned int count) {
+  OpenFile* f = Lookup(file);
+  return f == nullptr ? WriteRoom{} : f->buffer.WriteThrough(next, data, count);
 }
 
 }  // namespace kernel_files::detail
@@ -161,6 +166,11 @@ HFILE _lcreat(const char* path, int attribute) {
     return HFILE_ERROR;
   }
   return Open(file, fd, std::move(name), true);
+}
+
+unsigned int _lwrite(HFILE file, const void* data, unsigned int count) {
+  OpenFile* f = Usable(file);
+  return f == nullptr ? kFileCountError : f->buffer.Write(data, count);
 }
 
 unsigned int _lread(HFILE file, void* buffer, unsigned int count) {

@@ -16,47 +16,43 @@ namespace kernel_files::detail {
 
 namespace {
 
-constexpr size_t kBufferSize = 64 * 1024;
 // After this many bytes written in a row the kernel is asked to start writing
 // them to the disk, so that the disk works while the caller goes on and a
 // later sync finds little left to do.
 constexpr int64_t kWriteBackSpan = 8 << 20;
-// Until this many bytes have gone through a handle's helper, it takes one
-// buffer at a time: a small file's write-outs and reads happen in the order,
-// and fail at the calls, that they would without it.
-constexpr int64_t kOneAtATime = 1 << 20;
+// Once this many write-outs are under way, the caller waits for the older
+// half of them: it then sleeps once for several pieces, and the helper is
+// woken for half as many at a time.
+constexpr uint64_t kPiecesUnderWay = BackgroundTask::kQueued;
 
 // Buffers are mapped one by one and unmapped when let go: a run's buffers
 // neither stay behind nor scatter the heap, so that memory stays flat from
 // one run to the next, and their bytes are gone from the process with them.
-unsigned char* NewBuffer() {
-  void* const buffer = mmap(nullptr, kBufferSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+unsigned char* NewBuffer(size_t size) {
+  void* const buffer = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return buffer == MAP_FAILED ? nullptr : static_cast<unsigned char*>(buffer);
 }
 
-void FreeBuffer(unsigned char* buffer) {
-  if (buffer != nullptr) munmap(buffer, kBufferSize);
+void FreeBuffer(unsigned char* buffer, size_t size) {
+  if (buffer != nullptr) munmap(buffer, size);
 }
 
 }  // namespace
 
-bool HandleBuffer::Reserve(WriteRoom* room) {
+bool HandleBuffer::Reserve() {
   *this = HandleBuffer{};
-  buffer_ = NewBuffer();
-  if (buffer_ == nullptr) {
+  buffer_ = {NewBuffer(kSmallBuffer), kSmallBuffer};
+  if (buffer_.data == nullptr) {
     errno = ENOMEM;
     return false;
   }
-  room_ = room;
-  *room_ = {};
   return true;
 }
 
 void HandleBuffer::Unreserve() {
   const int error = errno;
-  FreeBuffer(buffer_);
-  for (unsigned char* spare : spares_) FreeBuffer(spare);
-  if (room_ != nullptr) *room_ = {};
+  FreeBuffer(buffer_.data, buffer_.size);
+  for (const Buffer& spare : spares_) FreeBuffer(spare.data, spare.size);
   *this = HandleBuffer{};
   errno = error;
 }
@@ -83,10 +79,16 @@ bool HandleBuffer::ReadFully(unsigned char* data, size_t count, int64_t offset, 
   return true;
 }
 
+// Writes in system calls of at most kSmallBuffer bytes: the kernel sizes the
+// blocks of memory it takes for the file's pages by the write, and on a
+// machine that hands free memory back to its host (a virtual machine) the
+// large blocks that writes of a MiB ask for come afresh and slowly, taking
+// twice as long as the same bytes written 64 KiB at a time.
 bool HandleBuffer::WriteFully(const unsigned char* data, size_t count, int64_t offset) {
   size_t done = 0;
   while (done < count) {
-    const ssize_t n = seam::Pwrite(fd_, name_, data + done, count - done, offset + static_cast<int64_t>(done));
+    const size_t chunk = std::min(count - done, kSmallBuffer);
+    const ssize_t n = seam::Pwrite(fd_, name_, data + done, chunk, offset + static_cast<int64_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -118,7 +120,7 @@ bool HandleBuffer::WriteOutBytes(const unsigned char* data, size_t count, int64_
   return true;
 }
 
-size_t HandleBuffer::Pending() const { return mode_ == Mode::Writing ? static_cast<size_t>(room_->next - buffer_) : 0; }
+size_t HandleBuffer::Pending() const { return mode_ == Mode::Writing ? static_cast<size_t>(next_ - buffer_.data) : 0; }
 
 int64_t HandleBuffer::Position() const {
   return mode_ == Mode::Writing ? buffer_offset_ + static_cast<int64_t>(Pending()) : position_;
@@ -128,43 +130,52 @@ void HandleBuffer::Fail(int error) {
   position_ = Position();
   mode_ = Mode::Idle;
   error_ = error;
-  *room_ = {};
   errno = error;
 }
 
-// A buffer for the next job, and the helper thread, made when first needed;
-// nullptr when either cannot be had, and the handle then works without them.
-unsigned char* HandleBuffer::SpareForJob() {
+// Gives the buffer another size, its bytes let go; keeps it as it is when no
+// memory can be had for the new one.
+bool HandleBuffer::Resize(size_t size) {
+  if (buffer_.size == size) return true;
+  unsigned char* const resized = NewBuffer(size);
+  if (resized == nullptr) return false;
+  FreeBuffer(buffer_.data, buffer_.size);
+  buffer_ = {resized, size};
+  return true;
+}
+
+// A buffer for the caller while the helper writes out its last one, and the
+// helper thread, made when first needed; no buffer when either cannot be had,
+// and the handle then works without them.
+HandleBuffer::Buffer HandleBuffer::SpareForJob() {
   if (helper_ == nullptr) helper_ = BackgroundTask::Make();
-  if (helper_ == nullptr) return nullptr;
-  if (spares_.empty()) return NewBuffer();
-  unsigned char* const spare = spares_.back();
-  spares_.pop_back();
-  return spare;
+  if (helper_ == nullptr) return {};
+  const size_t size = written_ < kOneAtATime ? kSmallBuffer : kPiece;
+  while (!spares_.empty()) {
+    const Buffer spare = spares_.back();
+    spares_.pop_back();
+    if (spare.size == size) return spare;
+    FreeBuffer(spare.data, spare.size);
+  }
+  return {NewBuffer(size), size};
 }
 
-// How many jobs may wait or run at a time.
-size_t HandleBuffer::JobsAtATime() const { return streamed_ < kOneAtATime ? 1 : BackgroundTask::kQueued; }
-
-// Waits for the oldest job and takes it off the queue.
-HandleBuffer::Job HandleBuffer::TakeOldest() {
-  helper_->WaitFor(jobs_.front().number);
-  const Job job = jobs_.front();
-  jobs_.pop_front();
-  return job;
-}
-
-// Waits for every job and keeps their buffers; gives 0 or the errno of the
-// first write-out that failed.
-int HandleBuffer::FinishJobs() {
+// Waits for the `count` oldest write-outs and takes them off the queue,
+// keeping their buffers; gives 0 or the errno of the first that failed.
+int HandleBuffer::TakeOldest(size_t count) {
+  if (count == 0) return 0;
+  helper_->WaitFor(jobs_[count - 1].number);
   int error = 0;
-  while (!jobs_.empty()) {
-    const Job job = TakeOldest();
-    if (jobs_write_ && error == 0) error = job.error;
+  for (size_t k = 0; k < count; ++k) {
+    const Job& job = jobs_.front();
+    if (error == 0) error = job.error;
     spares_.push_back(job.buffer);
+    jobs_.pop_front();
   }
   return error;
 }
+
+int HandleBuffer::FinishJobs() { return TakeOldest(jobs_.size()); }
 
 // Waits for the write-behind; a failed write-out fails the handle, as it
 // would have had it been made here.
@@ -176,76 +187,53 @@ bool HandleBuffer::FinishBehind() {
 }
 
 bool HandleBuffer::Written() {
-  if (jobs_write_) FinishBehind();  // the write-outs under way, which set it
+  FinishBehind();  // the write-outs under way, which set it
   return wrote_;
 }
 
 void HandleBuffer::StartWriting() {
-  FinishJobs();  // reads ahead: what is written may change the bytes they read
   mode_ = Mode::Writing;
   buffer_offset_ = position_;
-  *room_ = {buffer_, buffer_ + kBufferSize};
-}
-
-// Gives the job to the helper.
-void HandleBuffer::StartJob(Job job) {
-  jobs_.push_back(job);
-  streamed_ += static_cast<int64_t>(jobs_write_ ? job.count : kBufferSize);
-  Job* const queued = &jobs_.back();  // stays in place while newer jobs are queued and older taken off
-  if (jobs_write_) {
-    queued->number = helper_->Start([this, queued] {
-      // After a failed write-out nothing more is written, as on the caller's
-      // own thread, where the failure would have stopped the handle.
-      if (helper_failed_ == 0)
-        helper_failed_ = WriteOutBytes(queued->buffer, queued->count, queued->offset) ? 0 : errno;
-      queued->error = helper_failed_;
-    });
-  } else {
-    queued->number = helper_->Start([this, queued] {
-      queued->error = ReadFully(queued->buffer, kBufferSize, queued->offset, &queued->count) ? 0 : errno;
-    });
-  }
+  Resize(written_ < kOneAtATime ? kSmallBuffer : kPiece);
+  next_ = buffer_.data;
 }
 
 // Hands the `pending` bytes of the buffer to the write-behind and takes
-// another buffer, once the oldest write-out is done if as many as may be are
-// under way. False, with the handle failed, when that write-out failed; true,
+// another buffer, once older write-outs are done if as many as may be are
+// under way. False, with the handle failed, when one of those failed; true,
 // with nothing done, when there is no helper.
 bool HandleBuffer::StartBehind(size_t pending, bool* started) {
   *started = false;
-  while (jobs_.size() >= JobsAtATime()) {
-    const Job job = TakeOldest();
-    spares_.push_back(job.buffer);
-    if (job.error != 0) {
+  const bool one_at_a_time = written_ < kOneAtATime;
+  const size_t under_way = one_at_a_time ? 1 : kPiecesUnderWay;
+  if (jobs_.size() >= under_way) {
+    if (const int error = TakeOldest(std::max<size_t>(1, jobs_.size() / 2)); error != 0) {
       FinishJobs();
-      Fail(job.error);
+      Fail(error);
       return false;
     }
   }
-  unsigned char* const next = SpareForJob();
-  if (next == nullptr) {
+  written_ += static_cast<int64_t>(pending);
+  const Buffer next = SpareForJob();
+  if (next.data == nullptr) {
     // Written out here, once the write-outs under way are done.
-    const int error = FinishJobs();
-    if (error != 0) Fail(error);
-    return error == 0;
+    written_ -= static_cast<int64_t>(pending);
+    return FinishBehind();
   }
-  jobs_write_ = true;
-  StartJob({.buffer = buffer_, .count = pending, .offset = buffer_offset_});
+  jobs_.push_back({.buffer = buffer_, .count = pending, .offset = buffer_offset_});
+  Job* const queued = &jobs_.back();  // stays in place while newer jobs are queued and older taken off
+  queued->number = helper_->Start(
+      [this, queued] {
+        // After a failed write-out nothing more is written, as on the caller's
+        // own thread, where the failure would have stopped the handle.
+        if (helper_failed_ == 0)
+          helper_failed_ = WriteOutBytes(queued->buffer.data, queued->count, queued->offset) ? 0 : errno;
+        queued->error = helper_failed_;
+      },
+      one_at_a_time ? 1 : kPiecesUnderWay / 2);
   buffer_ = next;
   *started = true;
   return true;
-}
-
-// Reads ahead of the buffer, as many buffers as may be under way.
-void HandleBuffer::StartAhead() {
-  jobs_write_ = false;
-  while (jobs_.size() < JobsAtATime()) {
-    const int64_t offset = jobs_.empty() ? buffer_offset_ + static_cast<int64_t>(kBufferSize)
-                                         : jobs_.back().offset + static_cast<int64_t>(kBufferSize);
-    unsigned char* const buffer = SpareForJob();
-    if (buffer == nullptr) return;
-    StartJob({.buffer = buffer, .offset = offset});
-  }
 }
 
 // Writes the buffer out and keeps the handle writing: a full buffer goes to
@@ -255,12 +243,15 @@ bool HandleBuffer::WriteOut(bool behind) {
   bool started = false;
   if (behind ? !StartBehind(pending, &started) : !FinishBehind()) return false;
   if (pending == 0) return true;
-  if (!started && !WriteOutBytes(buffer_, pending, buffer_offset_)) {
-    Fail(errno);
-    return false;
+  if (!started) {
+    if (!WriteOutBytes(buffer_.data, pending, buffer_offset_)) {
+      Fail(errno);
+      return false;
+    }
+    written_ += static_cast<int64_t>(pending);
   }
   buffer_offset_ += static_cast<int64_t>(pending);
-  *room_ = {buffer_, buffer_ + kBufferSize};
+  next_ = buffer_.data;
   return true;
 }
 
@@ -269,73 +260,91 @@ bool HandleBuffer::Flush() {
   if (!WriteOut(false)) return false;
   position_ = buffer_offset_;
   mode_ = Mode::Idle;
-  *room_ = {};
+  // The write-behind is over: its buffers are let go until it starts again.
+  for (const Buffer& spare : spares_) FreeBuffer(spare.data, spare.size);
+  spares_.clear();
   return true;
 }
 
-// Reads the buffer full from the handle's position, taking the read-ahead
-// when it holds those bytes; an empty buffer after it means the end of the
-// file.
-bool HandleBuffer::Refill() {
-  size_t got = 0;
-  if (!jobs_.empty() && !jobs_write_ && jobs_.front().offset == position_) {
-    const Job job = TakeOldest();
-    if (job.error != 0) {
-      spares_.push_back(job.buffer);
-      errno = job.error;
-      return false;
-    }
-    spares_.push_back(buffer_);
-    buffer_ = job.buffer;
-    got = job.count;
-  } else {
-    FinishJobs();  // reads ahead of another position
-    if (!ReadFully(buffer_, kBufferSize, position_, &got)) return false;
-  }
-  mode_ = Mode::Reading;
-  buffer_offset_ = position_;
-  buffer_fill_ = got;
-  // A full buffer: the bytes after it are read while the caller uses these.
-  // The end of the file: what was read past it is let go.
-  if (got == kBufferSize)
-    StartAhead();
-  else
-    FinishJobs();
-  return true;
-}
-
-// Bytes of the read-ahead buffer at the handle's position.
-size_t HandleBuffer::Buffered() const {
-  if (mode_ != Mode::Reading || position_ < buffer_offset_) return 0;
-  const int64_t end = buffer_offset_ + static_cast<int64_t>(buffer_fill_);
-  return position_ < end ? static_cast<size_t>(end - position_) : 0;
-}
-
-WriteRoom HandleBuffer::Write(const void* data, unsigned int count) {
+// Copies the bytes into the buffer, which is written out whenever it is
+// full; false with the handle failed when a write-out fails.
+bool HandleBuffer::Copy(const void* data, unsigned int count) {
   if (mode_ != Mode::Writing) StartWriting();
   auto* from = static_cast<const unsigned char*>(data);
   size_t left = count;
   while (left > 0) {
-    WriteRoom& room = *room_;
-    const size_t free = static_cast<size_t>(room.end - room.next);
-    if (free == kBufferSize && left >= kBufferSize) {
+    const size_t free = buffer_.size - Pending();
+    if (free == buffer_.size && left >= buffer_.size) {
       // A large write into an empty buffer goes straight to the file.
-      if (!FinishBehind()) return {};
+      if (!FinishBehind()) return false;
       if (!WriteOutBytes(from, left, buffer_offset_)) {
         Fail(errno);
-        return {};
+        return false;
       }
       buffer_offset_ += static_cast<int64_t>(left);
-      break;
+      written_ += static_cast<int64_t>(left);
+      return true;
     }
     const size_t n = std::min(free, left);
-    std::memcpy(room.next, from, n);
-    room.next += n;
+    std::memcpy(next_, from, n);
+    next_ += n;
     from += n;
     left -= n;
-    if (room.next == room.end && !WriteOut(true)) return {};
+    if (n == free && !WriteOut(true)) return false;
   }
-  return *room_;
+  return true;
+}
+
+unsigned int HandleBuffer::Write(const void* data, unsigned int count) {
+  return Copy(data, count) ? count : kFileCountError;
+}
+
+WriteRoom HandleBuffer::TakeRoom() {
+  if (held_ || error_ != 0) {
+    errno = held_ ? EBUSY : error_;
+    return {};
+  }
+  if (mode_ != Mode::Writing) StartWriting();
+  held_ = true;
+  return Room();
+}
+
+void HandleBuffer::GiveBack(unsigned char* next) {
+  if (!held_) return;
+  next_ = next;
+  held_ = false;
+}
+
+WriteRoom HandleBuffer::WriteThrough(unsigned char* next, const void* data, unsigned int count) {
+  if (next == nullptr || !held_) {
+    // The cursor holds no room: it was refused one, or a write through it failed.
+    errno = error_ != 0 ? error_ : EBUSY;
+    return {};
+  }
+  next_ = next;
+  if (Copy(data, count)) return Room();
+  held_ = false;
+  return {};
+}
+
+// Reads the buffer full from the handle's position; an empty buffer after it
+// means the end of the file.
+bool HandleBuffer::Refill() {
+  Resize(read_ < kOneAtATime ? kSmallBuffer : kPiece);
+  size_t got = 0;
+  if (!ReadFully(buffer_.data, buffer_.size, position_, &got)) return false;
+  read_ += static_cast<int64_t>(got);
+  mode_ = Mode::Reading;
+  buffer_offset_ = position_;
+  buffer_fill_ = got;
+  return true;
+}
+
+// Bytes of the buffer at the handle's position.
+size_t HandleBuffer::Buffered() const {
+  if (mode_ != Mode::Reading || position_ < buffer_offset_) return 0;
+  const int64_t end = buffer_offset_ + static_cast<int64_t>(buffer_fill_);
+  return position_ < end ? static_cast<size_t>(end - position_) : 0;
 }
 
 unsigned int HandleBuffer::Read(void* buffer, unsigned int count) {
@@ -345,18 +354,18 @@ unsigned int HandleBuffer::Read(void* buffer, unsigned int count) {
   while (done < count) {
     if (const size_t buffered = Buffered(); buffered > 0) {
       const size_t n = std::min<size_t>(buffered, count - done);
-      std::memcpy(to + done, buffer_ + (position_ - buffer_offset_), n);
+      std::memcpy(to + done, buffer_.data + (position_ - buffer_offset_), n);
       position_ += static_cast<int64_t>(n);
       done += n;
       continue;
     }
     const size_t left = count - done;
-    if (left >= kBufferSize) {
-      // A large read goes straight into the caller's buffer.
-      FinishJobs();
+    if (left >= kDirectRead) {
+      // A large read goes straight into the caller's memory, without a copy of its own.
       size_t got = 0;
       if (!ReadFully(to + done, left, position_, &got)) return kFileCountError;
       position_ += static_cast<int64_t>(got);
+      read_ += static_cast<int64_t>(got);
       done += got;
       break;
     }
@@ -367,19 +376,14 @@ unsigned int HandleBuffer::Read(void* buffer, unsigned int count) {
 }
 
 int HandleBuffer::AtEnd() {
-  if (mode_ == Mode::Writing) {
-    struct stat st;
-    if (fstat(fd_, &st) != 0) return HFILE_ERROR;
-    return st.st_size <= Position() ? 1 : 0;
-  }
   if (Buffered() > 0) return 0;
-  // Reading ahead answers the test and serves the next read.
-  if (!Refill()) return HFILE_ERROR;
-  return buffer_fill_ == 0 ? 1 : 0;
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return HFILE_ERROR;
+  return st.st_size <= Position() ? 1 : 0;
 }
 
 int HandleBuffer::SyncContents() {
-  if (jobs_write_ && !jobs_.empty()) {
+  if (!jobs_.empty()) {
     // The write-outs under way can wait for the disk as well, when it holds
     // back writers; their results are taken below.
     const uint64_t last = jobs_.back().number;
@@ -403,7 +407,6 @@ int HandleBuffer::Close() {
   FinishJobs();
   helper_.reset();
   if (seam::Close(fd_, name_) != 0 && error == 0) error = errno;
-  errno = 0;
   Unreserve();
   return error;
 }

@@ -2,6 +2,7 @@
 // The window manager stand-in: windows and classes, the message queue, dialogs
 // and the dialog manager, message boxes, cursors and icons. It knows no
 // desktop; it shows its windows through a Screen (platform/screen/screen.h).
+#include <functional>
 #include <string>
 
 #include "platform/window/resources.h"
@@ -84,6 +85,12 @@ void PostQuitMessage(int exit_code);
 // taken from the queue: negative (the high bit set) while the key is down.
 short GetKeyState(int vk);
 
+// The one call that a helper thread may make: `call` runs on the program's
+// thread the next time that thread looks for a message, in any message loop
+// and in YieldWhileBusy, and a wait for input ends for it. Calls run in the
+// order queued.
+void CallOnProgramThread(std::function<void()> call);
+
 // Called now and then by a program that works for long without returning to
 // its message loop, as programs of the old platform looked at their queue for
 // painting during long work: takes the desktop's events (which keeps the
@@ -121,6 +128,11 @@ LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPA
 UINT GetDlgItemText(HWND dialog, int id, LPSTR buffer, int max_count);
 BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text);
 BOOL CheckRadioButton(HWND dialog, int first_id, int last_id, int check_id);
+// What an automatic radio button does when it is pressed: checks itself and
+// unchecks the other radio buttons of its group, hidden and disabled ones
+// too. The group runs from the control with WS_GROUP at or before it up to
+// the next control with WS_GROUP, as the arrow keys walk it.
+void CheckAutoRadioButton(HWND radio);
 UINT IsDlgButtonChecked(HWND dialog, int id);
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
 BOOL MapDialogRect(HWND dialog, RECT* rect);  // dialog units to pixels with the dialog's font

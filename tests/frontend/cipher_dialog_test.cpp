@@ -427,7 +427,7 @@ TEST_F(CipherDialogTest, AModeThatDoesNotFitTheFileIsQuestionedAndEnterOrNeinCha
     const char* warning;  // part of the question
   };
   const Case cases[] = {
-      {"DeCrypt on a plain PDF", pdf, kDeCryptButton, "sieht unverschlüsselt aus (PDF document"},
+      {"DeCrypt on a plain PDF", pdf, kDeCryptButton, "sieht unverschlüsselt aus (PDF-Dokument)"},
       {"DeCrypt with a wrong key", oracle::TransformedBytes(pdf, "Geheim8"), kDeCryptButton,
        "Ist der Schlüssel richtig?"},
       {"Crypt on a PDF enciphered with this key", oracle::TransformedBytes(pdf, "Geheim7"), kCryptButton,

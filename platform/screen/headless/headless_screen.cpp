@@ -119,11 +119,19 @@ bool HeadlessScreen::WaitForInput(int timeout_ms, std::vector<InputEvent>& out) 
     return true;
   }
   if (real_waits_ && timeout_ms > 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+    std::unique_lock<std::mutex> lock(wake_lock_);
+    wake_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return woken_; });
+    woken_ = false;
   } else if (timeout_ms > 0) {
     NoteStarvation();
   }
   return false;
+}
+
+void HeadlessScreen::Wake() {
+  std::lock_guard<std::mutex> lock(wake_lock_);
+  woken_ = true;
+  wake_.notify_one();
 }
 
 void HeadlessScreen::NoteStarvation() {

@@ -4,10 +4,12 @@
 // window 0 goes to the window that has the desktop's focus when it arrives.
 // A test that leaves a loop waiting for input that never comes is stopped
 // after five seconds of nothing but empty waits.
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,9 +37,9 @@ class HeadlessScreen : public Screen {
   void SetTitle(NativeId window, std::string_view title) override;
   void Activate(NativeId window) override;
   void MakeModal(NativeId window) override;
-  void SetProgramIcon(const Frame& icon) override { icon_width_ = icon.width; }
+  void SetProgramIcon(const std::vector<Frame>& sizes) override { icon_width_ = sizes.empty() ? 0 : sizes[0].width; }
   void Present(NativeId window, const Frame& frame) override;
-  int ScaleFactor() const override { return scale_; }
+  double ScaleFactor() const override { return scale_; }
   void WorkArea(int* x, int* y, int* width, int* height) const override;
   void SetCursor(Cursor cursor) override { cursor_ = cursor; }
   void SetCapture(NativeId window) override { capture_ = window; }
@@ -47,6 +49,7 @@ class HeadlessScreen : public Screen {
   void SetPrimarySelectionText(std::string_view utf8) override { primary_ = std::string(utf8); }
   std::optional<std::string> PrimarySelectionText() override { return primary_; }
   bool WaitForInput(int timeout_ms, std::vector<InputEvent>& out) override;
+  void Wake() override;
 
   // ---- Input, delivered in the order pushed
   void Push(InputEvent event);
@@ -81,7 +84,7 @@ class HeadlessScreen : public Screen {
   NativeId CaptureWindow() const { return capture_; }
   const std::optional<std::string>& Clipboard() const { return clipboard_; }
   const std::optional<std::string>& PrimarySelection() const { return primary_; }
-  void SetScaleFactor(int scale) { scale_ = scale; }
+  void SetScaleFactor(double scale) { scale_ = scale; }
   void SetWorkArea(int x, int y, int width, int height);
 
  private:
@@ -108,9 +111,12 @@ class HeadlessScreen : public Screen {
   Cursor cursor_ = Cursor::Arrow;
   int beeps_ = 0;
   int icon_width_ = 0;
-  int scale_ = 1;
+  double scale_ = 1;
   int work_x_ = 0, work_y_ = 0, work_width_ = 1024, work_height_ = 768;
   bool real_waits_ = false;
+  std::mutex wake_lock_;  // another thread's Wake ends a real wait
+  std::condition_variable wake_;
+  bool woken_ = false;
   int64_t starving_since_ms_ = -1;
   int starved_waits_ = 0;
   uint32_t clock_ms_ = 0;

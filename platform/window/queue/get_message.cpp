@@ -16,6 +16,7 @@ constexpr int kBlockingWaitMs = 500;
 // The old platform's order: posted messages, then input, then the quit
 // request, then painting.
 bool TakeNext(MSG* msg, const wm::Filter& filter, bool remove) {
+  wm::RunHelperCalls();
   if (wm::TakePosted(msg, filter, remove)) return true;
   if (!wm::HasPendingInput()) wm::ReceiveScreenInput(0);
   if (wm::TakeInput(msg, filter, remove)) return true;

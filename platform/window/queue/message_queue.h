@@ -5,6 +5,10 @@
 
 #include "platform/window/win_types.h"
 
+namespace screen {
+class Screen;
+}
+
 namespace wm {
 
 struct Filter {
@@ -19,6 +23,10 @@ bool TakeFirstMatching(std::deque<MSG>& messages, MSG* out, const Filter& filter
 bool TakePosted(MSG* out, const Filter& filter, bool remove);
 bool TakeQuit(MSG* out, const Filter& filter, bool remove);
 void ClearQueue();
+// The calls that helper threads queued (CallOnProgramThread), run now; and the
+// screen that a queued call wakes.
+void RunHelperCalls();
+void SetWakeTarget(screen::Screen* screen);
 DWORD CurrentTime();  // milliseconds, the clock of message times
 
 }  // namespace wm

@@ -1,13 +1,17 @@
-#include "platform/window/core/classes.h"
+// The window manager set up on a screen, and taken back to nothing: the one
+// place that knows every part of it.
 #include "platform/window/core/registry.h"
 #include "platform/window/core/win_events.h"
+#include "platform/window/program_classes.h"
 #include "platform/window/queue/input.h"
 #include "platform/window/queue/message_queue.h"
 #include "platform/window/window_manager.h"
 
-void SetScreen(screen::Screen* screen) { wm::TheDesktop().screen = screen; }
-
-screen::Screen* GetScreen() { return wm::TheDesktop().screen; }
+void SetScreen(screen::Screen* screen) {
+  wm::TheDesktop().screen = screen;
+  wm::StockOwnClasses();
+  wm::SetWakeTarget(screen);
+}
 
 void ResetWindowManager() {
   using namespace wm;
@@ -16,12 +20,8 @@ void ResetWindowManager() {
   ForgetWinEventHooks();
   ClearQueue();
   ClearInput();
-  ForgetAllClasses();
+  RestockOwnClasses();
   screen::Screen* screen = TheDesktop().screen;
   TheDesktop() = Desktop{};
   TheDesktop().screen = screen;
-}
-
-void MessageBeep(UINT) {
-  if (screen::Screen* screen = wm::TheDesktop().screen) screen->Beep();
 }
