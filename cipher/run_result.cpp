@@ -1,5 +1,11 @@
 #include "cipher/run_result.h"
 
+// The sums of this file take the best vector instructions the processor has
+// (AVX2, AVX-512), chosen when first called: several times faster than the
+// baseline's SSE2, and the read-back then costs little more than the copy
+// out of the cache.
+#include <xxh_x86dispatch.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
