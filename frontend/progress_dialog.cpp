@@ -31,8 +31,9 @@ BOOL TProgressDialog::Open() {
   WNDCLASS known;
   if (!GetClassInfo(Module(), kProgressBarClass, &known) && !RegisterProgressBar(Module())) return FALSE;
   if (!Create()) return FALSE;
-  ShowWindow(HWindow, SW_SHOWNORMAL);
   // As under a modal dialog: a click on the owner brings this window forward.
+  // Disabled before this window is shown, which the desktop then learns is a
+  // modal dialog of its owner, as the others are.
   if (HWND owner = GetParent(HWindow); owner != nullptr && IsWindowEnabled(owner)) {
     // A window that is disabled loses the capture; the run's wait keeps it.
     HWND capture = GetCapture();
@@ -40,6 +41,7 @@ BOOL TProgressDialog::Open() {
     disabled_owner_ = owner;
     if (capture != nullptr && GetCapture() == nullptr) SetCapture(capture);
   }
+  ShowWindow(HWindow, SW_SHOWNORMAL);
   return TRUE;
 }
 

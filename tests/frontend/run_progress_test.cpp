@@ -108,6 +108,7 @@ TEST_F(RunProgressTest, ALongRunShowsTheFileAndTheShareAndAbbrechenStopsTheCopy)
   EXPECT_EQ(window, FindTopLevel("Fortschritt"));
   EXPECT_EQ(GetParent(window), main_) << "owned by the main dialog";
   EXPECT_FALSE(IsWindowEnabled(main_));
+  EXPECT_TRUE(Screen().Window(Screen().FindShownWindow("Fortschritt"))->modal) << "to the desktop, a modal dialog";
   EXPECT_EQ(GetActiveWindow(), window);
   EXPECT_EQ(GetCapture(), main_) << "the run's capture stays";
   EXPECT_EQ(Text(window, kProgressFileName), "Bericht 2026.txt");
