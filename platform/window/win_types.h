@@ -130,6 +130,7 @@ constexpr DWORD BS_AUTORADIOBUTTON = 0x0009;
 constexpr DWORD BS_TYPEMASK = 0x000F;
 constexpr DWORD LBS_NOTIFY = 0x0001;
 constexpr DWORD LBS_SORT = 0x0002;
+constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x0100;  // the height as given, a row cut at the bottom if need be
 
 // ---- Window messages
 constexpr UINT WM_CREATE = 0x0001;

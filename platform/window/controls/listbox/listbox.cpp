@@ -226,6 +226,20 @@ void Wheel(HWND hwnd, ListBoxState& state, WPARAM wParam) {
   SetTop(hwnd, state, state.top - delta * kWheelRows / WHEEL_DELTA);
 }
 
+// As the old platform's list boxes are unless LBS_NOINTEGRALHEIGHT: no
+// taller than their whole rows, so that none shows cut off at the bottom.
+// The rows' height follows the font, so the box is fitted again to a new one.
+void KeepWholeRows(HWND hwnd) {
+  if (HasStyle(hwnd, LBS_NOINTEGRALHEIGHT)) return;
+  RECT box;
+  GetWindowRect(hwnd, &box);
+  const int height = WholeRowsHeight(hwnd, box.bottom - box.top);
+  if (height == box.bottom - box.top) return;
+  POINT corner{box.left, box.top};
+  if (HWND parent = GetParent(hwnd)) ScreenToClient(parent, &corner);
+  MoveWindow(hwnd, corner.x, corner.y, box.right - box.left, height, TRUE);
+}
+
 LRESULT CopyItem(const ListBoxState& state, WPARAM index, LPARAM buffer) {
   if (!ValidIndex(state, index) || buffer == 0) return LB_ERR;
   const std::string& item = state.items[index];
@@ -278,7 +292,12 @@ LRESULT ListBox::Message(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       Scroll(hwnd, state_, LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
       return 0;
     case WM_SIZE:
+      KeepWholeRows(hwnd);
       SetTop(hwnd, state_, state_.top);
+      return 0;
+    case WM_SETFONT:
+      DefWindowProc(hwnd, message, wParam, lParam);
+      KeepWholeRows(hwnd);
       return 0;
     case LB_ADDSTRING:
       return Insert(hwnd, state_, reinterpret_cast<LPCSTR>(lParam), -1, HasStyle(hwnd, LBS_SORT));
