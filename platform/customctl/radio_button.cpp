@@ -21,6 +21,7 @@ void SetChecked(HWND radio, bool checked) {
   if (IsChecked(radio) == checked) return;
   SetWindowLong(radio, kCheckIndex, checked ? 1 : 0);
   InvalidateRect(radio, nullptr, FALSE);
+  NotifyWinEvent(EVENT_OBJECT_STATECHANGE, radio, OBJID_CLIENT, CHILDID_SELF);
 }
 
 bool IsRadio(HWND hwnd) { return (SendMessage(hwnd, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) != 0; }

@@ -28,6 +28,7 @@ void SetCheck(HWND hwnd, ButtonState& state, bool checked) {
   if (state.checked == checked) return;
   state.checked = checked;
   Redraw(hwnd);
+  NotifyWinEvent(EVENT_OBJECT_STATECHANGE, hwnd, OBJID_CLIENT, CHILDID_SELF);
 }
 
 // Checks this radio button and clears the others of its group.

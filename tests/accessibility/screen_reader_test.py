@@ -1,0 +1,254 @@
+"""A screen reader's view of the program, through the desktop's own
+accessibility bus: Xvfb, a session bus and the AT-SPI bus started here, and
+pyatspi as the client, as Orca reads and drives a program."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import warnings
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
+
+PROGRAM = sys.argv.pop(1)
+# libatspi renamed its interface getters; both names work in the versions Debian ships.
+warnings.simplefilter("ignore", DeprecationWarning)
+BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+
+
+def set_accessibility(enabled):
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                  GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled", GLib.Variant("b", enabled))),
+                  None, Gio.DBusCallFlags.NONE, 5000, None)
+
+
+def wait_for(what, timeout=10.0):
+    """Turns GLib's loop until `what` gives something, so that events arrive meanwhile."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        GLib.MainContext.default().iteration(False)
+        found = what()
+        if found:
+            return found
+        time.sleep(0.02)
+    return None
+
+
+def children(node):
+    return [node.get_child_at_index(i) for i in range(node.get_child_count())]
+
+
+def states(node):
+    state_set = node.get_state_set()
+    return {s for s in Atspi.StateType.__enum_values__.values() if state_set.contains(s)}
+
+
+def role(node):
+    return node.get_role_name()
+
+
+def find(node, role_name, name=None):
+    for child in children(node):
+        if role(child) == role_name and (name is None or child.get_name() == name):
+            return child
+    return None
+
+
+def label_of(node):
+    for relation in node.get_relation_set():
+        if relation.get_relation_type() == Atspi.RelationType.LABELLED_BY:
+            return relation.get_target(0).get_name()
+    return None
+
+
+def text_of(node):
+    text = node.get_text_iface()
+    return text.get_text(0, text.get_character_count())
+
+
+class Desktop:
+    """Xvfb with a German keyboard and the accessibility bus, for the whole run."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-noreset"],
+                                     pass_fds=[write], stderr=subprocess.DEVNULL)
+        os.close(write)
+        self.display = ":" + os.read(read, 32).decode().strip()
+        os.close(read)
+        os.environ["DISPLAY"] = self.display
+        subprocess.run(["setxkbmap", "de"], check=True)
+        self.launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"], stderr=subprocess.DEVNULL)
+        wait_for(lambda: subprocess.run(["gdbus", "introspect", "--session", "--dest", "org.a11y.Bus",
+                                         "--object-path", "/org/a11y/bus"], capture_output=True).returncode == 0)
+
+    def close(self):
+        self.launcher.terminate()
+        self.xvfb.terminate()
+
+
+class Program:
+    def __init__(self, directory, environment=None):
+        self.process = subprocess.Popen([PROGRAM], cwd=directory, env=environment or os.environ,
+                                        stderr=subprocess.PIPE, text=True)
+
+    def application(self, timeout=10.0):
+        def look():
+            desktop = Atspi.get_desktop(0)
+            for app in children(desktop):
+                if app is not None and app.get_name() == "Velmar" and app.get_process_id() == self.process.pid:
+                    return app
+            return None
+        return wait_for(look, timeout)
+
+    def close(self):
+        self.process.kill()
+        return self.process.communicate()[1]
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *args], check=True, timeout=30)
+
+
+class ScreenReaderTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.close()
+
+    def setUp(self):
+        set_accessibility(True)
+        self.directory = tempfile.TemporaryDirectory()
+        self.program = Program(self.directory.name)
+        self.app = self.program.application()
+        self.assertIsNotNone(self.app, "the program did not appear on the accessibility bus")
+        self.dialog = wait_for(lambda: find(self.app, "dialog", "VelmarDialog"))
+        self.assertIsNotNone(self.dialog)
+        self.events = []
+        self.listener = Atspi.EventListener.new(lambda event: self.events.append(event))
+
+    def tearDown(self):
+        self.listener.deregister("object:state-changed:focused")
+        self.program.close()
+        self.directory.cleanup()
+
+    def window_to_front(self, title):
+        window = subprocess.run(["xdotool", "search", "--sync", "--name", "^" + title + "$"], capture_output=True,
+                                text=True, timeout=10).stdout.split()[0]
+        xdotool("windowfocus", "--sync", window)
+
+    def test_the_main_dialog_reads_as_the_table_says(self):
+        expected = [
+            ("text", "Dateiname", "Dateiname :", {Atspi.StateType.FOCUSED, Atspi.StateType.EDITABLE}),
+            ("label", "Dateiname :", None, set()),
+            ("password text", "Schlüssel", "Schlüssel :", {Atspi.StateType.EDITABLE, Atspi.StateType.FOCUSABLE}),
+            ("label", "Schlüssel :", None, set()),
+            ("push button", "Ok", None, {Atspi.StateType.FOCUSABLE, Atspi.StateType.ENABLED}),
+            ("push button", "Hilfe", None, {Atspi.StateType.FOCUSABLE}),
+            ("push button", "Abbruch", None, {Atspi.StateType.FOCUSABLE}),
+            ("radio button", "Crypt", None, {Atspi.StateType.CHECKED}),
+            ("radio button", "DeCrypt", None, set()),
+            ("separator", "", None, set()),
+            ("icon", "", None, set()),
+        ]
+        self.assertIn(Atspi.StateType.ACTIVE, states(self.dialog))
+        found = children(self.dialog)
+        self.assertEqual([(role(n), n.get_name()) for n in found], [(r, name) for r, name, _, _ in expected])
+        for node, (_, name, label, wanted) in zip(found, expected):
+            with self.subTest(name):
+                self.assertEqual(label_of(node), label)
+                self.assertLessEqual(wanted, states(node))
+        self.assertNotIn(Atspi.StateType.CHECKED, states(found[8]))
+        ok = found[4].get_action_iface()
+        self.assertEqual((ok.get_n_actions(), ok.get_action_name(0), ok.get_key_binding(0)), (1, "press", "<Alt>o"))
+        self.assertEqual(found[7].get_action_iface().get_action_name(0), "select")
+        group = [r for r in found[7].get_relation_set() if r.get_relation_type() == Atspi.RelationType.MEMBER_OF][0]
+        self.assertEqual([group.get_target(i).get_name() for i in range(group.get_n_targets())], ["Crypt", "DeCrypt"])
+        defaults = [n.get_name() for n in found[4:7] if Atspi.StateType.IS_DEFAULT in states(n)]
+        self.assertEqual(len(defaults), 1)
+
+    def test_typed_name_is_read_back_and_the_key_only_as_marks_and_tab_moves_the_focus(self):
+        self.listener.register("object:state-changed:focused")
+        self.window_to_front("VelmarDialog")
+        name_field, key_field = children(self.dialog)[0], children(self.dialog)[2]
+        xdotool("type", "--delay", "20", "Brief an Jürgen.txt")
+        self.assertEqual(wait_for(lambda: text_of(name_field) == "Brief an Jürgen.txt" or None), True)
+        self.assertEqual(name_field.get_text_iface().get_caret_offset(), len("Brief an Jürgen.txt"))
+        xdotool("key", "Tab")
+        xdotool("type", "--delay", "20", "geheim")
+        self.assertEqual(wait_for(lambda: text_of(key_field) == "******" or None), True)
+        self.assertEqual(role(key_field), "password text")
+        xdotool("key", "Tab")
+        focused = wait_for(lambda: [e.source.get_name() for e in self.events if e.detail1 == 1][-2:] == ["Schlüssel", "Ok"]
+                           or None)
+        self.assertTrue(focused, [(e.source.get_name(), e.detail1) for e in self.events])
+
+    def test_ok_pressed_through_its_action_shows_the_key_error_as_an_alert(self):
+        with open(os.path.join(self.directory.name, "daten.bin"), "wb") as data:
+            data.write(b"x" * 100)
+        self.window_to_front("VelmarDialog")
+        xdotool("type", "--delay", "20", "daten.bin")
+        wait_for(lambda: text_of(children(self.dialog)[0]) == "daten.bin" or None)
+        self.assertTrue(children(self.dialog)[4].get_action_iface().do_action(0))
+        alert = wait_for(lambda: find(self.app, "alert", "FehlerMeldung"))
+        self.assertIsNotNone(alert, [(role(w), w.get_name()) for w in children(self.app)])
+        self.assertIn("Ihr Schlüssel ist ungültig !", [n.get_name() for n in children(alert) if role(n) == "label"])
+        self.assertIn(Atspi.StateType.MODAL, states(alert))
+        self.assertNotIn(Atspi.StateType.SENSITIVE, states(self.dialog))
+
+    def test_the_file_dialog_reads_as_a_dialog_with_its_lists(self):
+        for name in ("beta.txt", "alpha.txt"):
+            open(os.path.join(self.directory.name, name), "w").close()
+        os.mkdir(os.path.join(self.directory.name, "briefe"))
+        self.assertTrue(children(self.dialog)[4].get_action_iface().do_action(0))
+        files = wait_for(lambda: find(self.app, "dialog", "Datei Öffnen"))
+        self.assertIsNotNone(files)
+        lists = [n for n in children(files) if role(n) == "list"]
+        self.assertEqual([n.get_name() for n in lists], ["Dateien", "Verzeichnisse"])
+        self.assertEqual([i.get_name() for i in children(lists[0])], ["alpha.txt", "beta.txt"])
+        self.assertIn("[briefe]", [i.get_name() for i in children(lists[1])])
+        self.assertEqual(label_of(find(files, "text")), "Datei&name:".replace("&", ""))
+        # Selecting a file by its action puts its name in the dialog's field.
+        self.assertTrue(children(lists[0])[1].get_action_iface().do_action(0))
+        self.assertTrue(wait_for(lambda: text_of(find(files, "text")) == "beta.txt" or None))
+        self.assertTrue(wait_for(lambda: Atspi.StateType.SELECTED in states(children(lists[0])[1]) or None))
+
+
+class WithoutScreenReaderTest(unittest.TestCase):
+    """Nobody asked: the program stays off the accessibility bus and says nothing."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.close()
+
+    def run_quietly(self, environment):
+        with tempfile.TemporaryDirectory() as directory:
+            program = Program(directory, environment)
+            self.assertIsNone(program.application(timeout=2.0))
+            self.assertEqual(program.close(), "")
+
+    def test_accessibility_not_asked_for(self):
+        set_accessibility(False)
+        self.run_quietly(None)
+
+    def test_no_session_bus_at_all(self):
+        environment = {k: v for k, v in os.environ.items() if k not in ("DBUS_SESSION_BUS_ADDRESS",)}
+        environment["XDG_RUNTIME_DIR"] = tempfile.gettempdir() + "/no-such-runtime-dir"
+        self.run_quietly(environment)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
