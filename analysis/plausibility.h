@@ -2,6 +2,7 @@
 // Whether a file looks enciphered with the key in KeyBuffer: the file's first
 // 64 KiB as they are and as the transform would make them, both looked at
 // with libmagic. Neither the file nor the key is changed.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,10 +22,16 @@ struct Plausibility {
   int error = 0;  // errno when the file could not be read
 };
 
+// How much of the start of a file is judged.
+inline constexpr size_t kJudgedPrefix = 64 * 1024;
+
 // Judges the file at `path` (a name as bytes) with the key in KeyBuffer, 1 to
 // 19 characters. KeyBuffer and the generator keep their state; whatever was
 // derived from the key or read from the file is wiped before it returns.
 Plausibility CheckPlausibility(const char* path);
+// The same for the first `size` bytes of a file or a stream (at most
+// kJudgedPrefix count), which are left as they are.
+Plausibility PlausibilityOfBytes(const uint8_t* bytes, size_t size);
 
 struct FileLook {
   bool readable = false;  // false: the file could not be read (error says why) or libmagic could not load

@@ -11,9 +11,12 @@
 #include <utility>
 
 #include "cipher/keystream.h"
+#include "cipher/run_finish.h"
 #include "cipher/run_record.h"
+#include "cipher/run_result.h"
 #include "cipher/run_signals.h"
 #include "cipher/transform_run.h"
+#include "platform/kernel/file_identity.h"
 #include "platform/kernel/file_locks.h"
 
 int16_t KeyLength = 0;
@@ -24,100 +27,6 @@ HFILE OutputFile = HFILE_ERROR;
 int32_t ReadCount = 0;
 TransformProgressHook TransformProgress = nullptr;
 
-namespace transform_run {
-
-Run run;
-
-namespace {
-
-constexpr unsigned int kKeystreamBlock = 4096;  // the stage-1 block
-constexpr int32_t kLargestRead = 65535;         // the largest byte count of one read
-
-// The end-of-file test; a test that itself fails ends the read loop as the end
-// of the file would, and fails the run.
-bool AtEnd(HFILE file, TransformStep step) {
-  const int at_end = FileAtEnd(file);
-  if (at_end == HFILE_ERROR) {
-    Fail(step);
-    return true;
-  }
-  return at_end != 0;
-}
-
-void CloseQuietly(HFILE& file) {
-  if (file != HFILE_ERROR) Close(file);
-}
-
-}  // namespace
-
-void Fail(TransformStep step, int error) {
-  if (Failed()) return;
-  run.failed_step = step;
-  run.error = error;
-}
-
-bool Close(HFILE& file) {
-  const HFILE closing = file;
-  file = HFILE_ERROR;
-  return _lclose(closing) == 0;
-}
-
-void LockTheFile(HFILE file) {
-  run.lock = LockFile(file);
-  if (run.lock != kNoLock) return;
-  if (errno == EAGAIN) return Fail(TransformStep::Locked);
-  if (errno != ENOLCK && errno != EOPNOTSUPP && errno != EINVAL) Fail(TransformStep::OpenSource);
-}
-
-void TakeBuffer() {
-  KeyLength = static_cast<int16_t>(KeyTextLength());
-  if (KeyLength == 0) return Fail(TransformStep::CheckFile, EINVAL);
-  run.block_size = kLargestRead / KeyLength;
-  run.buffer_size = std::max<size_t>(run.block_size, kKeystreamBlock);
-  WorkBuffer = static_cast<unsigned char*>(std::calloc(1, run.buffer_size));
-  if (WorkBuffer == nullptr) Fail(TransformStep::Allocate, ENOMEM);
-}
-
-void Rewrite(int64_t expected) {
-  if (_llseek(IntermediateFile, 0, kSeekFromStart) == HFILE_ERROR) return Fail(TransformStep::ReadIntermediate);
-  do {
-    if (RunSignal() != 0) return Fail(TransformStep::Interrupted, 0);
-    const unsigned int got = _lread(IntermediateFile, WorkBuffer, static_cast<unsigned int>(run.block_size));
-    if (got == kFileCountError) return Fail(TransformStep::ReadIntermediate);
-    ReadCount = static_cast<int32_t>(got);
-    MirrorPass();
-    if (Failed()) return;
-    run.restored += ReadCount;
-    if (TransformProgress != nullptr) TransformProgress(TransformStage::Rewrite, run.restored, expected);
-  } while (!AtEnd(IntermediateFile, TransformStep::ReadIntermediate));
-  if (Failed()) return;
-  // The intermediate file changed under the run.
-  if (run.restored != expected) Fail(TransformStep::ReadIntermediate, EIO);
-}
-
-void CloseAndWipe() {
-  if (OutputFile != HFILE_ERROR) {
-    // What the buffer still holds goes out first (a seek writes it out), so
-    // that whether the file was touched is known before it is closed.
-    _llseek(OutputFile, 0, kSeekFromCurrent);
-    if (FileWritten(OutputFile)) run.output_touched = true;
-  }
-  CloseQuietly(SourceFile);
-  CloseQuietly(IntermediateFile);
-  CloseQuietly(OutputFile);
-  if (WorkBuffer != nullptr) explicit_bzero(WorkBuffer, run.buffer_size);
-  WipeKeyState();
-  KeyLength = 0;
-  ReadCount = 0;
-}
-
-void FreeBuffer() {
-  std::free(WorkBuffer);
-  WorkBuffer = nullptr;
-}
-
-}  // namespace transform_run
-
 namespace {
 
 using namespace transform_run;
@@ -126,8 +35,8 @@ constexpr char kIntermediateName[] = "temp.dat";
 // Further names tried, "temp1.dat" and on, when "temp.dat" is taken.
 constexpr int kMoreIntermediateNames = 9999;
 
-// The record written for this run, kept up to date.
-RunRecord record;
+// Stage 2's XOR, for the checksum of its result while stage 1 runs.
+std::optional<MirrorStream> rewrite_mirror;
 
 // Checks the run's input and takes its buffer.
 void Prepare(const char* path, char* path_copy) {
@@ -146,42 +55,99 @@ void Prepare(const char* path, char* path_copy) {
     case NameKind::Other:
       return Fail(TransformStep::CheckFile, EINVAL);
   }
+  const std::optional<std::string> full = FullName(path_copy);
+  if (!full) return Fail(TransformStep::CheckFile);
+  run.file = *full;
 }
 
-// Opens the user's file, takes the run's lock on it and looks for an earlier
-// run on it that did not end.
+// Notes the record that makes the file unfit for a new run.
+void FailFor(TransformStep step, const std::string& record, const std::string& recorded_file = "") {
+  Fail(step, 0);
+  run.blocking_record = record;
+  run.blocking_file = recorded_file;
+}
+
+// What the records say of the file: it must be no run's intermediate file, and
+// an earlier run on it must have left it untouched. Such a run's copy, when
+// still its copy, and its record go; a run that may have rewritten part of it
+// is to be finished first (Unfinished). The lock is held: no run on the file
+// goes on.
+void LookAtRecords() {
+  const RecordedState state = RecordsInStateDirectory();
+  for (const RunRecord& other : state.runs) {
+    if (other.intermediate_identity.SameFile(run.identity))
+      return FailFor(TransformStep::Intermediate, other.record, other.file);
+  }
+  // A record that cannot be read may be this file's.
+  for (const RecordProblem& problem : state.problems) {
+    if (!problem.file.empty() && problem.file == run.file)
+      return FailFor(TransformStep::RecordUnusable, problem.record);
+  }
+  for (const RunRecord& earlier : state.runs) {
+    if (!earlier.identity.SameFile(run.identity)) continue;
+    const RunStanding standing = StandingOf(earlier);
+    if (standing != RunStanding::Untouched && standing != RunStanding::CopyLost)
+      return FailFor(TransformStep::Unfinished, earlier.record);
+    ClearRun(earlier);
+  }
+}
+
+// Opens the user's file, takes the run's lock on it and looks at what the
+// records say of it.
 void OpenSource(const char* path_copy) {
   SourceFile = _lopen(path_copy, OF_READWRITE);
   if (SourceFile == HFILE_ERROR) return Fail(TransformStep::OpenSource);
-  LockTheFile(SourceFile);
-  if (Failed()) return;
-  if (!StampOfFile(SourceFile, &run.stamp)) return Fail(TransformStep::ReadSource);
-  const std::optional<RunRecord> earlier = RunRecordOf(run.stamp);
-  if (!earlier) return;
-  if (earlier->progress == RunProgress::Rewriting) return Fail(TransformStep::Unfinished, 0);
-  // That run never touched the file, and it has ended: the lock says so.
-  RemoveFile(earlier->intermediate.c_str());
-  RemoveRunRecord(run.stamp);
+  const bool locked = TakeLock(SourceFile, &run.lock);
+  if (!IdentityOfFile(SourceFile, &run.identity)) return Fail(TransformStep::ReadSource);
+  if (!locked && errno != EAGAIN) return Fail(TransformStep::OpenSource);
+  if (!locked) {
+    // The intermediate file of a run going on is locked by it, too.
+    for (const RunRecord& other : RecordedRuns())
+      if (other.intermediate_identity.SameFile(run.identity))
+        return FailFor(TransformStep::Intermediate, other.record, other.file);
+    return Fail(TransformStep::Locked, EAGAIN);
+  }
+  LookAtRecords();
 }
 
-// Creates the intermediate file exclusively: "temp.dat", or the first of
-// "temp1.dat", "temp2.dat", ... that is not in use.
+// Creates the intermediate file exclusively beside the user's file, so that it
+// is as durable as the file: "temp.dat", or the first of "temp1.dat",
+// "temp2.dat", ... that is not in use. It is locked for the run, as the file is.
 void CreateIntermediate(char* name) {
+  const std::optional<std::string> directory = DirectoryOfFile(run.file.c_str());
+  if (!directory || directory->size() + sizeof "/temp9999.dat" > kMaxPath) {
+    run.intermediate = directory.value_or("");
+    return Fail(TransformStep::CreateIntermediate, directory ? ENAMETOOLONG : errno);
+  }
+  run.intermediate = *directory;
+  const std::string prefix = *directory + (*directory == "/" ? "" : "/");
   for (int attempt = 0;; ++attempt) {
-    if (attempt > 0) std::snprintf(name, kMaxPath, "temp%d.dat", attempt);
+    if (attempt == 0) {
+      std::snprintf(name, kMaxPath, "%s%s", prefix.c_str(), kIntermediateName);
+    } else {
+      std::snprintf(name, kMaxPath, "%stemp%d.dat", prefix.c_str(), attempt);
+    }
     IntermediateFile = _lcreat(name, kCreateNormal);
     if (IntermediateFile != HFILE_ERROR) break;
     if (errno != EEXIST || attempt == kMoreIntermediateNames) return Fail(TransformStep::CreateIntermediate);
   }
+  run.intermediate = name;
   run.intermediate_made = true;
+  if (!IdentityOfFile(IntermediateFile, &run.intermediate_identity)) return Fail(TransformStep::CreateIntermediate);
+  // Opened by another program in the moment since it was made.
+  if (!TakeLock(IntermediateFile, &run.intermediate_lock)) Fail(TransformStep::CreateIntermediate);
 }
 
-void Record(const char* path_copy, const char* name) {
-  const std::optional<std::string> file = FullName(path_copy);
-  const std::optional<std::string> intermediate = FullName(name);
-  if (!file || !intermediate) return Fail(TransformStep::RecordRun);
-  record = {*file, run.stamp, *intermediate, 0, RunProgress::Copying};
-  if (!WriteRunRecord(record)) return Fail(TransformStep::RecordRun);
+void Record() {
+  run.record.file = run.file;
+  run.record.identity = run.identity;
+  run.record.intermediate = run.intermediate;
+  run.record.intermediate_identity = {.device = run.intermediate_identity.device,
+                                      .inode = run.intermediate_identity.inode,
+                                      .born_ns = run.intermediate_identity.born_ns};
+  run.record.key_length = KeyLength;
+  run.record.boot = BootNumber();
+  if (!WriteRunRecord(run.record)) return Fail(TransformStep::RecordRun);
   run.recorded = true;
 }
 
@@ -190,9 +156,9 @@ void Record(const char* path_copy, const char* name) {
 void OpenOutput(const char* path_copy) {
   OutputFile = _lopen(path_copy, OF_READWRITE);
   if (OutputFile == HFILE_ERROR) return Fail(errno == ENOENT ? TransformStep::Changed : TransformStep::OpenOutput);
-  FileStamp now;
-  if (!StampOfFile(OutputFile, &now)) return Fail(TransformStep::OpenOutput);
-  if (!(now == run.stamp) || run.copied != run.stamp.size) Fail(TransformStep::Changed, 0);
+  FileIdentity now;
+  if (!IdentityOfFile(OutputFile, &now)) return Fail(TransformStep::OpenOutput);
+  if (!(now == run.identity) || run.copied != run.identity.size) Fail(TransformStep::Changed, 0);
 }
 
 void Transform(const char* path, char* path_copy, char* name) {
@@ -202,8 +168,10 @@ void Transform(const char* path, char* path_copy, char* name) {
   if (Failed()) return;
   CreateIntermediate(name);
   if (Failed()) return;
-  Record(path_copy, name);
+  Record();
   if (Failed()) return;
+  rewrite_mirror.emplace(KeyBuffer, KeyLength, run.block_size);
+  if (!rewrite_mirror->ok()) return Fail(TransformStep::Allocate, ENOMEM);
 
   KeystreamPass();
   if (Failed()) return;
@@ -214,92 +182,124 @@ void Transform(const char* path, char* path_copy, char* name) {
 
   OpenOutput(path_copy);
   if (Failed()) return;
-  record.progress = RunProgress::Rewriting;
-  record.intermediate_size = run.copied;
-  if (!WriteRunRecord(record)) return Fail(TransformStep::RecordRun);
+  run.record.progress = RunProgress::Rewriting;
+  run.record.intermediate_size = run.copied;
+  run.record.result = run.result;
+  if (!WriteRunRecord(run.record)) return Fail(TransformStep::RecordRun);
   Rewrite(run.copied);
   if (Failed()) return;
-  if (SyncFile(OutputFile) != 0) return Fail(TransformStep::SyncOutput);
-  FileStamp now;
-  if (StampOfFile(OutputFile, &now) && now.size != run.stamp.size) {
-    return Fail(now.size > run.stamp.size ? TransformStep::Grew : TransformStep::Changed, 0);
-  }
+  CheckRewrite(path_copy, run.copied);
   run.output_touched = run.output_touched || FileWritten(OutputFile);
+  if (Failed()) return;
   if (!Close(OutputFile)) return Fail(TransformStep::SyncOutput);
 }
 
 // Ends the run: removes the intermediate file and the record unless the run
-// has to be finished from them, and releases the lock last.
-TransformResult Finish(const char* name) {
+// has to be finished from them, and releases the locks last. A file that
+// another program changed while it was rewritten keeps both, so that nothing
+// is lost; one that it only lengthened holds the run's whole result, and only
+// the intermediate file stays, no longer needed.
+TransformResult Finish() {
   CloseAndWipe();
+  rewrite_mirror.reset();
   TransformResult result;
   const bool to_finish = Failed() && run.output_touched && run.failed_step != TransformStep::Grew;
   if (run.intermediate_made) {
     bool keep = to_finish || run.failed_step == TransformStep::Grew;
-    if (!keep) {
-      if (RemoveFile(name)) {
-        SyncDirectoryOf(name);
-      } else {
-        Fail(TransformStep::RemoveIntermediate);
-        keep = true;
-      }
+    if (!keep && !RemoveIntermediate()) {
+      Fail(TransformStep::RemoveIntermediate);
+      keep = true;
     }
-    if (keep) result.kept_intermediate = FullName(name).value_or(name);
+    if (keep) result.kept_intermediate = run.intermediate;
   }
-  if (run.recorded && !to_finish) RemoveRunRecord(run.stamp);
-  UnlockFile(run.lock);
-  FreeBuffer();
+  if (run.recorded && !to_finish) RemoveRunRecord(run.record);
+  EndRun();
   result.failed_step = run.failed_step;
   result.error = run.error;
   result.output_touched = run.output_touched;
   result.run_recorded = run.recorded && to_finish;
+  result.record = run.recorded && to_finish ? run.record.record : run.blocking_record;
+  result.recorded_file = run.blocking_file;
+  result.intermediate_directory = run.failed_step == TransformStep::CreateIntermediate ? run.intermediate : "";
   result.signal = RunSignal();
   return result;
 }
 
 // Writes consecutive groups from `from`, one write each, up to the first that
-// fails. Written out in a row, the writes let the compiler keep the output's
-// write cursor in a register from one to the next; in a loop it would read it
-// back from memory for every group.
-constexpr int kGroupsPerRound = 8;
+// fails. Where the groups are a power of two in size, the round is taken from
+// the block first: its copies then come from a local that no write can change,
+// and the compiler joins them into a few wide ones.
+constexpr int kGroupsPerRound = 16;
 template <int kLength, size_t... kGroups>
-bool WriteGroups(HFILE output, const unsigned char* from, std::index_sequence<kGroups...>) {
-  return ((_lwrite(output, from + kGroups * kLength, kLength) == kLength) && ...);
+[[gnu::always_inline]] inline bool WriteGroups(WriteCursor& output, const unsigned char* from,
+                                               std::index_sequence<kGroups...>) {
+  if constexpr ((kLength & (kLength - 1)) == 0) {
+    unsigned char round[sizeof...(kGroups) * kLength];
+    std::memcpy(round, from, sizeof round);
+    return ((_lwrite(output, round + kGroups * kLength, kLength) == kLength) && ...);
+  } else {
+    return ((_lwrite(output, from + kGroups * kLength, kLength) == kLength) && ...);
+  }
+}
+
+// XORs the block in place with the key's mirrored bytes, `mirror` holding the
+// XOR for each group position.
+template <int kLength>
+void MirrorBytes(unsigned char* block, int32_t count, const unsigned char* mirror) {
+  // A key that reads the same backwards (every key of one character) leaves
+  // the bytes as they are.
+  bool changes = false;
+  for (int i = 0; i < kLength; ++i) changes = changes || mirror[i] != 0;
+  if (!changes) return;
+  // The mirrored bytes for kLength pieces of 16 bytes: a whole number of
+  // pieces and of groups, so that piece k of the block takes piece k mod
+  // kLength of them.
+  using Piece = uint64_t __attribute__((vector_size(16)));
+  Piece pattern[kLength];
+  auto* pattern_bytes = reinterpret_cast<unsigned char*>(pattern);
+  std::memcpy(pattern_bytes, mirror, kLength);
+  for (size_t have = kLength; have < sizeof pattern; have *= 2) {
+    std::memcpy(pattern_bytes + have, pattern_bytes, std::min(have, sizeof pattern - have));
+  }
+  const int32_t pieces = count / 16;
+  auto xor_piece = [&](int32_t k, const Piece& with) {
+    Piece piece;
+    std::memcpy(&piece, block + 16 * k, 16);
+    piece ^= with;
+    std::memcpy(block + 16 * k, &piece, 16);
+  };
+  int32_t k = 0;
+  for (; k + kLength <= pieces; k += kLength) {
+#pragma GCC unroll 19
+    for (int j = 0; j < kLength; ++j) xor_piece(k + j, pattern[j]);
+  }
+  const int32_t pattern_start = 16 * k;  // a multiple of kLength: the pattern starts over here
+  for (int j = 0; k < pieces; ++k, ++j) xor_piece(k, pattern[j]);
+  for (int32_t p = 16 * pieces; p < count; ++p) block[p] ^= pattern_bytes[p - pattern_start];
+  explicit_bzero(pattern, sizeof pattern);
 }
 
 // Stage 2 for one block with a key length known when compiling: the block is
 // XORed in place, then each group is written straight from it, so that every
-// write is a copy of a fixed size. `mirror` holds the key's mirrored XOR for
-// each group position. False when a write fails.
+// write is a copy of a fixed size. False when a write fails.
 template <int kLength>
-bool MirrorBlock(HFILE output, unsigned char* block, int32_t count, const unsigned char* mirror) {
-  // The mirrored bytes for kLength words: a whole number of words and of
-  // groups, so that word w of the block takes word w mod kLength of them.
-  uint64_t pattern[kLength];
-  auto* pattern_bytes = reinterpret_cast<unsigned char*>(pattern);
-  for (int i = 0; i < 8 * kLength; ++i) pattern_bytes[i] = mirror[i % kLength];
-  const int32_t words = count / 8;
-  auto xor_word = [&](int32_t w, uint64_t with) {
-    uint64_t word;
-    std::memcpy(&word, block + 8 * w, 8);
-    word ^= with;
-    std::memcpy(block + 8 * w, &word, 8);
-  };
-  int32_t w = 0;
-  for (; w + kLength <= words; w += kLength) {
-    for (int j = 0; j < kLength; ++j) xor_word(w + j, pattern[j]);
-  }
-  for (int j = 0; w < words; ++w, ++j) xor_word(w, pattern[j]);
-  for (int32_t p = 8 * words; p < count; ++p) block[p] ^= mirror[p % kLength];
-  explicit_bzero(pattern, sizeof pattern);
-
+bool MirrorBlock(HFILE output_file, unsigned char* block, int32_t count, const unsigned char* mirror) {
+  MirrorBytes<kLength>(block, count, mirror);
   // The group position restarts at 0 with every block: whole groups from the
-  // block's start, eight to a round, then the short one that is left.
+  // block's start, a round at a time, then the short one that is left.
+  WriteCursor output(output_file);
   const int32_t whole = count - count % kLength;
   constexpr int32_t kRound = kGroupsPerRound * kLength;
+  constexpr auto kRoundGroups = std::make_index_sequence<kGroupsPerRound>();
   int32_t start = 0;
   for (; start + kRound <= whole; start += kRound) {
-    if (!WriteGroups<kLength>(output, block + start, std::make_index_sequence<kGroupsPerRound>())) return false;
+    // Where the room holds the whole round, its writes cannot fail, and the
+    // compiler drops the test of the room that each of them makes.
+    if (output.Holds(kRound)) {
+      WriteGroups<kLength>(output, block + start, kRoundGroups);
+    } else if (!WriteGroups<kLength>(output, block + start, kRoundGroups)) {
+      return false;
+    }
   }
   for (; start < whole; start += kLength) {
     if (_lwrite(output, block + start, kLength) != kLength) return false;
@@ -324,21 +324,36 @@ void KeystreamPass() {
   // 4095 whatever sizes the reads return.
   int32_t position = 0;
   DeriveSeed();
+  // What stage 2 will make of these bytes, summed while they are at hand.
+  Checksum result;
+  unsigned char scratch[kKeystreamBlock];
   do {
     const unsigned int got = _lread(SourceFile, WorkBuffer, kKeystreamBlock);
-    if (got == kFileCountError) return Fail(TransformStep::ReadSource);
+    if (got == kFileCountError) {
+      Fail(TransformStep::ReadSource);
+      break;
+    }
     const int32_t count = static_cast<int32_t>(got);
     const int64_t block_start = run.copied;
     while (position < static_cast<int32_t>(kKeystreamBlock) && position < block_start + count) {
       WorkBuffer[position - block_start] ^= KeystreamByte(NextKeystreamValue());
       ++position;
     }
-    if (_lwrite(IntermediateFile, WorkBuffer, got) != got) return Fail(TransformStep::WriteIntermediate);
+    if (_lwrite(IntermediateFile, WorkBuffer, got) != got) {
+      Fail(TransformStep::WriteIntermediate);
+      break;
+    }
+    if (rewrite_mirror) AddRewritten(result, *rewrite_mirror, WorkBuffer, got, block_start, scratch);
     run.copied += count;
     const bool go_on =
-        TransformProgress == nullptr || TransformProgress(TransformStage::Copy, run.copied, run.stamp.size);
-    if (!go_on || RunSignal() != 0) return Fail(TransformStep::Cancelled, 0);
+        TransformProgress == nullptr || TransformProgress(TransformStage::Copy, run.copied, run.identity.size);
+    if (!go_on || RunSignal() != 0) {
+      Fail(TransformStep::Cancelled, 0);
+      break;
+    }
   } while (!AtEnd(SourceFile, TransformStep::ReadSource));
+  explicit_bzero(scratch, sizeof scratch);
+  if (!Failed()) run.result = result.Hex();
 }
 
 void MirrorPass() {
@@ -354,13 +369,11 @@ void MirrorPass() {
 
 TransformResult TransformFile(const char* path) {
   run = Run{};
-  record = RunRecord{};
   CatchRunSignals();
   char path_copy[kMaxPath] = {};
   char name[kMaxPath] = {};
-  std::memcpy(name, kIntermediateName, sizeof kIntermediateName);
   Transform(path, path_copy, name);
-  TransformResult result = Finish(name);
+  TransformResult result = Finish();
   ReleaseRunSignals();
   return result;
 }

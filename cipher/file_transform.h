@@ -33,7 +33,7 @@ enum class TransformStep : uint8_t {
   Allocate,            // no memory for the buffer
   CheckFile,           // not a regular file (a directory, a FIFO, a device), a name too long, no key
   OpenSource,          // the file cannot be opened for reading and writing (read-only, for instance)
-  CreateIntermediate,  // no intermediate file can be made in the current directory
+  CreateIntermediate,  // no intermediate file can be made beside the file
   ReadSource,
   WriteIntermediate,  // a full disk, for instance
   OpenOutput,
@@ -45,14 +45,18 @@ enum class TransformStep : uint8_t {
   Locked,               // another run, in this process or another, works on the file (EAGAIN)
   Unfinished,           // an earlier run on the file was interrupted: it is to be finished first (run_finish.h)
   RecordRun,            // the record of the run cannot be written (run_record.h)
-  Changed,              // another program replaced, removed or changed the file before it was rewritten
+  Changed,              // another program replaced, removed or changed the file while the run worked on it
   Interrupted,          // a signal stopped the rewrite: the intermediate file and the record are kept
   Grew,                 // another program lengthened the file while it was rewritten
+  ReadBack,             // the rewritten file cannot be read back to check it
+  Intermediate,         // the file is the intermediate file of another run, going on or recorded
+  RecordUnusable,       // a record that names the file cannot be used (run_record.h): nothing is done
   WrongKey,             // finishing: the key does not match the data the run left
   IntermediateChanged,  // finishing: the intermediate file is gone or not as the run left it
 };
 
-enum class TransformStage : uint8_t { Copy, Rewrite };  // stage 1, stage 2
+// Stage 1, stage 2, and the key check of finishing a run (run_finish.h).
+enum class TransformStage : uint8_t { Copy, Rewrite, Check };
 
 // Called between blocks with the bytes done so far and the file's size. In
 // stage 1 a false return stops the run, which removes its copy and leaves the
@@ -70,28 +74,47 @@ struct TransformResult {
   std::string kept_intermediate;                    // full name of the kept intermediate file, empty when none was kept
   bool run_recorded = false;                        // the run's record is kept: the run can be finished
   int signal = 0;                                   // the signal that came during the run (run_signals.h), 0 if none
+  std::string record;                  // full name of the record that was kept, or that kept the run from starting
+  std::string recorded_file;           // Intermediate: the file whose run the intermediate file belongs to
+  std::string intermediate;            // finishing: the run's intermediate file, kept or not
+  std::string intermediate_directory;  // CreateIntermediate: the directory that could not take it
+  bool found_done = false;             // finishing: the file held the run's result already
   bool ok() const { return failed_step == TransformStep::None; }
 };
 
 // Transforms the file in place with the key in KeyBuffer; path is the file's
 // name as bytes, at most kMaxPath - 1 of them (a longer one fails with
-// ENAMETOOLONG). The intermediate file is made exclusively in the current
-// directory ("temp.dat", or another unused name when that is taken), readable
-// by the owner only.
+// ENAMETOOLONG). The intermediate file is made exclusively beside the file, in
+// its own directory (symbolic links resolved), so that it lies on the same
+// file system and is as durable as the file: "temp.dat", or another unused
+// name when that is taken, readable by the owner only. A directory that cannot
+// take it refuses the run before anything is written (CreateIntermediate).
 //
-// One run per file: the run holds an exclusive lock on the file (file_locks.h)
-// from its first open to its end, and a second run fails at once (Locked),
-// changing nothing. The same file throughout: when stage 2 opens the file
-// again by its name, it must be the file stage 1 read, with the size and last
-// modification stage 1 saw, or nothing is written (Changed); a file that grew
-// while it was rewritten fails too (Grew), with the intermediate file kept.
+// One run per file, and one run per copy: the run holds exclusive locks on
+// the file and on its intermediate file (file_locks.h) from their first open
+// to its end. A second run on the file fails at once (Locked), and the
+// intermediate file of any run, going on or recorded, is refused as a file to
+// transform (Intermediate); neither changes anything. The same file
+// throughout: when stage 2 opens the file again by its name, it must be the
+// file stage 1 read, with the size and last modification stage 1 saw, or
+// nothing is written (Changed).
+//
+// Nothing another program does passes for success. While stage 1 copies the
+// file it sums what stage 2 will write (run_result.h); after the rewrite the
+// file is made durable and read back, and the run succeeds only if it reads
+// back as exactly that, has its former size and is still the file its name
+// refers to. A file truncated, written into or renamed over meanwhile fails
+// (Changed) with the intermediate file and the record kept; one that was only
+// lengthened holds the whole result and fails too (Grew), with the
+// intermediate file kept, no longer needed.
 //
 // A record of the run (run_record.h) lasts from the intermediate file's
 // creation to the run's end, and is made durable again, saying that the file
 // may now be rewritten, before the first byte of the file is written. A file
 // that has a record of an interrupted rewrite is not transformed again
-// (Unfinished); a record of a run that never touched the file is cleared and
-// the run goes on.
+// (Unfinished), nor one that a record that cannot be read names
+// (RecordUnusable); a record of a run that never touched the file is cleared,
+// with the run's copy when that is still its copy, and the run goes on.
 //
 // A failure before the user's file is touched leaves it unchanged and removes
 // the intermediate file and the record. A failure once some byte of it was

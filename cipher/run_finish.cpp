@@ -1,19 +1,48 @@
 #include "cipher/run_finish.h"
 
+#include <algorithm>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <new>
 
 #include "cipher/keystream.h"
+#include "cipher/run_result.h"
 #include "cipher/run_signals.h"
 #include "cipher/transform_run.h"
+#include "platform/kernel/file_identity.h"
 #include "platform/kernel/file_locks.h"
 
 namespace {
 
 using namespace transform_run;
 
-constexpr int64_t kKeystreamLength = 4096;
-constexpr size_t kCheckBlock = 4096;  // a page: what reaches the disk whole
+constexpr size_t kCheckedStart = 4096;  // the start of the file, which the keystream covers
+constexpr size_t kSector = 512;         // what a disk writes whole
+constexpr size_t kCheckPiece = 1 << 20;
+
+// Whether the name refers to the recorded intermediate file itself, a plain file.
+bool IsTheCopy(const RunRecord& record, FileIdentity* named) {
+  return IdentityOfName(record.intermediate.c_str(), named) && named->IsRegularFile() &&
+         named->SameFile(record.intermediate_identity);
+}
+
+// Opens `name` for reading and writing, when it is the file `expected`, and
+// takes its lock for the run; fails `step` (or Locked) otherwise.
+HFILE OpenLocked(const std::string& name, const FileIdentity& expected, HLOCK* lock, TransformStep step) {
+  const HFILE file = _lopen(name.c_str(), OF_READWRITE);
+  FileIdentity opened;
+  if (file == HFILE_ERROR || !IdentityOfFile(file, &opened) || !opened.SameFile(expected)) {
+    Fail(step, file == HFILE_ERROR && errno != ENOENT ? errno : 0);
+    if (file != HFILE_ERROR) _lclose(file);
+    return HFILE_ERROR;
+  }
+  if (!TakeLock(file, lock)) {
+    Fail(errno == EAGAIN ? TransformStep::Locked : step);
+    _lclose(file);
+    return HFILE_ERROR;
+  }
+  return file;
+}
 
 // Reads exactly count bytes from a handle; false (the run failed) otherwise.
 bool ReadExactly(HFILE file, unsigned char* to, size_t count, TransformStep step) {
@@ -29,142 +58,222 @@ bool ReadExactly(HFILE file, unsigned char* to, size_t count, TransformStep step
   return true;
 }
 
-// Whether the key in KeyBuffer matches the data the run left (run_finish.h):
-// OutputFile against IntermediateFile, both of `size` bytes, read from their
-// starts.
-bool KeyMatches(int64_t size) {
+// The sector-wise check of the file's start (run_finish.h): false when a
+// sector reads neither as rewritten with the key nor as untouched with it;
+// `rewritten` tells whether one reads as rewritten.
+bool StartFits(int64_t size, bool* rewritten) {
+  const size_t count = static_cast<size_t>(std::min<int64_t>(size, kCheckedStart));
+  unsigned char file[kCheckedStart], copy[kCheckedStart], keystream[kCheckedStart];
+  if (!ReadExactly(OutputFile, file, count, TransformStep::ReadSource) ||
+      !ReadExactly(IntermediateFile, copy, count, TransformStep::ReadIntermediate))
+    return false;
   const int32_t length = KeyLength;
-  unsigned char mirror[20] = {};
+  unsigned char mirror[19];
   for (int32_t r = 0; r < length; ++r) mirror[r] = KeyBuffer[r] ^ KeyBuffer[length - 1 - r];
-  unsigned char keystream[kKeystreamLength] = {};
   DeriveSeed();
-  for (int64_t p = 0; p < std::min(size, kKeystreamLength); ++p) keystream[p] = KeystreamByte(NextKeystreamValue());
-
-  std::vector<unsigned char> file(kCheckBlock), copy(kCheckBlock);
-  bool in_prefix = true;  // still in the part that reads as rewritten from the start
-  bool matches = true;
-  for (int64_t start = 0; start < size && matches; start += kCheckBlock) {
-    const size_t count = static_cast<size_t>(std::min<int64_t>(kCheckBlock, size - start));
-    if (!ReadExactly(OutputFile, file.data(), count, TransformStep::ReadSource) ||
-        !ReadExactly(IntermediateFile, copy.data(), count, TransformStep::ReadIntermediate)) {
-      matches = false;
-      break;
+  for (size_t p = 0; p < count; ++p) keystream[p] = KeystreamByte(NextKeystreamValue());
+  bool fits = true;
+  *rewritten = false;
+  for (size_t start = 0; start < count && fits; start += kSector) {
+    bool as_rewritten = true, as_untouched = true;
+    for (size_t p = start; p < std::min(count, start + kSector); ++p) {
+      const unsigned char difference = file[p] ^ copy[p];
+      as_rewritten = as_rewritten && difference == mirror[(p % run.block_size) % length];
+      as_untouched = as_untouched && difference == keystream[p];
     }
-    bool all_rewritten = true, all_untouched = true;
-    for (size_t k = 0; k < count; ++k) {
-      const int64_t p = start + static_cast<int64_t>(k);
-      const unsigned char difference = file[k] ^ copy[k];
-      const bool rewritten = difference == mirror[(p % run.block_size) % length];
-      const bool untouched = difference == (p < kKeystreamLength ? keystream[p] : 0);
-      if (in_prefix && !rewritten) in_prefix = false;
-      if (!in_prefix && !untouched) all_untouched = false;
-      if (!rewritten) all_rewritten = false;
-    }
-    // A block where the prefix ends reads as untouched behind that point;
-    // later blocks read wholly one way or the other.
-    matches = all_rewritten || all_untouched;
-    // Nothing is written yet: the check may be stopped as a copy may.
-    const int64_t done = start + static_cast<int64_t>(count);
-    if (RunSignal() != 0 || (TransformProgress != nullptr && !TransformProgress(TransformStage::Copy, done, size))) {
-      Fail(TransformStep::Cancelled, 0);
-      matches = false;
-    }
+    // A key whose mirrored bytes and keystream agree here proves nothing.
+    *rewritten = *rewritten || (as_rewritten && !as_untouched);
+    fits = as_rewritten || as_untouched;
   }
+  for (unsigned char* secret : {file, copy, keystream}) explicit_bzero(secret, kCheckedStart);
   explicit_bzero(mirror, sizeof mirror);
-  explicit_bzero(keystream, sizeof keystream);
-  explicit_bzero(file.data(), file.size());
-  explicit_bzero(copy.data(), copy.size());
-  return matches;
+  return fits;
 }
 
-// Removes the intermediate file, durably, and then the record.
-void RemoveRun(const RunRecord& record, TransformResult& result) {
-  if (RemoveFile(record.intermediate.c_str()) || errno == ENOENT) {
-    SyncDirectoryOf(record.intermediate.c_str());
-    result.kept_intermediate.clear();
-  } else {
-    Fail(TransformStep::RemoveIntermediate);
+// Whether the key gives the recorded result over the whole copy; stopped by
+// the progress hook or a signal as Cancelled.
+bool GivesTheResult(const RunRecord& record) {
+  const MirrorStream mirror(KeyBuffer, KeyLength, run.block_size);
+  std::unique_ptr<unsigned char[]> piece(new (std::nothrow) unsigned char[kCheckPiece]);
+  if (!mirror.ok() || piece == nullptr) {
+    Fail(TransformStep::Allocate, ENOMEM);
+    return false;
   }
-  RemoveRunRecord(record.stamp);
+  if (_llseek(IntermediateFile, 0, kSeekFromStart) == HFILE_ERROR) {
+    Fail(TransformStep::ReadIntermediate);
+    return false;
+  }
+  Checksum sum;
+  unsigned char scratch[kCheckedStart];
+  const int64_t size = record.intermediate_size;
+  for (int64_t done = 0; done < size && !Failed();) {
+    const auto count = static_cast<size_t>(std::min<int64_t>(kCheckPiece, size - done));
+    if (!ReadExactly(IntermediateFile, piece.get(), count, TransformStep::ReadIntermediate)) break;
+    for (size_t at = 0; at < count; at += kCheckedStart) {
+      const size_t stretch = std::min(kCheckedStart, count - at);
+      AddRewritten(sum, mirror, piece.get() + at, stretch, done + static_cast<int64_t>(at), scratch);
+    }
+    done += static_cast<int64_t>(count);
+    if (RunSignal() != 0 || (TransformProgress != nullptr && !TransformProgress(TransformStage::Check, done, size)))
+      Fail(TransformStep::Cancelled, 0);
+  }
+  explicit_bzero(scratch, sizeof scratch);
+  explicit_bzero(piece.get(), kCheckPiece);
+  return !Failed() && sum.Hex() == record.result;
+}
+
+// Whether the key in KeyBuffer is the run's, as far as finishing can tell
+// (run_finish.h); without a recorded result, a start that shows no rewrite is
+// taken as the untouched file it reads as.
+bool KeyIsTheRuns(const RunRecord& record) {
+  bool rewritten = false;
+  if (!StartFits(record.identity.size, &rewritten)) return false;
+  if (rewritten || record.result.empty()) return true;
+  return GivesTheResult(record);
+}
+
+// The copy and the record of a run that never touched its file, unless that
+// run goes on.
+void Clear(const RunRecord& record) {
+  FileIdentity named;
+  if (IsTheCopy(record, &named)) {
+    IntermediateFile = OpenLocked(record.intermediate, record.intermediate_identity, &run.intermediate_lock,
+                                  TransformStep::IntermediateChanged);
+    if (Failed()) return;
+    Close(IntermediateFile);
+  }
+  ClearRun(record);
+}
+
+// A record whose copy is gone: the run may have ended, and a crash brought its
+// record back; the file then holds the recorded result.
+void Settle(const RunRecord& record, TransformResult& result) {
+  result.kept_intermediate.clear();
+  if (record.result.empty() || !ReadsBackAs(OutputFile, record.identity.size, record.result))
+    return Fail(TransformStep::IntermediateChanged, 0);
+  RemoveRunRecord(record);
+  result.found_done = true;
 }
 
 void Finish(const RunRecord& record, TransformResult& result) {
-  OutputFile = _lopen(record.file.c_str(), OF_READWRITE);
-  if (OutputFile == HFILE_ERROR) {
-    // Nothing of the run is in a file that cannot be opened.
-    if (record.progress == RunProgress::Copying) return RemoveRun(record, result);
-    return Fail(errno == ENOENT ? TransformStep::Changed : TransformStep::OpenOutput);
-  }
-  LockTheFile(OutputFile);
-  if (Failed()) return;
-  if (record.progress == RunProgress::Copying) return RemoveRun(record, result);
+  const RunStanding standing = StandingOf(record);
+  if (standing == RunStanding::Unusable) return Fail(TransformStep::Intermediate, 0);
+  if (standing == RunStanding::Untouched || standing == RunStanding::CopyLost) return Clear(record);
 
-  FileStamp now;
-  if (!StampOfFile(OutputFile, &now)) return Fail(TransformStep::OpenOutput);
-  if (!now.SameFile(record.stamp) || now.size != record.stamp.size) return Fail(TransformStep::Changed, 0);
+  run.identity = record.identity;
+  OutputFile = OpenLocked(record.file, record.identity, &run.lock, TransformStep::Changed);
+  if (Failed()) return;
+  FileIdentity now;
+  if (!IdentityOfFile(OutputFile, &now)) return Fail(TransformStep::OpenOutput);
+  if (now.size != record.identity.size) return Fail(TransformStep::Changed, 0);
+  if (standing == RunStanding::CopyGone) return Settle(record, result);
+
+  run.intermediate = record.intermediate;
+  run.intermediate_identity = record.intermediate_identity;
+  IntermediateFile = OpenLocked(record.intermediate, record.intermediate_identity, &run.intermediate_lock,
+                                TransformStep::IntermediateChanged);
+  if (Failed()) return;
+  if (KeyTextLength() != record.key_length) return Fail(TransformStep::WrongKey, 0);
   TakeBuffer();
   if (Failed()) return;
-  IntermediateFile = _lopen(record.intermediate.c_str(), OF_READ);
-  FileStamp copy;
-  if (IntermediateFile == HFILE_ERROR || !StampOfFile(IntermediateFile, &copy) ||
-      copy.size != record.intermediate_size || copy.size != record.stamp.size) {
-    Fail(TransformStep::IntermediateChanged, IntermediateFile == HFILE_ERROR ? errno : 0);
-    RemoveRunRecord(record.stamp);
-    if (IntermediateFile == HFILE_ERROR) result.kept_intermediate.clear();
-    return;
-  }
   run.output_touched = true;  // by the run that is finished here
-  const bool matches = KeyMatches(record.stamp.size);
+  run.result = record.result;
+  const bool matches = KeyIsTheRuns(record);
   if (Failed()) return;
   if (!matches) return Fail(TransformStep::WrongKey, 0);
   if (_llseek(OutputFile, 0, kSeekFromStart) == HFILE_ERROR) return Fail(TransformStep::OpenOutput);
   Rewrite(record.intermediate_size);
   if (Failed()) return;
-  if (SyncFile(OutputFile) != 0 || !Close(OutputFile)) return Fail(TransformStep::SyncOutput);
+  CheckRewrite(record.file, record.identity.size);
+  if (Failed()) return;
+  if (!Close(OutputFile)) return Fail(TransformStep::SyncOutput);
   Close(IntermediateFile);
-  RemoveRun(record, result);
+  if (!RemoveIntermediate()) return Fail(TransformStep::RemoveIntermediate);
+  result.kept_intermediate.clear();
+  RemoveRunRecord(record);
 }
 
 }  // namespace
 
+RunStanding StandingOf(const RunRecord& record) {
+  if (record.intermediate_identity.SameFile(record.identity)) return RunStanding::Unusable;
+  FileIdentity named;
+  const bool copy = IsTheCopy(record, &named);
+  if (copy && named.SameFile(record.identity)) return RunStanding::Unusable;
+  if (record.progress == RunProgress::Rewriting) {
+    return copy && named.size == record.intermediate_size ? RunStanding::ToFinish : RunStanding::CopyGone;
+  }
+  if (!copy || named.size > record.identity.size) return RunStanding::CopyLost;
+  const bool same_start = !record.boot.empty() && record.boot == BootNumber();
+  return same_start || named.size < record.identity.size ? RunStanding::Untouched : RunStanding::ToFinish;
+}
+
+bool NeedsKey(const RunRecord& record) { return StandingOf(record) == RunStanding::ToFinish; }
+
 std::optional<RunRecord> UnfinishedRunOf(const char* path) {
   const HFILE file = _lopen(path, OF_READ);
   if (file == HFILE_ERROR) return std::nullopt;
-  FileStamp stamp;
-  const bool stamped = StampOfFile(file, &stamp);
+  FileIdentity identity;
+  const bool identified = IdentityOfFile(file, &identity);
   _lclose(file);
-  if (!stamped) return std::nullopt;
-  std::optional<RunRecord> record = RunRecordOf(stamp);
+  if (!identified) return std::nullopt;
+  std::optional<RunRecord> found;
+  for (const RunRecord& record : RecordedRuns()) {
+    if (!record.identity.SameFile(identity)) continue;
+    if (!found || (found->progress == RunProgress::Copying && record.progress == RunProgress::Rewriting))
+      found = record;
+  }
   // The file may have been moved since: it is finished where it is now.
-  if (record) record->file = FullName(path).value_or(record->file);
-  return record;
+  if (found) found->file = FullName(path).value_or(found->file);
+  return found;
 }
 
 bool RunGoesOn(const RunRecord& record) {
-  const HFILE file = _lopen(record.file.c_str(), OF_READWRITE);
-  if (file == HFILE_ERROR) return false;
-  const HLOCK lock = LockFile(file);
-  const bool held = lock == kNoLock && errno == EAGAIN;
-  UnlockFile(lock);
-  _lclose(file);
-  return held;
+  const auto held = [](const std::string& name, const FileIdentity& expected) {
+    const HFILE file = _lopen(name.c_str(), OF_READWRITE);
+    if (file == HFILE_ERROR) return false;
+    FileIdentity opened;
+    bool locked = false;
+    if (IdentityOfFile(file, &opened) && opened.SameFile(expected)) {
+      const HLOCK lock = LockFile(file);
+      locked = lock == kNoLock && errno == EAGAIN;
+      UnlockFile(lock);
+    }
+    _lclose(file);
+    return locked;
+  };
+  return held(record.file, record.identity) || held(record.intermediate, record.intermediate_identity);
+}
+
+void ClearRun(const RunRecord& record) {
+  FileIdentity named;
+  if (IsTheCopy(record, &named) && !named.SameFile(record.identity) && RemoveFile(record.intermediate.c_str()))
+    SyncDirectoryOf(record.intermediate.c_str());
+  RemoveRunRecord(record);
 }
 
 TransformResult FinishRun(const RunRecord& record) {
   run = Run{};
   CatchRunSignals();
   TransformResult result;
-  result.kept_intermediate = record.intermediate;
+  result.intermediate = record.intermediate;
+  FileIdentity named;
+  if (IsTheCopy(record, &named)) result.kept_intermediate = record.intermediate;
   Finish(record, result);
   CloseAndWipe();
-  UnlockFile(run.lock);
-  FreeBuffer();
+  EndRun();
   ReleaseRunSignals();
   result.failed_step = run.failed_step;
   result.error = run.error;
   result.output_touched = run.output_touched;
-  result.run_recorded = Failed() && RunRecordOf(record.stamp).has_value();
   result.signal = RunSignal();
-  if (result.ok()) result.kept_intermediate.clear();
+  if (result.ok()) {
+    result.kept_intermediate.clear();
+  } else {
+    result.record = record.record;
+    result.run_recorded = NameExists(record.record.c_str());
+  }
   return result;
 }
+
+bool ForgetRun(const RunRecord& record) { return RemoveRunRecord(record); }

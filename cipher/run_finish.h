@@ -3,58 +3,89 @@
 // program was killed, crashed, lost its power or was stopped while it
 // rewrote the file, or while it made the intermediate file.
 //
+// Nothing is done on the record's word alone. The intermediate file must
+// still be the one the run made (device, inode and birth time, as recorded),
+// with its recorded size, and it must not be the user's file itself; the
+// user's file must be the recorded one, with its size. Whatever does not fit
+// is left alone, the record included, and said.
+//
 // A run that never touched the user's file is finished by removing its
-// intermediate file and its record; no key is needed. A run that may have
-// rewritten part of the file is finished with the key in KeyBuffer: the key is
-// first checked against the data the run left, and a key that does not match
-// changes nothing (WrongKey). Then the second stage is done again, from the
-// kept intermediate file over the whole file, the file is made durable, and
-// the intermediate file and the record are removed: the file then holds what
-// the interrupted run would have made of it.
+// intermediate file, when that is still its copy, and its record; no key is
+// needed. A run that may have rewritten part of the file is finished with the
+// key in KeyBuffer: the key must have the recorded length and is checked
+// against the data the run left before anything is written, and a key that
+// does not match changes nothing (WrongKey). Then the second stage is done
+// again, from the kept intermediate file over the whole file, and the file is
+// made durable and read back as in a transform (file_transform.h); only then
+// do the intermediate file and the record go. The file then holds exactly
+// what the interrupted run would have made of it.
 //
 // How the key is checked. Where the file has been rewritten, a byte of the
 // file XORed with the same byte of the intermediate file gives the two
-// mirrored key bytes that stage 2 used there, which are all that finishing
-// needs; where it has not, it gives the keystream byte (in the first 4096
-// bytes) or zero (behind them), the file's bytes from before the run. The key
-// matches when the file reads as rewritten with it from its start up to some
-// point and as not rewritten from there on, where a 4096-byte block past that
-// point may also read wholly as rewritten (a write that reached the disk out
-// of order before a power loss). Two keys with the same mirrored bytes finish
-// a run alike (a key and its reverse, for instance).
+// mirrored key bytes that stage 2 used there; where it has not, it gives the
+// keystream byte. With the length fixed, so is the block size, and a single
+// stretch of the rewrite as long as the key settles every mirrored byte: the
+// check reads the first 4096 bytes of both files, and each 512-byte sector of
+// them (what a disk writes whole) must read as rewritten with the key or as
+// untouched with it. One that reads as rewritten settles it; when none does,
+// the rewrite left nothing at the file's start (it had not begun, or a power
+// loss kept only later parts of it), and the key must then give, over the
+// whole intermediate file, the recorded checksum of the run's result.
 //
-// A run that wrote nothing durable left no mirrored bytes to check against.
-// Its file still reads as untouched, the keystream on its first 4096 bytes
-// included, and so the file is shown to be the original, byte for byte.
-// Finishing such a run with a key whose keystream matches gives exactly what a
-// new run with that key would give: the original transformed with it. A key
-// with another keystream does not match. The check is decisive once the rewritten
-// part covers the first 21,864 bytes of the file (or all of it), which the
-// rewrite's first write-out already does: up to there, a key of another
-// length whose mirrored bytes repeat in the same pattern would pass as well.
+// A record that a crash brought back after its run had ended names an
+// intermediate file that is gone, since a run removes its copy durably before
+// its record: when the file then holds the run's recorded result, the record
+// only goes (found_done).
 #include <optional>
 
 #include "cipher/file_transform.h"
 #include "cipher/run_record.h"
 
+// Where a recorded run stands, for a run that does not go on (RunGoesOn).
+enum class RunStanding : uint8_t {
+  Untouched,  // it never touched its file: its copy and its record can go, without a key
+  CopyLost,   // it never touched its file, and its copy is gone or another file has its name: only the record goes
+  ToFinish,   // its file may be partly rewritten, and its copy is as the run left it: finishing needs the key
+  CopyGone,   // its file may be partly rewritten, and its copy is gone or another file has its name
+  Unusable,   // the record names the user's file itself as the copy: it is never acted on
+};
+
+// A run that was copying when the machine was started again is taken as one
+// that may have rewritten its file once its copy is complete, since a power
+// loss may have lost the record that said so; within one start of the
+// machine, a record of a copy shows that the file is untouched.
+RunStanding StandingOf(const RunRecord& record);
+
+// Whether finishing the run needs the key (ToFinish).
+bool NeedsKey(const RunRecord& record);
+
 // The record of a run on the file that `path` names now, if one was kept:
-// the same file (device and inode), whatever name the record gives it. The
-// record it gives names the file by `path`, made full, where FinishRun will
-// find it.
+// the same file (device, inode and birth), whatever name the record gives
+// it, one that may have rewritten the file first. The record it gives names
+// the file by `path`, made full, where FinishRun will find it.
 std::optional<RunRecord> UnfinishedRunOf(const char* path);
 
 // Whether the recorded run is still going on, here or in another process:
-// its file's lock is held.
+// the lock on its file or on its intermediate file is held.
 bool RunGoesOn(const RunRecord& record);
 
+// For a run that never touched its file (Untouched, CopyLost), by one who
+// knows that it does not go on: removes its copy, when that is still its
+// copy, durably, and then its record.
+void ClearRun(const RunRecord& record);
+
 // Finishes the recorded run, as above. The progress hook (file_transform.h)
-// hears of the key check as of a copy, which it may stop (Cancelled: nothing
-// changed), and of the rewrite as of a rewrite. A run that is still going on, here or
-// in another process, holds its file's lock: that fails with Locked and
-// changes nothing. A file that is no longer the one recorded, or no longer
-// has its length, fails with Changed; an intermediate file that is gone or
-// not as the run left it fails with IntermediateChanged and the record is
-// removed, since nothing can be finished from it any more. Either way the
-// key is wiped afterwards, as after a transform. The result's
-// kept_intermediate names the intermediate file while it remains.
+// hears of a key check over the whole copy as TransformStage::Check, which it
+// may stop (Cancelled: nothing changed, the run still unfinished), and of the
+// rewrite as of a rewrite. A run that is still going on, here or in another
+// process, fails with Locked and changes nothing. A file that is no longer
+// the one recorded, or no longer has its length, fails with Changed; an
+// intermediate file that is gone or not as the run left it fails with
+// IntermediateChanged; a record that names the file itself as its copy fails
+// with Intermediate. Each of these keeps the record. Either way the key is
+// wiped afterwards, as after a transform. The result's kept_intermediate names
+// the intermediate file while it remains, and its record the record.
 TransformResult FinishRun(const RunRecord& record);
+
+// Lets go of the record without touching any file; false with errno.
+bool ForgetRun(const RunRecord& record);

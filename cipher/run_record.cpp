@@ -1,6 +1,7 @@
 #include "cipher/run_record.h"
 
 #include <pwd.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,15 +9,33 @@
 #include <string_view>
 
 #include "platform/kernel/file_calls.h"
+#include "platform/kernel/file_locks.h"
 
 namespace {
 
-constexpr char kHeader[] = "velmar run 1\n";
-constexpr char kSuffix[] = ".run";
-constexpr size_t kLargestRecord = 3 * kMaxPath * 3 + 512;  // two names, each byte escaped at worst
+constexpr std::string_view kHeader = "velmar run 2\n";
+constexpr std::string_view kOlderHeaders[] = {"velmar run 1\n"};
+constexpr std::string_view kSuffix = ".run";
+constexpr std::string_view kFreshSuffix = ".new";
+// Far more than the runs of one batch could need; a bigger file is no record.
+constexpr int64_t kLargestRecord = 1 << 20;
+constexpr int kFieldsOfARun = 15;
 
-std::string RecordName(const FileStamp& file) {
-  return RunRecordDirectory() + "/" + std::to_string(file.device) + "-" + std::to_string(file.inode) + kSuffix;
+bool EndsWith(std::string_view text, std::string_view end) {
+  return text.size() > end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// A name no record has had: 64 random bits.
+std::string NewRecordName(const std::string& directory) {
+  unsigned char random[8];
+  if (getrandom(random, sizeof random, 0) != sizeof random) return "";
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string name = directory + "/";
+  for (const unsigned char byte : random) {
+    name += kHex[byte >> 4];
+    name += kHex[byte & 15];
+  }
+  return name + std::string(kSuffix);
 }
 
 // Names are bytes: control bytes, the percent sign and DEL are written as
@@ -64,24 +83,98 @@ std::optional<int64_t> Number(std::string_view text) {
   return value;
 }
 
-std::string Text(const RunRecord& record) {
-  std::string text = kHeader;
-  text += "file=" + Escaped(record.file) + "\n";
-  text += "device=" + std::to_string(record.stamp.device) + "\n";
-  text += "inode=" + std::to_string(record.stamp.inode) + "\n";
-  text += "size=" + std::to_string(record.stamp.size) + "\n";
-  text += "modified=" + std::to_string(record.stamp.modified_ns) + "\n";
-  text += "intermediate=" + Escaped(record.intermediate) + "\n";
-  text += "intermediate-size=" + std::to_string(record.intermediate_size) + "\n";
-  text += std::string("progress=") + (record.progress == RunProgress::Copying ? "copying" : "rewriting") + "\n";
+bool IsChecksum(std::string_view text) {
+  if (text.empty()) return true;
+  if (text.size() != 32) return false;
+  for (const char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+std::string Text(const RunRecord& run) {
+  std::string text;
+  const auto line = [&text](std::string_view key, const std::string& value) {
+    text.append(key).append("=").append(value).append("\n");
+  };
+  line("file", Escaped(run.file));
+  line("device", std::to_string(run.identity.device));
+  line("inode", std::to_string(run.identity.inode));
+  line("born", std::to_string(run.identity.born_ns));
+  line("size", std::to_string(run.identity.size));
+  line("modified", std::to_string(run.identity.modified_ns));
+  line("intermediate", Escaped(run.intermediate));
+  line("intermediate-device", std::to_string(run.intermediate_identity.device));
+  line("intermediate-inode", std::to_string(run.intermediate_identity.inode));
+  line("intermediate-born", std::to_string(run.intermediate_identity.born_ns));
+  line("intermediate-size", std::to_string(run.intermediate_size));
+  line("key-length", std::to_string(run.key_length));
+  line("result", run.result);
+  line("progress", run.progress == RunProgress::Copying ? "copying" : "rewriting");
+  line("boot", run.boot);
   return text;
 }
 
-std::optional<RunRecord> Parse(std::string_view text) {
-  if (text.substr(0, sizeof kHeader - 1) != kHeader) return std::nullopt;
-  text.remove_prefix(sizeof kHeader - 1);
-  RunRecord record;
-  int seen = 0;
+// One "key=value" line into the run; false when the line is not one of a run's.
+bool TakeField(std::string_view key, std::string_view value, RunRecord& run) {
+  if (key == "file" || key == "intermediate") {
+    std::optional<std::string> name = Unescaped(value);
+    if (!name || name->empty() || (*name)[0] != '/') return false;
+    (key == "file" ? run.file : run.intermediate) = *name;
+    return true;
+  }
+  if (key == "progress") {
+    if (value != "copying" && value != "rewriting") return false;
+    run.progress = value == "copying" ? RunProgress::Copying : RunProgress::Rewriting;
+    return true;
+  }
+  if (key == "result") {
+    run.result = std::string(value);
+    return IsChecksum(value);
+  }
+  if (key == "boot") {
+    run.boot = std::string(value);
+    return value.size() <= 64 && value.find_first_not_of("0123456789abcdef-") == std::string_view::npos;
+  }
+  const std::optional<int64_t> number = Number(value);
+  if (!number) return false;
+  // Times may lie before 1970; nothing else may be negative.
+  if (key == "born" || key == "modified" || key == "intermediate-born") {
+    (key == "born"       ? run.identity.born_ns
+     : key == "modified" ? run.identity.modified_ns
+                         : run.intermediate_identity.born_ns) = *number;
+    return true;
+  }
+  if (*number < 0) return false;
+  const auto unsigned_number = static_cast<uint64_t>(*number);
+  if (key == "device") {
+    run.identity.device = unsigned_number;
+  } else if (key == "inode") {
+    run.identity.inode = unsigned_number;
+  } else if (key == "size") {
+    run.identity.size = *number;
+  } else if (key == "intermediate-device") {
+    run.intermediate_identity.device = unsigned_number;
+  } else if (key == "intermediate-inode") {
+    run.intermediate_identity.inode = unsigned_number;
+  } else if (key == "intermediate-size") {
+    run.intermediate_size = *number;
+  } else if (key == "key-length") {
+    if (*number < 1 || *number > 19) return false;
+    run.key_length = static_cast<int>(*number);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The runs of a record's text; nothing when it is not a whole record of
+// this form. Each run begins with its "file=" line and has every field once.
+std::optional<std::vector<RunRecord>> Parse(std::string_view text) {
+  if (!text.starts_with(kHeader)) return std::nullopt;
+  text.remove_prefix(kHeader.size());
+  std::vector<RunRecord> runs;
+  std::vector<std::string> seen;
+  const auto complete = [&] { return runs.empty() || static_cast<int>(seen.size()) == kFieldsOfARun; };
   while (!text.empty()) {
     const size_t end = text.find('\n');
     if (end == std::string_view::npos) return std::nullopt;  // cut short
@@ -89,46 +182,142 @@ std::optional<RunRecord> Parse(std::string_view text) {
     text.remove_prefix(end + 1);
     const size_t equals = line.find('=');
     if (equals == std::string_view::npos) return std::nullopt;
-    const std::string_view key = line.substr(0, equals);
-    const std::string_view value = line.substr(equals + 1);
-    std::optional<int64_t> number = Number(value);
-    if (key == "file" || key == "intermediate") {
-      std::optional<std::string> name = Unescaped(value);
-      if (!name || name->empty() || (*name)[0] != '/') return std::nullopt;
-      (key == "file" ? record.file : record.intermediate) = *name;
-    } else if (key == "progress") {
-      if (value != "copying" && value != "rewriting") return std::nullopt;
-      record.progress = value == "copying" ? RunProgress::Copying : RunProgress::Rewriting;
-    } else if (!number || *number < 0) {
-      return std::nullopt;
-    } else if (key == "device") {
-      record.stamp.device = static_cast<uint64_t>(*number);
-    } else if (key == "inode") {
-      record.stamp.inode = static_cast<uint64_t>(*number);
-    } else if (key == "size") {
-      record.stamp.size = *number;
-    } else if (key == "modified") {
-      record.stamp.modified_ns = *number;
-    } else if (key == "intermediate-size") {
-      record.intermediate_size = *number;
-    } else {
-      return std::nullopt;
+    const std::string key(line.substr(0, equals));
+    if (key == "file") {
+      if (!complete()) return std::nullopt;
+      runs.emplace_back();
+      seen.clear();
     }
-    ++seen;
+    if (runs.empty()) return std::nullopt;
+    for (const std::string& earlier : seen)
+      if (earlier == key) return std::nullopt;
+    if (!TakeField(key, line.substr(equals + 1), runs.back())) return std::nullopt;
+    seen.push_back(key);
   }
-  if (seen != 8) return std::nullopt;
-  return record;
+  if (runs.empty() || !complete()) return std::nullopt;
+  return runs;
 }
 
-std::optional<RunRecord> ReadRecord(const std::string& name) {
+// What a record that cannot be used names, as far as it can be read, for the
+// message about it.
+void NamesOfUnusable(std::string_view text, RecordProblem& problem) {
+  while (!text.empty()) {
+    const size_t end = std::min(text.find('\n'), text.size());
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    for (const auto& [key, name] : {std::pair{"file=", &problem.file}, {"intermediate=", &problem.intermediate}}) {
+      if (line.starts_with(key) && name->empty())
+        *name = Unescaped(line.substr(std::string_view(key).size())).value_or("");
+    }
+  }
+}
+
+// The text of a record file that passed the checks of its name; nothing when
+// it cannot be read, with `problem` saying why, or when it is empty.
+std::optional<std::string> ReadChecked(const std::string& name, const FileIdentity& named, RecordProblem& problem) {
   const HFILE file = _lopen(name.c_str(), OF_READ);
-  if (file == HFILE_ERROR) return std::nullopt;
-  std::string text(kLargestRecord + 1, '\0');
-  const unsigned int got = _lread(file, text.data(), static_cast<unsigned int>(text.size()));
+  FileIdentity opened;
+  if (file == HFILE_ERROR || !IdentityOfFile(file, &opened)) {
+    problem.error = errno;
+    if (file != HFILE_ERROR) _lclose(file);
+    return std::nullopt;
+  }
+  std::string text(static_cast<size_t>(opened.size), '\0');
+  const unsigned int got =
+      opened.SameFile(named) ? _lread(file, text.data(), static_cast<unsigned int>(text.size())) : kFileCountError;
+  if (got == kFileCountError) problem.error = opened.SameFile(named) ? errno : EAGAIN;
   _lclose(file);
-  if (got == kFileCountError || got > kLargestRecord) return std::nullopt;
+  if (got == kFileCountError) return std::nullopt;
   text.resize(got);
-  return Parse(text);
+  return text;
+}
+
+// Reads one record into `state`: its runs, or the problem that keeps it from
+// being used. A record that is empty, or that vanished meanwhile, is neither.
+void ReadRecordInto(const std::string& name, RecordedState& state) {
+  RecordProblem problem;
+  problem.record = name;
+  FileIdentity named;
+  if (!IdentityOfName(name.c_str(), &named)) {
+    if (errno == ENOENT) return;
+    problem.trouble = RecordTrouble::Unreadable;
+    problem.error = errno;
+    state.problems.push_back(problem);
+    return;
+  }
+  if (!named.IsRegularFile() || !named.PrivateToUser()) {
+    problem.trouble = RecordTrouble::UnsafeRecord;
+    state.problems.push_back(problem);
+    return;
+  }
+  if (named.size == 0) return;  // a leftover of a crash (ClearRecordLeftovers)
+  if (named.size > kLargestRecord) {
+    state.problems.push_back(problem);
+    return;
+  }
+  const std::optional<std::string> text = ReadChecked(name, named, problem);
+  if (!text) {
+    if (problem.error == ENOENT) return;
+    problem.trouble = RecordTrouble::Unreadable;
+    state.problems.push_back(problem);
+    return;
+  }
+  if (std::optional<std::vector<RunRecord>> runs = Parse(*text)) {
+    for (RunRecord& run : *runs) {
+      run.record = name;
+      state.runs.push_back(std::move(run));
+    }
+    return;
+  }
+  for (const std::string_view older : kOlderHeaders)
+    if (std::string_view(*text).starts_with(older)) problem.trouble = RecordTrouble::OlderForm;
+  NamesOfUnusable(*text, problem);
+  state.problems.push_back(problem);
+}
+
+// The names of the state directory's records (or of their new texts), when
+// the directory can be used.
+std::vector<std::string> NamesEndingIn(std::string_view suffix) {
+  std::vector<std::string> found;
+  const std::string directory = RunRecordDirectory();
+  if (directory.empty() || StateDirectoryProblem()) return found;
+  const std::optional<std::vector<std::string>> names = NamesIn(directory.c_str());
+  if (!names) return found;
+  for (const std::string& name : *names)
+    if (EndsWith(name, suffix)) found.push_back(directory + "/" + name);
+  return found;
+}
+
+// A new text that a run that died before renaming it left: it was never in
+// force. When it is the first record of its run, the run died right after it
+// made its intermediate file, which is then empty; that file goes too, when
+// it is that very file.
+void ClearFreshLeftover(const std::string& name) {
+  FileIdentity named;
+  if (!IdentityOfName(name.c_str(), &named) || !named.IsRegularFile() || !named.PrivateToUser()) return;
+  const HFILE file = _lopen(name.c_str(), OF_READWRITE);
+  if (file == HFILE_ERROR) return;
+  const HLOCK lock = LockFile(file);
+  const bool written_now = lock == kNoLock && errno == EAGAIN;
+  FileIdentity opened;
+  std::string text(static_cast<size_t>(std::min(named.size, kLargestRecord)), '\0');
+  const bool read = !written_now && IdentityOfFile(file, &opened) && opened.SameFile(named) &&
+                    _lread(file, text.data(), static_cast<unsigned int>(text.size())) == text.size();
+  if (read) {
+    const std::string in_force = name.substr(0, name.size() - kFreshSuffix.size());
+    const std::optional<std::vector<RunRecord>> runs = Parse(text);
+    if (runs && !NameExists(in_force.c_str())) {
+      for (const RunRecord& run : *runs) {
+        FileIdentity intermediate;
+        if (run.progress == RunProgress::Copying && IdentityOfName(run.intermediate.c_str(), &intermediate) &&
+            intermediate.IsRegularFile() && intermediate.SameFile(run.intermediate_identity) && intermediate.size == 0)
+          RemoveFile(run.intermediate.c_str());
+      }
+    }
+    RemoveFile(name.c_str());
+  }
+  UnlockFile(lock);
+  _lclose(file);
 }
 
 }  // namespace
@@ -145,58 +334,82 @@ std::string RunRecordDirectory() {
   return std::string(home) + "/.local/state/velmar";
 }
 
-bool WriteRunRecord(const RunRecord& record) {
+std::optional<RecordProblem> StateDirectoryProblem() {
+  RecordProblem problem;
+  problem.record = RunRecordDirectory();
+  FileIdentity directory;
+  if (problem.record.empty() || !IdentityOfName(problem.record.c_str(), &directory)) {
+    if (problem.record.empty() || errno == ENOENT) return std::nullopt;
+    problem.trouble = RecordTrouble::Unreadable;
+    problem.error = errno;
+    return problem;
+  }
+  if (directory.IsDirectory() && directory.PrivateToUser()) return std::nullopt;
+  problem.trouble = RecordTrouble::UnsafeDirectory;
+  return problem;
+}
+
+bool WriteRunRecord(RunRecord& record) {
   const std::string directory = RunRecordDirectory();
   if (directory.empty()) {
     errno = ENOENT;
     return false;
   }
   if (!MakeDirectory(directory.c_str())) return false;
-  const std::string name = RecordName(record.stamp);
-  const std::string fresh = name + ".new";
-  if (NameExists(fresh.c_str())) RemoveFile(fresh.c_str());  // left by a run that died while writing its record
+  if (StateDirectoryProblem()) {
+    errno = EPERM;
+    return false;
+  }
+  if (record.record.empty()) record.record = NewRecordName(directory);
+  if (record.record.empty()) return false;
+  const std::string fresh = record.record + std::string(kFreshSuffix);
   const HFILE file = _lcreat(fresh.c_str(), kCreateNormal);
   if (file == HFILE_ERROR) return false;
-  const std::string text = Text(record);
+  // Held while the text is written, so that no one takes it for a leftover.
+  const HLOCK lock = LockFile(file);
+  const std::string text = std::string(kHeader) + Text(record);
+  // The text is in the file before the rename (the seek writes the handle's
+  // buffer out), so that the record's name never shows an empty file. The
+  // rename comes before the sync: a sync of the file then makes it durable
+  // under its new name as well, since the rename changed the file itself
+  // (ext4, XFS and Btrfs log it with the file). One sync instead of a sync of
+  // the file and one of the directory.
   const bool durable = record.progress == RunProgress::Rewriting;
-  bool written = _lwrite(file, text.data(), static_cast<unsigned int>(text.size())) == text.size() &&
-                 (!durable || SyncContents(file) == 0);
+  const bool filled = _lwrite(file, text.data(), static_cast<unsigned int>(text.size())) == text.size() &&
+                      _llseek(file, 0, kSeekFromCurrent) != HFILE_ERROR;
+  const bool renamed = filled && RenameFile(fresh.c_str(), record.record.c_str());
+  bool written = renamed && (!durable || SyncContents(file) == 0);
   int error = errno;
   if (_lclose(file) != 0 && written) {
     written = false;
     error = errno;
   }
-  if (written && RenameFile(fresh.c_str(), name.c_str()) && (!durable || SyncDirectoryOf(name.c_str()))) return true;
-  if (written) error = errno;
-  RemoveFile(fresh.c_str());
+  UnlockFile(lock);
+  if (!renamed) RemoveFile(fresh.c_str());
   errno = error;
-  return false;
+  return written;
 }
 
-bool RemoveRunRecord(const FileStamp& file) {
-  const std::string name = RecordName(file);
-  if (!RemoveFile(name.c_str()) && errno != ENOENT) return false;
-  return SyncDirectoryOf(name.c_str()) || errno == ENOENT;
-}
+bool RemoveRunRecord(const RunRecord& record) { return RemoveFile(record.record.c_str()) || errno == ENOENT; }
 
-std::optional<RunRecord> RunRecordOf(const FileStamp& file) {
-  if (RunRecordDirectory().empty()) return std::nullopt;
-  std::optional<RunRecord> record = ReadRecord(RecordName(file));
-  if (record && !record->stamp.SameFile(file)) return std::nullopt;
-  return record;
-}
-
-std::vector<RunRecord> RecordedRuns() {
-  std::vector<RunRecord> records;
-  const std::string directory = RunRecordDirectory();
-  if (directory.empty()) return records;
-  const std::optional<std::vector<std::string>> names = NamesIn(directory.c_str());
-  if (!names) return records;
-  for (const std::string& name : *names) {
-    if (name.size() <= sizeof kSuffix - 1 ||
-        name.compare(name.size() - (sizeof kSuffix - 1), std::string::npos, kSuffix) != 0)
-      continue;
-    if (std::optional<RunRecord> record = ReadRecord(directory + "/" + name)) records.push_back(*record);
+RecordedState RecordsInStateDirectory() {
+  RecordedState state;
+  if (std::optional<RecordProblem> problem = StateDirectoryProblem()) {
+    state.problems.push_back(*problem);
+    return state;
   }
-  return records;
+  for (const std::string& name : NamesEndingIn(kSuffix)) ReadRecordInto(name, state);
+  return state;
+}
+
+std::vector<RunRecord> RecordedRuns() { return RecordsInStateDirectory().runs; }
+
+void ClearRecordLeftovers() {
+  for (const std::string& name : NamesEndingIn(kSuffix)) {
+    FileIdentity named;
+    if (IdentityOfName(name.c_str(), &named) && named.IsRegularFile() && named.PrivateToUser() && named.size == 0)
+      RemoveFile(name.c_str());
+  }
+  for (const std::string& name : NamesEndingIn(std::string(kSuffix) + std::string(kFreshSuffix)))
+    ClearFreshLeftover(name);
 }

@@ -2,19 +2,28 @@
 // The record of a run in progress, kept in the user's state directory so that
 // a run that was interrupted (a crash, a kill, a power loss) can be finished
 // later, by this program or by another one. It holds where the run's data
-// lies and how far the run got, never the key or anything derived from it.
+// lies, who those files are, how far the run got, the key's length and a
+// checksum of the result the run makes; never the key itself. The length can
+// be read from the file itself, and the checksum tells nothing the result
+// does not.
 //
-// One record per file, named for the file's device and inode, in
-// $XDG_STATE_HOME/velmar/ (by default ~/.local/state/velmar/), made readable
-// by the owner only. A record is written whole to a new name, made durable and
-// then renamed over the old one, so that it is always either the old or the
-// new one.
+// The records are files of their own in $XDG_STATE_HOME/velmar/ (by default
+// ~/.local/state/velmar/), each under a name of its own, readable by the
+// owner only. One record holds one run; the form lets one hold several, each
+// begun by its file's name, so that runs made together can be recorded
+// together. A record is written whole under a new name and then renamed over
+// its old one, so that it is always either the old or the new one.
+//
+// Nothing is taken on a record's word: the state directory and each record
+// must belong to the user and be writable by no one else, and a record names
+// its files with their identity (device, inode, birth time), which whoever
+// acts on it compares first (run_finish.h).
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/kernel/file_locks.h"
+#include "platform/kernel/file_identity.h"
 
 enum class RunProgress : uint8_t {
   Copying,    // the user's file is untouched; the intermediate file is being made
@@ -22,31 +31,75 @@ enum class RunProgress : uint8_t {
 };
 
 struct RunRecord {
-  std::string file;               // the user's file, its full name as bytes
-  FileStamp stamp;                // the file as the run found it: identity, size, last modification
-  std::string intermediate;       // the intermediate file, its full name as bytes
-  int64_t intermediate_size = 0;  // its size once complete; 0 while copying
+  std::string file;                    // the user's file, its full name as bytes
+  FileIdentity identity;               // the file as the run found it: device, inode, birth, size, last modification
+  std::string intermediate;            // the intermediate file, its full name as bytes
+  FileIdentity intermediate_identity;  // its device, inode and birth
+  int64_t intermediate_size = 0;       // its size once complete; 0 while copying
+  int key_length = 0;
+  std::string result;  // the checksum of the bytes the rewrite writes (hex); empty while copying
   RunProgress progress = RunProgress::Copying;
+  std::string boot;    // the machine's boot number when it was written (BootNumber)
+  std::string record;  // the record's own full name; not part of its text
   bool operator==(const RunRecord&) const = default;
+};
+
+// What keeps a record from being used, each said with the record's name.
+enum class RecordTrouble : uint8_t {
+  UnsafeDirectory,  // the state directory is not the user's alone (or not a directory): nothing in it is used
+  UnsafeRecord,     // the record belongs to another user, or others may write it, or it is no plain file
+  Unreadable,       // it cannot be read (error)
+  Damaged,          // not a record of this program, or cut short
+  OlderForm,        // written by an older version, without the identities this one needs
+};
+
+struct RecordProblem {
+  RecordTrouble trouble = RecordTrouble::Damaged;
+  std::string record;        // the record's full name, or the state directory's
+  std::string file;          // what it names as the user's file, where that can be read
+  std::string intermediate;  // ... and as the intermediate file
+  int error = 0;
+};
+
+struct RecordedState {
+  std::vector<RunRecord> runs;
+  std::vector<RecordProblem> problems;
 };
 
 // The directory of the records; empty when neither XDG_STATE_HOME (an
 // absolute name) nor HOME tells where it is.
 std::string RunRecordDirectory();
 
-// Writes the record, making the directory first if need be, and makes it
-// durable when the record is of a rewrite (a record of a copy that a crash
-// takes with it only leaves the intermediate file behind, as if there had
-// been no record). False with errno.
-bool WriteRunRecord(const RunRecord& record);
+// What is wrong with the state directory as it is now, if anything: it must
+// be a directory (not a symbolic link) that belongs to the user and that no
+// one else may write. A directory that is not there yet is no problem.
+std::optional<RecordProblem> StateDirectoryProblem();
 
-// Removes the record of the file with this stamp's identity and makes the
-// removal durable; a record that is not there is no failure. False with errno.
-bool RemoveRunRecord(const FileStamp& file);
+// Writes the record, making the state directory first if need be, under the
+// record's name (record.record), which a first writing chooses. A record of
+// a rewrite is made durable with one sync before this returns; a record of a
+// copy is not (a crash that takes it along only leaves an intermediate file
+// whose user's file was never touched). False with errno; EPERM when the state
+// directory is not the user's alone (StateDirectoryProblem says why).
+bool WriteRunRecord(RunRecord& record);
 
-// The record of the file with this stamp's identity, if there is one.
-std::optional<RunRecord> RunRecordOf(const FileStamp& file);
+// Removes the record. The removal is not synced: the runs remove their
+// intermediate file durably first, and a record that a crash brings back then
+// names an intermediate file that is gone, which is how it is recognised
+// (run_finish.h). A record that is not there is no failure. False with errno.
+bool RemoveRunRecord(const RunRecord& record);
 
-// Every record that can be read, in no particular order. A run that is going
-// on right now has one too; finishing it (run_finish.h) tells them apart.
+// Every record in the state directory, read and checked, in no particular
+// order: the runs, and what keeps the other records from being used. A run
+// that is going on right now has a record too; finishing it (run_finish.h)
+// tells them apart.
+RecordedState RecordsInStateDirectory();
+// The runs alone.
 std::vector<RunRecord> RecordedRuns();
+
+// Clears what a crash while a record was being written leaves behind: a record
+// that is empty (its text never reached the disk), and the new text of a
+// record that was never renamed into force, along with the intermediate file
+// of a run that died right after it made it (empty, and only when it is that
+// very file). Nothing that a running program is writing is touched.
+void ClearRecordLeftovers();

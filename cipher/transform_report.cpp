@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "cipher/run_record.h"
+#include "platform/kernel/file_identity.h"
 
 namespace {
 
@@ -64,16 +65,28 @@ std::string ReasonOf(int error) {
   }
 }
 
-std::string CurrentDirectory() {
-  char* directory = getcwd(nullptr, 0);
-  if (directory == nullptr) return "";
-  std::string text = DisplayName(directory);
-  std::free(directory);
-  return text;
+// The directory part of a name, for a failure that names no directory of its own.
+std::string DirectoryPart(const char* path) {
+  const std::string name = path;
+  const size_t slash = name.find_last_of('/');
+  if (slash == std::string::npos) return FullName(".").value_or(".");
+  return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+std::string Quoted(const std::string& name) { return "\"" + DisplayName(name) + "\""; }
+
+// Why the state directory is not used, as the end of a sentence.
+std::string WhyNotUsed(const std::string& directory) {
+  FileIdentity identity;
+  if (!IdentityOfName(directory.c_str(), &identity)) return DescribeError(errno);
+  if (S_ISLNK(identity.mode)) return "es ist eine symbolische Verknüpfung";
+  if (!identity.IsDirectory()) return "es ist kein Verzeichnis";
+  if (identity.owner != geteuid()) return "es gehört einem anderen Benutzer";
+  return "es ist auch für andere beschreibbar; \"chmod go-w " + DisplayName(directory) + "\" behebt das";
 }
 
 // What failed, as the start of a sentence; its cause and full stop follow.
-std::string StepOf(const TransformResult& result) {
+std::string StepOf(const char* path, const TransformResult& result) {
   switch (result.failed_step) {
     case TransformStep::None:
     case TransformStep::RemoveIntermediate:
@@ -92,7 +105,9 @@ std::string StepOf(const TransformResult& result) {
     case TransformStep::OpenSource:
       return "Die Datei lässt sich nicht zum Lesen und Schreiben öffnen";
     case TransformStep::CreateIntermediate:
-      return "Im Verzeichnis \"" + CurrentDirectory() + "\" lässt sich die Zwischendatei nicht anlegen";
+      return "Im Verzeichnis " +
+             Quoted(result.intermediate_directory.empty() ? DirectoryPart(path) : result.intermediate_directory) +
+             " der Datei lässt sich die Zwischendatei nicht anlegen";
     case TransformStep::ReadSource:
       return "Die Datei lässt sich nicht lesen";
     case TransformStep::WriteIntermediate:
@@ -110,12 +125,28 @@ std::string StepOf(const TransformResult& result) {
     case TransformStep::Locked:
       return "Die Datei wird gerade schon umgewandelt, von diesem oder einem anderen Programm";
     case TransformStep::Unfinished:
-      return "Eine frühere Umwandlung dieser Datei wurde nicht abgeschlossen; sie muss erst zu Ende geführt werden";
+      return "Eine frühere Umwandlung dieser Datei wurde nicht abgeschlossen (Eintrag " + Quoted(result.record) +
+             "); sie muss erst zu Ende geführt werden";
     case TransformStep::RecordRun:
-      return "Im Verzeichnis \"" + DisplayName(RunRecordDirectory()) +
-             "\" lässt sich nicht festhalten, wie weit die Umwandlung ist";
+      if (StateDirectoryProblem()) {
+        return "Das Verzeichnis " + Quoted(RunRecordDirectory()) +
+               ", in dem das Programm festhält, wie weit eine Umwandlung ist, wird nicht verwendet: " +
+               WhyNotUsed(RunRecordDirectory());
+      }
+      return "Im Verzeichnis " + Quoted(RunRecordDirectory()) +
+             " lässt sich nicht festhalten, wie weit die Umwandlung ist";
     case TransformStep::Changed:
       return "Ein anderes Programm hat die Datei während der Umwandlung ersetzt, entfernt oder geändert";
+    case TransformStep::ReadBack:
+      return "Die umgewandelte Datei lässt sich zur Prüfung nicht zurücklesen";
+    case TransformStep::Intermediate:
+      if (result.recorded_file.empty())
+        return "Der Eintrag " + Quoted(result.record) + " nennt die Datei selbst als ihre Zwischendatei";
+      return "Die Datei ist die Zwischendatei einer Umwandlung der Datei " + Quoted(result.recorded_file) +
+             " (Eintrag " + Quoted(result.record) + ") und wird nicht umgewandelt";
+    case TransformStep::RecordUnusable:
+      return "Ein Eintrag einer früheren Umwandlung dieser Datei (" + Quoted(result.record) +
+             ") lässt sich nicht verwenden; die Datei wird nicht umgewandelt, solange er besteht";
     case TransformStep::Interrupted:
       return "Die Umwandlung wurde unterbrochen";
     case TransformStep::Grew:
@@ -123,8 +154,8 @@ std::string StepOf(const TransformResult& result) {
     case TransformStep::WrongKey:
       return "Der Schlüssel passt nicht zu dem, was die unterbrochene Umwandlung hinterlassen hat";
     case TransformStep::IntermediateChanged:
-      return "Die Zwischendatei der unterbrochenen Umwandlung fehlt oder ist nicht mehr so, wie sie sie "
-             "hinterlassen hat";
+      return "Die Zwischendatei " + Quoted(result.intermediate) +
+             " der unterbrochenen Umwandlung fehlt oder ist nicht mehr so, wie sie sie hinterlassen hat";
   }
   return "";
 }
@@ -179,7 +210,8 @@ std::string DisplayName(const std::string& name) {
 std::string DescribeTransformFailure(const char* path, const TransformResult& result) {
   std::string text = "Datei \"" + DisplayName(path) + "\":\n";
   // The step's words already say what these causes would.
-  const bool said = result.failed_step == TransformStep::CheckFile && result.error != EISDIR;
+  const bool said = (result.failed_step == TransformStep::CheckFile && result.error != EISDIR) ||
+                    (result.failed_step == TransformStep::RecordRun && StateDirectoryProblem());
   const std::string reason = said ? "" : ReasonOf(result.error);
   const std::string because = reason.empty() ? "." : " (" + reason + ").";
   const std::string kept = DisplayName(result.kept_intermediate);
@@ -191,7 +223,7 @@ std::string DescribeTransformFailure(const char* path, const TransformResult& re
             "löschen Sie sie bitte selbst.";
     return text;
   }
-  text += StepOf(result) + because;
+  text += StepOf(path, result) + because;
   switch (result.failed_step) {
     case TransformStep::Grew:
       text +=
@@ -207,14 +239,36 @@ std::string DescribeTransformFailure(const char* path, const TransformResult& re
               "\" bleibt, bis die Umwandlung mit dem richtigen Schlüssel zu Ende geführt ist.";
       return text;
     case TransformStep::Changed:
+    case TransformStep::ReadBack:
       if (!result.output_touched) {
         text += "\nEs wurde nichts in sie geschrieben.";
         return text;
       }
+      if (!kept.empty()) {
+        text += "\nDie Zwischendatei \"" + kept +
+                "\" enthält Ihre Daten, wie die Datei sie vor der Umwandlung hielt, in einer Zwischenform; "
+                "sie bleibt mit dem Eintrag " +
+                Quoted(result.record) + " erhalten, damit nichts verloren geht: löschen Sie sie nicht.";
+        return text;
+      }
       break;
     case TransformStep::IntermediateChanged:
-      text += "\nDie Umwandlung lässt sich nicht mehr zu Ende führen.";
+      text += "\nDie Umwandlung lässt sich nicht mehr zu Ende führen. Es wurde nichts verändert, und der Eintrag " +
+              Quoted(result.record) + " bleibt; \"velmar-cli resume --forget\" löst ihn.";
       return text;
+    case TransformStep::Intermediate:
+    case TransformStep::RecordUnusable:
+      text += "\nEs wurde nichts verändert.";
+      if (result.failed_step == TransformStep::RecordUnusable)
+        text += " \"velmar-cli resume --list\" sagt, was mit ihm ist; \"velmar-cli resume --forget\" löst ihn.";
+      return text;
+    case TransformStep::Cancelled:
+      if (result.run_recorded) {
+        text += "\nEs wurde nichts verändert. Die Umwandlung ist weiterhin nicht abgeschlossen; die Zwischendatei \"" +
+                kept + "\" bleibt.";
+        return text;
+      }
+      break;
     default:
       break;
   }
@@ -231,4 +285,38 @@ std::string DescribeTransformFailure(const char* path, const TransformResult& re
     text += "\nDie Datei ist unverändert.";
   }
   return text;
+}
+
+std::string DescribeRecordProblem(const RecordProblem& problem) {
+  const std::string record = Quoted(problem.record);
+  std::string text;
+  switch (problem.trouble) {
+    case RecordTrouble::UnsafeDirectory:
+      return "Das Verzeichnis " + record +
+             " der Einträge unterbrochener Umwandlungen wird nicht verwendet: " + WhyNotUsed(problem.record) +
+             ". Nichts darin wird angerührt, und keine Umwandlung kann beginnen, bis das behoben ist.";
+    case RecordTrouble::UnsafeRecord:
+      text = "Der Eintrag " + record +
+             " gehört nicht Ihnen allein (er gehört einem anderen Benutzer, ist auch für andere beschreibbar "
+             "oder ist keine gewöhnliche Datei)";
+      break;
+    case RecordTrouble::Unreadable:
+      text = "Der Eintrag " + record + " lässt sich nicht lesen (" + ReasonOf(problem.error) + ")";
+      break;
+    case RecordTrouble::Damaged:
+      text = "Der Eintrag " + record + " ist beschädigt oder stammt nicht von diesem Programm";
+      break;
+    case RecordTrouble::OlderForm:
+      text = "Der Eintrag " + record +
+             " stammt von einer älteren Version des Programms und nennt nicht, woran sich seine Dateien "
+             "sicher erkennen lassen";
+      break;
+  }
+  text += "; er wird nicht verwendet, und nichts, was er nennt, wird angerührt.";
+  if (!problem.file.empty()) text += " Er nennt die Datei " + Quoted(problem.file);
+  if (!problem.intermediate.empty())
+    text +=
+        std::string(problem.file.empty() ? " Er nennt" : " und") + " die Zwischendatei " + Quoted(problem.intermediate);
+  if (!problem.file.empty() || !problem.intermediate.empty()) text += ".";
+  return text + " \"velmar-cli resume --forget " + DisplayName(problem.record) + "\" löst ihn.";
 }

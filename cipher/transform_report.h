@@ -4,11 +4,16 @@
 #include <string>
 
 #include "cipher/file_transform.h"
+#include "cipher/run_record.h"
 
 // Names the file (its name's bytes shown as UTF-8, any byte that is not
 // replaced by U+FFFD), says what failed and why, what state the file is in,
 // and names the intermediate file when the run kept it.
 std::string DescribeTransformFailure(const char* path, const TransformResult& result);
+
+// What keeps a record from being used (run_record.h): names the record, says
+// why and what it names, and that nothing it names is touched.
+std::string DescribeRecordProblem(const RecordProblem& problem);
 
 // The cause of a failed call in the user's words, German; empty for 0.
 std::string DescribeError(int error);

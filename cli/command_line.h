@@ -15,6 +15,8 @@ class CommandLine {
   // mistake, which has been reported.
   int Next();
   const char* argument() const { return optarg; }
+  // The command's name, for its messages.
+  const char* command() const { return argv_[0]; }
   // What follows the options: the operands.
   std::vector<const char*> Operands() const;
 

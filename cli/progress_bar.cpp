@@ -22,6 +22,7 @@ struct BarState {
   Clock::time_point started;
   Clock::time_point drawn;
   bool shown = false;
+  bool wanted = true;  // not with -q
 };
 BarState bar;
 
@@ -48,8 +49,9 @@ bool Report(TransformStage stage, int64_t done, int64_t total) {
 
 }  // namespace
 
-ProgressBar::ProgressBar() {
-  if (isatty(STDERR_FILENO)) TransformProgress = Report;
+ProgressBar::ProgressBar(bool wanted) {
+  bar.wanted = wanted;
+  if (wanted && isatty(STDERR_FILENO)) TransformProgress = Report;
 }
 
 ProgressBar::~ProgressBar() {
@@ -65,7 +67,7 @@ void ProgressBar::Follow(const std::string& name) {
 }
 
 void ProgressBar::Show(double fraction) {
-  if (isatty(STDERR_FILENO)) Draw(fraction);
+  if (bar.wanted && isatty(STDERR_FILENO)) Draw(fraction);
 }
 
 void ProgressBar::Clear() {

@@ -6,7 +6,8 @@
 
 class ProgressBar {
  public:
-  ProgressBar();
+  // `wanted`: false where the user asked for quiet.
+  explicit ProgressBar(bool wanted = true);
   ~ProgressBar();  // clears the bar and stops listening
   ProgressBar(const ProgressBar&) = delete;
   ProgressBar& operator=(const ProgressBar&) = delete;

@@ -12,6 +12,7 @@
 #include "cli/command.h"
 #include "cli/command_line.h"
 #include "cli/key_input.h"
+#include "cli/key_options.h"
 #include "cli/progress_bar.h"
 
 namespace {
@@ -22,18 +23,13 @@ constexpr const char* kHelp =
     "oder einem Fehler beim Zur\u00fcckschreiben), aus ihrer Zwischendatei, wie das Programm velmar.\n"
     "Der Schl\u00fcssel der Umwandlung wird am Terminal ohne Anzeige erfragt oder aus der ersten Zeile\n"
     "der Schl\u00fcsseldatei oder des Dateideskriptors gelesen; er wird an den Daten gepr\u00fcft, ein\n"
-    "falscher Schl\u00fcssel \u00e4ndert nichts. Mit DATEI nur die Umwandlungen dieser Dateien.\n"
-    "\n"
-    "  --key-file DATEI  den Schl\u00fcssel aus DATEI lesen\n"
-    "  --key-fd N        den Schl\u00fcssel aus dem offenen Dateideskriptor N lesen\n"
-    "  --list            nur auflisten, nichts zu Ende f\u00fchren\n"
-    "  --help            diese Hilfe\n";
+    "falscher Schl\u00fcssel \u00e4ndert nichts. Mit DATEI nur die Umwandlungen dieser Dateien.\n";
 
 constexpr int kListOption = 0x200;
 constexpr int kHelpOption = 'h';
 constexpr option kOptions[] = {
-    {"key-file", required_argument, nullptr, kKeyFileOption},
-    {"key-fd", required_argument, nullptr, kKeyFdOption},
+    kKeyFileEntry,
+    kKeyFdEntry,
     {"list", no_argument, nullptr, kListOption},
     {"help", no_argument, nullptr, kHelpOption},
     {nullptr, 0, nullptr, 0},
@@ -74,17 +70,19 @@ int RunResume(int argc, char** argv) {
   bool list_only = false;
   CommandLine line(argc, argv, "h", kOptions);
   for (int code; (code = line.Next()) != -1;) {
-    std::string error;
     switch (code) {
       case kKeyFileOption:
       case kKeyFdOption:
-        if (!TakeKeyOption(code, line.argument(), source, error)) return UsageError(argv[0], error);
+        if (const int status = TakeKeySource(line, code, source); status != kExitOk) return status;
         break;
       case kListOption:
         list_only = true;
         break;
       case kHelpOption:
-        std::fputs(kHelp, stdout);
+        PrintHelp(kHelp, {kKeyFileHelp,
+                          kKeyFdHelp,
+                          {"--list", "nur auflisten, nichts zu Ende f\u00fchren"},
+                          {"--help", "diese Hilfe"}});
         return kExitOk;
       default:
         return kExitUsage;

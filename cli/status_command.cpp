@@ -9,6 +9,7 @@
 #include "cli/command.h"
 #include "cli/command_line.h"
 #include "cli/key_input.h"
+#include "cli/key_options.h"
 
 namespace {
 
@@ -16,18 +17,13 @@ constexpr const char* kHelp =
     "Aufruf: velmar-cli status [--key-file DATEI | --key-fd N | --ask-key] DATEI...\n"
     "Sagt f\u00fcr jede DATEI, ob sie mit dem Schl\u00fcssel verschl\u00fcsselt oder unverschl\u00fcsselt aussieht,\n"
     "mit ihrem Dateityp. Ohne Schl\u00fcssel nur, ob sie wie ein bekannter Dateityp aussieht.\n"
-    "Keine Datei wird ver\u00e4ndert.\n"
-    "\n"
-    "  --key-file DATEI  den Schl\u00fcssel aus DATEI lesen\n"
-    "  --key-fd N        den Schl\u00fcssel aus dem offenen Dateideskriptor N lesen\n"
-    "  --ask-key         den Schl\u00fcssel am Terminal ohne Anzeige erfragen\n"
-    "  --help            diese Hilfe\n";
+    "Keine Datei wird ver\u00e4ndert.\n";
 
 constexpr int kAskKeyOption = 0x200;
 constexpr int kHelpOption = 'h';
 constexpr option kOptions[] = {
-    {"key-file", required_argument, nullptr, kKeyFileOption},
-    {"key-fd", required_argument, nullptr, kKeyFdOption},
+    kKeyFileEntry,
+    kKeyFdEntry,
     {"ask-key", no_argument, nullptr, kAskKeyOption},
     {"help", no_argument, nullptr, kHelpOption},
     {nullptr, 0, nullptr, 0},
@@ -70,11 +66,10 @@ int RunStatus(int argc, char** argv) {
   KeySource source;
   CommandLine line(argc, argv, "h", kOptions);
   for (int code; (code = line.Next()) != -1;) {
-    std::string error;
     switch (code) {
       case kKeyFileOption:
       case kKeyFdOption:
-        if (!TakeKeyOption(code, line.argument(), source, error)) return UsageError(argv[0], error);
+        if (const int status = TakeKeySource(line, code, source); status != kExitOk) return status;
         break;
       case kAskKeyOption:
         if (source.from != KeySource::From::None)
@@ -82,7 +77,10 @@ int RunStatus(int argc, char** argv) {
         source.from = KeySource::From::Terminal;
         break;
       case kHelpOption:
-        std::fputs(kHelp, stdout);
+        PrintHelp(kHelp, {kKeyFileHelp,
+                          kKeyFdHelp,
+                          {"--ask-key", "den Schl\u00fcssel am Terminal ohne Anzeige erfragen"},
+                          {"--help", "diese Hilfe"}});
         return kExitOk;
       default:
         return kExitUsage;

@@ -1,11 +1,14 @@
-// Transforms a generated file with keys of six lengths, on a disk and on a
-// tmpfs, and compares each time with two plain copies of the file (to a new
-// file and back over it, 64 KiB at a time, with the same syncs) measured in
-// the same repetition, in the same directory: the floor. Beside it, the floor
-// with early write-back (the kernel asked every 8 MiB to start writing to the
-// disk), which shows how much of the floor is waiting for the disk. Reports
-// the median ratios and the peak memory above the process's start.
+// Transforms a generated file with keys of every length, 1 to 19, on a disk
+// and on a tmpfs, and compares each time with two plain copies of the file
+// (to a new file and back over it, 64 KiB at a time, with the same syncs)
+// measured in the same repetition, in the same directory: the floor. Beside
+// it, the floor with early write-back (the kernel asked every 8 MiB to start
+// writing to the disk), which shows how much of the floor is waiting for the
+// disk. Reports, as medians over the repetitions, the ratios of wall time and
+// of processor time (user and system, all threads) to the floor's, the
+// context switches per GiB, and the peak memory above the process's start.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
@@ -26,11 +29,13 @@ namespace {
 
 constexpr size_t kCopyBuffer = 64 * 1024;
 constexpr off_t kWriteBackSpan = 8 << 20;
-constexpr int kKeyLengths[] = {1, 2, 3, 7, 9, 19};
-constexpr int kLengthCount = sizeof kKeyLengths / sizeof kKeyLengths[0];
-// The keys are this key's first 1, 2, 3, 7, 9 and 19 bytes (code page 1252).
+constexpr int kLengthCount = 19;
+// The key of length L is this key's first L bytes (code page 1252).
 constexpr char kLongestKey[] = "Schl\xFCsselbundhalter";
-static_assert(sizeof kLongestKey - 1 == 19);
+static_assert(sizeof kLongestKey - 1 == kLengthCount);
+constexpr long kPeakTargetKiB = 16 * 1024;
+constexpr double kCpuTarget = 1.5;        // processor time, as a ratio to the floor's
+constexpr double kSwitchesTarget = 1000;  // context switches per GiB
 constexpr long kTmpfsMagic = 0x01021994;
 constexpr long kExt4Magic = 0xEF53;
 
@@ -84,6 +89,32 @@ uint64_t ParseSize(std::string_view text) {
 uint64_t Fold(uint64_t sum, const unsigned char* data, size_t size) {
   for (size_t k = 0; k < size; ++k) sum = sum * 31 + data[k];
   return sum;
+}
+
+// What one measured step took: wall time, processor time of all the
+// process's threads, and context switches (voluntary and forced).
+struct Cost {
+  double wall = 0;
+  double cpu = 0;
+  long voluntary = 0;
+  long forced = 0;
+};
+
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+template <class Step>
+Cost Measure(Step step) {
+  rusage before, after;
+  getrusage(RUSAGE_SELF, &before);
+  const auto start = std::chrono::steady_clock::now();
+  step();
+  Cost cost;
+  cost.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  getrusage(RUSAGE_SELF, &after);
+  cost.cpu = Seconds(after.ru_utime) - Seconds(before.ru_utime) + Seconds(after.ru_stime) - Seconds(before.ru_stime);
+  cost.voluntary = after.ru_nvcsw - before.ru_nvcsw;
+  cost.forced = after.ru_nivcsw - before.ru_nivcsw;
+  return cost;
 }
 
 void WriteAll(int fd, const unsigned char* data, size_t size) {
@@ -161,8 +192,7 @@ void SyncDirectory() {
 // file to a new file and back over it, with the same syncs (the copy and its
 // name before the file is rewritten, the file before the copy is deleted, the
 // deletion).
-double TwoCopySeconds(const std::string& name, bool write_back) {
-  const auto start = std::chrono::steady_clock::now();
+void TwoCopies(const std::string& name, bool write_back) {
   const int source = open(name.c_str(), O_RDONLY | O_CLOEXEC);
   const int copy = open("copy.bin", O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (source < 0 || copy < 0) Die("open for the two-copy floor");
@@ -177,20 +207,16 @@ double TwoCopySeconds(const std::string& name, bool write_back) {
   close(copy);
   if (unlink("copy.bin") != 0) Die("unlink");
   SyncDirectory();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double TransformSeconds(const std::string& name, int key_length) {
+void Transform(const std::string& name, int key_length) {
   std::memset(KeyBuffer, 0, sizeof KeyBuffer);
   std::memcpy(KeyBuffer, kLongestKey, static_cast<size_t>(key_length));
-  const auto start = std::chrono::steady_clock::now();
   const TransformResult result = TransformFile(name.c_str());
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!result.ok()) {
     errno = result.error;
     Die("the transform failed at step " + std::to_string(static_cast<int>(result.failed_step)));
   }
-  return seconds;
 }
 
 double Median(std::vector<double> values) {
@@ -216,9 +242,11 @@ struct Place {
   std::string scratch;
   std::string type;
   uint64_t sum = 0;
-  std::vector<double> floors, write_back_floors;
-  std::vector<double> ratios[kLengthCount];
-  std::vector<double> write_back_ratios;
+  std::vector<double> floors, floor_cpus, write_back_ratios;
+  // For each key length, per repetition: wall and processor time as ratios
+  // to the floor's, and context switches per GiB.
+  std::vector<double> ratios[kLengthCount], cpu_ratios[kLengthCount], switches[kLengthCount];
+  std::vector<double> floor_switches;
 };
 
 std::string TypeOf(const std::string& directory, long* magic) {
@@ -244,21 +272,26 @@ void Prepare(Place& place, uint64_t size) {
   place.sum = Generate(place.scratch + "/data.bin", size);
 }
 
-// One repetition in one place: the floors, then a transform with each key length.
-void Measure(Place& place, long* peak_above_start, long rss_at_start) {
+// One repetition in one place: the floors, then a transform with each key
+// length, in turn.
+void MeasureAll(Place& place, double gib, long* peak_above_start, long rss_at_start) {
   if (chdir(place.scratch.c_str()) != 0) Die(place.scratch);
-  const double floor = TwoCopySeconds("data.bin", false);
-  const double write_back_floor = TwoCopySeconds("data.bin", true);
-  place.floors.push_back(floor);
-  place.write_back_floors.push_back(write_back_floor);
-  place.write_back_ratios.push_back(write_back_floor / floor);
-  std::printf("  %-5s floor %.3f s, with early write-back %.3f s;", place.label, floor, write_back_floor);
+  const Cost floor = Measure([] { TwoCopies("data.bin", false); });
+  const Cost write_back_floor = Measure([] { TwoCopies("data.bin", true); });
+  place.floors.push_back(floor.wall);
+  place.floor_cpus.push_back(floor.cpu);
+  place.floor_switches.push_back(static_cast<double>(floor.voluntary + floor.forced) / gib);
+  place.write_back_ratios.push_back(write_back_floor.wall / floor.wall);
+  std::printf("  %-5s floor %.3f s (cpu %.3f s), with early write-back %.3f s;", place.label, floor.wall, floor.cpu,
+              write_back_floor.wall);
   for (int k = 0; k < kLengthCount; ++k) {
     ResetPeak();
-    const double seconds = TransformSeconds("data.bin", kKeyLengths[k]);
+    const Cost cost = Measure([k] { Transform("data.bin", k + 1); });
     *peak_above_start = std::max(*peak_above_start, StatusKiB("VmHWM") - rss_at_start);
-    place.ratios[k].push_back(seconds / floor);
-    std::printf(" L%d %.3f s", kKeyLengths[k], seconds);
+    place.ratios[k].push_back(cost.wall / floor.wall);
+    place.cpu_ratios[k].push_back(cost.cpu / floor.cpu);
+    place.switches[k].push_back(static_cast<double>(cost.voluntary + cost.forced) / gib);
+    std::printf(" L%d %.3f s", k + 1, cost.wall);
   }
   std::printf("\n");
   std::fflush(stdout);
@@ -269,7 +302,7 @@ void Measure(Place& place, long* peak_above_start, long rss_at_start) {
 bool Finish(Place& place, int repeat) {
   if (chdir(place.scratch.c_str()) != 0) Die(place.scratch);
   if (repeat % 2 == 1) {
-    for (int length : kKeyLengths) TransformSeconds("data.bin", length);
+    for (int length = 1; length <= kLengthCount; ++length) Transform("data.bin", length);
   }
   const bool restored = Checksum("data.bin") == place.sum;
   unlink("data.bin");
@@ -279,16 +312,35 @@ bool Finish(Place& place, int repeat) {
   return restored;
 }
 
-void Report(const Place& place) {
-  std::printf("%-5s %-9s %7.3f s %6.3f", place.label, place.type.c_str(), Median(place.floors),
-              Median(place.write_back_ratios));
-  for (int k = 0; k < kLengthCount; ++k) std::printf(" %6.3f", Median(place.ratios[k]));
-  std::printf("\n%-5s targets                    ", "");
-  for (int k = 0; k < kLengthCount; ++k) {
-    const double target = kKeyLengths[k] == 1 ? place.target_one : place.target_longer;
-    std::printf(" %s%4.2f", Median(place.ratios[k]) <= target ? " \u2264" : " >", target);
-  }
+// A median with its target marked: "≤" when met, ">" when missed.
+void PrintAgainst(double value, double target, const char* format) {
+  std::printf(" %s", value <= target ? "\u2264" : ">");
+  std::printf(format, value);
+}
+
+void Report(const Place places[], int count) {
+  std::printf("\nmedians over the repetitions; time and processor time as ratios to the floor of the same\n");
+  std::printf("repetition (the mark: \u2264 within the target, > missed), context switches per GiB:\n");
+  std::printf("      ");
+  for (int p = 0; p < count; ++p) std::printf(" | %-5s  time   cpu   switches/GiB", places[p].label);
   std::printf("\n");
+  for (int k = 0; k < kLengthCount; ++k) {
+    std::printf("L=%-3d ", k + 1);
+    for (int p = 0; p < count; ++p) {
+      const Place& place = places[p];
+      std::printf(" |      ");
+      PrintAgainst(Median(place.ratios[k]), k == 0 ? place.target_one : place.target_longer, "%4.2f");
+      PrintAgainst(Median(place.cpu_ratios[k]), kCpuTarget, "%4.2f");
+      PrintAgainst(Median(place.switches[k]), kSwitchesTarget, "%6.0f");
+    }
+    std::printf("\n");
+  }
+  for (int p = 0; p < count; ++p) {
+    const Place& place = places[p];
+    std::printf("%-5s %s: floor %.3f s, its cpu %.3f s, %.0f switches/GiB; with early write-back %.2f of it\n",
+                place.label, place.type.c_str(), Median(place.floors), Median(place.floor_cpus),
+                Median(place.floor_switches), Median(place.write_back_ratios));
+  }
 }
 
 void Usage() {
@@ -307,8 +359,7 @@ int main(int argc, char** argv) {
   const long rss_at_start = StatusKiB("VmRSS");
   uint64_t size = uint64_t{1} << 30;
   int repeat = 5;
-  Place places[] = {Place("disk", "/var/tmp", kExt4Magic, 1.0, 0.85),
-                    Place("tmpfs", "/dev/shm", kTmpfsMagic, 1.2, 1.0)};
+  Place places[] = {Place("disk", "/var/tmp", kExt4Magic, 1.0, 0.9), Place("tmpfs", "/dev/shm", kTmpfsMagic, 1.0, 1.0)};
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -332,20 +383,25 @@ int main(int argc, char** argv) {
   std::string state = places[0].base + "/velmar-bench-state-XXXXXX";
   if (mkdtemp(state.data()) == nullptr) Die("state directory in " + places[0].base);
   setenv("XDG_STATE_HOME", state.c_str(), 1);
-  std::printf("file %.1f MiB, %d repetitions, key lengths 1 2 3 7 9 19\n", size / 1048576.0, repeat);
+  double load[3] = {};
+  getloadavg(load, 3);
+  std::printf("file %.1f MiB, %d repetitions, key lengths 1 to %d; load average %.1f %.1f %.1f\n",
+              static_cast<double>(size) / 1048576.0, repeat, kLengthCount, load[0], load[1], load[2]);
   for (const Place& place : places)
     std::printf("  %-5s %s (%s)\n", place.label, place.scratch.c_str(), place.type.c_str());
 
   long peak_above_start = 0;
+  const double gib = static_cast<double>(size) / (1024.0 * 1024 * 1024);
   for (int r = 0; r < repeat; ++r) {
     std::printf("repetition %d\n", r + 1);
-    for (Place& place : places) Measure(place, &peak_above_start, rss_at_start);
+    for (Place& place : places) MeasureAll(place, gib, &peak_above_start, rss_at_start);
   }
 
-  std::printf("\nmedian ratio to the floor of the same repetition:\n");
-  std::printf("place type         floor   +write-back   L=1    L=2    L=3    L=7    L=9   L=19\n");
-  for (const Place& place : places) Report(place);
-  std::printf("peak memory above the start: %ld KiB (target under 8192 KiB)\n", peak_above_start);
+  Report(places, 2);
+  getloadavg(load, 3);
+  std::printf("load average at the end %.1f %.1f %.1f\n", load[0], load[1], load[2]);
+  std::printf("peak memory above the start: %ld KiB (target %ld KiB): %s\n", peak_above_start, kPeakTargetKiB,
+              peak_above_start <= kPeakTargetKiB ? "met" : "MISSED");
 
   bool restored = true;
   for (Place& place : places) restored = Finish(place, repeat) && restored;

@@ -9,6 +9,8 @@ SQLite, executables) as files and prefixes of 200 bytes, 1-4 KiB and 4 KiB to
 BMP, WAV) as whole files of 1-4 KiB and of 4 KiB to 4 MiB. What the system
 lacks is made with the standard library (SQLite, ZIP, ODF, DOCX, PDF, WAV)
 or ImageMagick's convert (JPEG, GIF, BMP from the system's PNG pictures).
+The files of the 1990s (era_files.py) go to DIR/era-<kind>/<n>, each the size
+it was made.
 """
 import argparse
 import io
@@ -24,6 +26,9 @@ import tempfile
 import wave
 import zipfile
 import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import era_files  # noqa: E402
 
 SIZE_CLASSES = {"200B": (200, 200), "1-4KiB": (1024, 4095), "4KiB+": (4096, 4 << 20)}
 
@@ -202,6 +207,7 @@ def main():
     parser.add_argument("dir")
     parser.add_argument("--per-class", type=int, default=10)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--era", type=int, default=None, help="files of each kind of the 1990s (default: --per-class)")
     args = parser.parse_args()
     rng = random.Random(args.seed)
     n = args.per_class
@@ -242,6 +248,15 @@ def main():
             with open(os.path.join(args.dir, kind, "%s-%03d" % (cls, i)), "wb") as f:
                 f.write(data)
         print("%-10s %d files" % (kind, len(items)), file=sys.stderr)
+    era = {}
+    for kind, data in era_files.era_corpus(rng, pngs[100 * n:], texts, args.era if args.era is not None else n):
+        era.setdefault(kind, []).append(data)
+    for kind, blobs in era.items():
+        os.makedirs(os.path.join(args.dir, "era-" + kind), exist_ok=True)
+        for i, data in enumerate(blobs):
+            with open(os.path.join(args.dir, "era-" + kind, "%03d" % i), "wb") as f:
+                f.write(data)
+        print("era-%-6s %d files" % (kind, len(blobs)), file=sys.stderr)
 
 
 main()

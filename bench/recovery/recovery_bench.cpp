@@ -1,12 +1,15 @@
-// The recovery measured: each file of a corpus enciphered with a random key
-// (lengths 1 to 19, umlauts included) by the real file transform, recovered
-// without the key, and compared byte for byte. Reports the share recovered
-// exactly by type and size class, the time per file, and how the confidence
-// levels held up.
+// The recovery measured: each file of a corpus enciphered with a key as
+// people choose them (a name, a word with a year, a date, or random
+// characters; lengths 1 to 19, umlauts included) by the real file transform,
+// recovered without the key, and compared byte for byte. Every few files one
+// is also recovered as it is, never enciphered, which must come back as
+// plain. Reports the share recovered exactly by group, type and size class,
+// the time per file, and how the confidence levels held up.
 //
-//   recovery_bench [--seed N] [--keys K] PATH...
+//   recovery_bench [--seed N] [--keys K] [--plain-every N] [--candidates N] [--verbose] PATH...
 // PATH: files, or directories whose files are taken (the type is the name of
-// the directory a file is in, its size class the start of its name).
+// the directory a file is in, its size class the start of its name or else
+// its size).
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -23,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/confidence.h"
 #include "analysis/recovery.h"
 #include "cipher/file_transform.h"
 #include "cipher/keystream.h"
@@ -33,9 +37,10 @@ namespace {
 
 struct Outcome {
   std::string type, size_class;
-  bool exact = false, key_works = false, verified = false;
+  bool exact = false, key_works = false, verified = false, plain = false, enciphered = true;
   double seconds = 0.0, cpu_seconds = 0.0, margin = 0.0;
   int confidence = 0;
+  std::vector<std::pair<int, bool>> rivals;  // each next reading's confidence, and whether it was exact
 };
 
 std::vector<uint8_t> Read(const std::string& name) {
@@ -48,23 +53,89 @@ void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// The class the corpus put the file in (the start of its name), or else the one of its size.
-std::string SizeClass(const fs::path& file, size_t size) {
+bool IsEraText(const std::string& type) {
+  for (const char* kind : {"era-letter", "era-ini", "era-bat", "era-rtf", "era-html", "era-dbase", "era-lotus"})
+    if (type == kind) return true;
+  return false;
+}
+
+// The class the corpus put the file in (the start of its name), or else the one of its size; the
+// era's texts by the sizes of short notes, letters and long letters.
+std::string SizeClass(const fs::path& file, const std::string& type, size_t size) {
+  if (IsEraText(type)) return size <= 300 ? "<=300B" : size < 2048 ? "0.3-2KiB" : ">=2KiB";
   const std::string name = file.filename().string();
   for (const char* known : {"200B", "1-4KiB", "4KiB+"})
     if (name.rfind(std::string(known) + "-", 0) == 0) return known;
   return size < 1024 ? "200B" : size < 4096 ? "1-4KiB" : "4KiB+";
 }
 
-// A key as a user of a German desktop types it: letters, digits, some
-// punctuation, umlauts (code page 1252).
+std::string Group(const std::string& type) {
+  if (IsEraText(type)) return "era text";
+  if (type.rfind("era-", 0) == 0) {
+    for (const char* kind : {"era-arj", "era-zip", "era-gzip", "era-lha", "era-mz", "era-pe"})
+      if (type == kind) return "era archive/program";
+    return "era media";
+  }
+  for (const char* kind : {"text", "source", "markup", "csv", "sqlite", "executable"})
+    if (type == kind) return "structured";
+  return "compressed";
+}
+
+std::string Pick(std::mt19937& random, const std::vector<std::string>& words) { return words[random() % words.size()]; }
+
+// A key as people choose them on a German desktop (code page 1252): a name,
+// a word with a year, a date, or random letters, digits, punctuation and umlauts.
 std::string RandomKey(std::mt19937& random) {
+  static const std::vector<std::string> names = {"Sabine",
+                                                 "Thomas",
+                                                 "J\xFCrgen",
+                                                 "Monika",
+                                                 "Andreas",
+                                                 "Petra",
+                                                 "Gabi",
+                                                 "Michael",
+                                                 "M\xFC"
+                                                 "ller",
+                                                 "Klaus",
+                                                 "Ursula",
+                                                 "Stefan"};
+  static const std::vector<std::string> words = {"Sommer",
+                                                 "Urlaub",
+                                                 "Geheim",
+                                                 "Passwort",
+                                                 "Schatz",
+                                                 "Katze",
+                                                 "Fu\xDF"
+                                                 "ball",
+                                                 "Weihnacht",
+                                                 "Garten",
+                                                 "Steuer",
+                                                 "Briefe",
+                                                 "Oma"};
   static const std::string alphabet =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789\xE4\xF6\xFC\xC4\xD6\xDC\xDF !?.,-_#+*";
-  const int length = 1 + static_cast<int>(random() % 19);
   std::string key;
-  while (static_cast<int>(key.size()) < length) key += alphabet[random() % alphabet.size()];
-  return key;
+  switch (random() % 4) {
+    case 0:
+      key = Pick(random, names);
+      break;
+    case 1:
+      key = Pick(random, words) + std::to_string(random() % 2 ? 1980 + random() % 21 : random() % 100);
+      break;
+    case 2: {
+      char date[16];
+      std::snprintf(date, sizeof date, random() % 2 ? "%02u.%02u.19%02u" : "%02u%02u%02u",
+                    static_cast<unsigned>(1 + random() % 28), static_cast<unsigned>(1 + random() % 12),
+                    static_cast<unsigned>(80 + random() % 20));
+      key = date;
+      break;
+    }
+    default: {
+      const size_t length = 1 + random() % 19;
+      while (key.size() < length) key += alphabet[random() % alphabet.size()];
+    }
+  }
+  return key.substr(0, 19);
 }
 
 // The processor time of all the program's threads so far: what a file costs
@@ -76,42 +147,57 @@ double CpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-Outcome Measure(const fs::path& file, const std::string& type, std::mt19937& random, const fs::path& scratch) {
+bool Deciphers(const std::vector<uint8_t>& file, const std::vector<uint8_t>& plain, const TransformValues& values) {
+  std::vector<uint8_t> deciphered = file;
+  TransformBuffer(deciphered.data(), deciphered.size(), 0, values);
+  return deciphered == plain;
+}
+
+Outcome Measure(const fs::path& file, const std::string& type, std::mt19937& random, const fs::path& scratch,
+                bool encipher, int candidates) {
   Outcome outcome;
   const std::vector<uint8_t> plain = Read(file.string());
   outcome.type = type;
-  outcome.size_class = SizeClass(file, plain.size());
+  outcome.size_class = SizeClass(file, type, plain.size());
+  outcome.enciphered = encipher;
   const std::string copy = (scratch / "file").string();
   Write(copy, plain);
   const std::string key = RandomKey(random);
   std::memset(KeyBuffer, 0, sizeof KeyBuffer);
   std::memcpy(KeyBuffer, key.data(), key.size());
-  if (!TransformFile(copy.c_str()).ok()) {
+  if (encipher && !TransformFile(copy.c_str()).ok()) {
     std::fprintf(stderr, "%s: cannot encipher\n", file.c_str());
     std::exit(1);
   }
   const double cpu_start = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   const std::optional<analysis::FileSample> sample = analysis::SampleOfFile(copy);
-  const analysis::Recovery recovery = analysis::RecoverSample(*sample, {});
+  const analysis::Recovery recovery = analysis::RecoverSample(*sample, {.candidates = candidates});
   outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   outcome.cpu_seconds = CpuSeconds() - cpu_start;
   outcome.margin = recovery.margin_bits;
   outcome.confidence = recovery.confidence;
   outcome.verified = recovery.verified;
+  outcome.plain = recovery.plain;
   if (recovery.candidates.empty()) {
     outcome.exact = plain.empty();
     return outcome;
   }
+  const std::vector<uint8_t> enciphered = Read(copy);
   const analysis::RecoveredCandidate& best = recovery.candidates.front();
-  std::vector<uint8_t> deciphered = Read(copy);
-  TransformBuffer(deciphered.data(), deciphered.size(), 0, analysis::ValuesOfCandidate(best.ranked));
-  outcome.exact = deciphered == plain;
+  const TransformValues values = analysis::ValuesOfCandidate(best.ranked);
+  outcome.exact = Deciphers(enciphered, plain, values) && (encipher || recovery.plain);
   if (best.key) {
-    std::vector<uint8_t> with_key = Read(copy);
     const auto* k = reinterpret_cast<const unsigned char*>(best.key->data());
-    TransformBuffer(with_key.data(), with_key.size(), 0, TransformValuesOfKey(k, static_cast<int>(best.key->size())));
-    outcome.key_works = with_key == deciphered;
+    std::vector<uint8_t> deciphered = enciphered;
+    TransformBuffer(deciphered.data(), deciphered.size(), 0, values);
+    outcome.key_works = Deciphers(enciphered, deciphered, TransformValuesOfKey(k, static_cast<int>(best.key->size())));
+  } else {
+    outcome.key_works = recovery.plain;
+  }
+  for (size_t rank = 1; rank < recovery.candidates.size(); ++rank) {
+    const analysis::RecoveredCandidate& c = recovery.candidates[rank];
+    outcome.rivals.push_back({c.confidence, Deciphers(enciphered, plain, analysis::ValuesOfCandidate(c.ranked))});
   }
   return outcome;
 }
@@ -140,16 +226,17 @@ struct Tally {
   }
 };
 
-bool Structured(const std::string& type) {
-  return type == "text" || type == "source" || type == "markup" || type == "csv" || type == "sqlite" ||
-         type == "executable";
+double LoadAverage() {
+  double load[1] = {0.0};
+  return getloadavg(load, 1) == 1 ? load[0] : -1.0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   unsigned seed = 1;
-  int keys = 1;
+  int keys = 1, plain_every = 5, candidates = 1;
+  bool verbose = false;
   std::vector<fs::path> files;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -157,8 +244,14 @@ int main(int argc, char** argv) {
       seed = static_cast<unsigned>(std::atoi(argv[++i]));
     } else if (arg == "--keys" && i + 1 < argc) {
       keys = std::atoi(argv[++i]);
+    } else if (arg == "--plain-every" && i + 1 < argc) {
+      plain_every = std::atoi(argv[++i]);
+    } else if (arg == "--candidates" && i + 1 < argc) {
+      candidates = std::atoi(argv[++i]);
+    } else if (arg == "--verbose") {
+      verbose = true;
     } else if (arg == "--help") {
-      std::puts("recovery_bench [--seed N] [--keys K] PATH...");
+      std::puts("recovery_bench [--seed N] [--keys K] [--plain-every N] [--candidates N] [--verbose] PATH...");
       return 0;
     } else if (fs::is_directory(arg)) {
       for (const auto& entry : fs::recursive_directory_iterator(arg))
@@ -172,40 +265,58 @@ int main(int argc, char** argv) {
   const char* made = mkdtemp(pattern.data());
   if (made == nullptr) return 1;
   const fs::path scratch = made;
+  const double load_before = LoadAverage();
 
   std::mt19937 random(seed);
-  std::map<std::pair<std::string, std::string>, Tally> by_type;
-  std::map<std::string, Tally> by_group, by_confidence;
-  Tally all;
-  int wrong_at_top = 0;
-  std::vector<std::pair<double, bool>> margins;  // of the readings no format check confirmed
+  std::map<std::pair<std::string, std::string>, Tally> by_type, by_group;
+  std::map<int, Tally> by_confidence;
+  std::map<std::pair<int, size_t>, std::pair<int, int>> rivals;  // (confidence, rank) -> exact, seen
+  Tally all, plain_files;
+  int wrong_when_sure = 0;
+  std::vector<std::pair<double, bool>> margins;  // of the readings neither checked nor plain
   Tally verified;
+  size_t count = 0;
   for (const fs::path& file : files) {
     for (int k = 0; k < keys; ++k) {
-      const Outcome o = Measure(file, file.parent_path().filename().string(), random, scratch);
-      by_type[{o.type, o.size_class}].Add(o);
-      by_group[std::string(Structured(o.type) ? "structured " : "compressed ") + o.size_class].Add(o);
-      by_confidence[std::to_string(o.confidence) + " %"].Add(o);
-      all.Add(o);
+      const bool encipher = plain_every <= 0 || ++count % static_cast<size_t>(plain_every) != 0;
+      const Outcome o = Measure(file, file.parent_path().filename().string(), random, scratch, encipher, candidates);
+      if (!encipher) {
+        plain_files.Add(o);
+      } else {
+        by_type[{o.type, o.size_class}].Add(o);
+        by_group[{Group(o.type), o.size_class}].Add(o);
+        all.Add(o);
+      }
+      by_confidence[o.confidence].Add(o);
       if (o.verified) {
         verified.Add(o);
-      } else {
+      } else if (!o.plain) {
         margins.push_back({o.margin, o.exact});
       }
-      if (!o.exact && o.confidence >= 99) ++wrong_at_top;
-      if (!o.exact)
-        std::fprintf(stderr, "miss: %s (margin %.1f, confidence %d)\n", file.c_str(), o.margin, o.confidence);
+      for (size_t rank = 0; rank < o.rivals.size(); ++rank) {
+        auto& [exact, seen] = rivals[{o.confidence, rank + 1}];
+        exact += o.rivals[rank].second;
+        ++seen;
+      }
+      if (!o.exact && o.confidence >= analysis::kSure) ++wrong_when_sure;
+      if (!o.exact || verbose)
+        std::fprintf(stderr, "%s: %s%s (margin %.1f, confidence %d, %.2f s, %.2f s processor)\n",
+                     o.exact ? "exact" : "miss", encipher ? "" : "plain ", file.c_str(), o.margin, o.confidence,
+                     o.seconds, o.cpu_seconds);
     }
   }
   fs::remove_all(scratch);
 
+  std::printf("Load average: %.1f before, %.1f after\n", load_before, LoadAverage());
+  std::printf("By group and size:\n");
+  for (const auto& [key, tally] : by_group)
+    std::printf("  %-20s %-9s %s\n", key.first.c_str(), key.second.c_str(), tally.Line().c_str());
   std::printf("By type and size:\n");
   for (const auto& [key, tally] : by_type)
-    std::printf("  %-10s %-7s %s\n", key.first.c_str(), key.second.c_str(), tally.Line().c_str());
-  std::printf("By group:\n");
-  for (const auto& [key, tally] : by_group) std::printf("  %-18s %s\n", key.c_str(), tally.Line().c_str());
-  std::printf("By confidence shown:\n");
-  for (const auto& [key, tally] : by_confidence) std::printf("  %-6s %s\n", key.c_str(), tally.Line().c_str());
+    std::printf("  %-12s %-9s %s\n", key.first.c_str(), key.second.c_str(), tally.Line().c_str());
+  std::printf("Never enciphered, said to be plain: %s\n", plain_files.Line().c_str());
+  std::printf("By confidence shown (plain files included):\n");
+  for (const auto& [key, tally] : by_confidence) std::printf("  %3d %%  %s\n", key, tally.Line().c_str());
   std::printf("Confirmed by the format's checks: %s\n", verified.Line().c_str());
   std::printf("The others by margin (bits), for calibrating the confidence:\n");
   const double edges[] = {1e9, 60, 25, 10, 4, 0, -1e9};
@@ -219,6 +330,9 @@ int main(int argc, char** argv) {
     }
     std::printf("  [%g, %g)  %d/%d exact\n", edges[e + 1], edges[e], exact, n);
   }
-  std::printf("All: %s\nWrong at the highest confidence: %d\n", all.Line().c_str(), wrong_at_top);
+  if (!rivals.empty()) std::printf("The next readings, by the best one's confidence and their rank:\n");
+  for (const auto& [key, tally] : rivals)
+    std::printf("  best %3d %%, candidate %zu: %d/%d exact\n", key.first, key.second + 1, tally.first, tally.second);
+  std::printf("All enciphered: %s\nWrong at %d %% or more: %d\n", all.Line().c_str(), analysis::kSure, wrong_when_sure);
   return 0;
 }

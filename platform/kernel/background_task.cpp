@@ -25,37 +25,67 @@ std::unique_ptr<BackgroundTask> BackgroundTask::Make() {
 
 BackgroundTask::~BackgroundTask() {
   if (!thread_.joinable()) return;
-  const uint64_t started = started_.load(std::memory_order_relaxed);
-  if (started > 0) WaitFor(started - 1);
-  started_.store(kStopping, std::memory_order_release);
-  started_.notify_one();
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;  // the thread runs what waits, then ends
+  }
+  work_.notify_one();
   thread_.join();
 }
 
-uint64_t BackgroundTask::Start(std::function<void()> task) {
-  const uint64_t number = started_.load(std::memory_order_relaxed);
-  if (number >= kQueued) WaitFor(number - kQueued);
+bool BackgroundTask::ToWake(uint64_t waiting) {
+  if (!asleep_ || started_ - finished_ < waiting) return false;
+  asleep_ = false;
+  return true;
+}
+
+void BackgroundTask::WaitUntilFinished(std::unique_lock<std::mutex>& lock, uint64_t number) {
+  const bool wake = ToWake(1);
+  awaited_ = number;
+  lock.unlock();
+  if (wake) work_.notify_one();
+  lock.lock();
+  done_.wait(lock, [&] { return finished_ > number; });
+  awaited_ = UINT64_MAX;
+}
+
+uint64_t BackgroundTask::Start(std::function<void()> task, uint64_t wake_at) {
+  std::unique_lock lock(mutex_);
+  if (started_ - finished_ >= kQueued) WaitUntilFinished(lock, started_ - kQueued);
+  const uint64_t number = started_++;
   tasks_[number % kQueued] = std::move(task);
-  started_.store(number + 1, std::memory_order_release);
-  started_.notify_one();
+  const bool wake = ToWake(wake_at);
+  lock.unlock();
+  if (wake) work_.notify_one();
   return number;
 }
 
 void BackgroundTask::WaitFor(uint64_t number) {
-  for (uint64_t finished; (finished = finished_.load(std::memory_order_acquire)) <= number;) {
-    finished_.wait(finished, std::memory_order_acquire);
-  }
+  std::unique_lock lock(mutex_);
+  if (finished_ <= number) WaitUntilFinished(lock, number);
 }
 
 void BackgroundTask::Serve() {
-  for (uint64_t next = 0;; ++next) {
-    started_.wait(next, std::memory_order_acquire);
-    if (started_.load(std::memory_order_acquire) == kStopping) return;
-    std::function<void()>& task = tasks_[next % kQueued];
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (started_ == finished_) {
+      if (stopping_) return;
+      asleep_ = true;
+      work_.wait(lock, [&] { return !asleep_ || stopping_; });
+      asleep_ = false;
+      continue;
+    }
+    std::function<void()>& task = tasks_[finished_ % kQueued];
+    lock.unlock();
     task();
     task = nullptr;
-    finished_.store(next + 1, std::memory_order_release);
-    finished_.notify_one();
+    lock.lock();
+    // The caller who waits is woken once, when what it waits for is done.
+    if (++finished_ > awaited_) {
+      lock.unlock();
+      done_.notify_all();
+      lock.lock();
+    }
   }
 }
 

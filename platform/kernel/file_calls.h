@@ -3,18 +3,19 @@
 // file system unchanged, as it keeps them. Offsets are 64-bit, so files over
 // 4 GiB work.
 //
-// Each handle has a 64 KiB buffer: reads are served from it (read-ahead) and
-// writes collect in it (write-behind), as the old platform's own buffers did,
-// so that a caller may write a few bytes per call without a system call each.
-// The buffer is written out when it is full, before a read, on _llseek,
-// SyncFile and _lclose. A full buffer is written out, and the bytes after a
-// buffer read in full are read, on a helper thread of the handle while the
-// caller goes on; every 8 MiB written in a row the kernel is asked to start
-// writing them to the disk. A failed write-out is reported by the call that
-// made it or, when the helper made it, by the next call that waits for it (a
-// later write-out, a read, _llseek, SyncFile or _lclose), and by every later
-// call on the handle, _lclose included: no error is lost. A failed read ahead
-// is reported by the read of its bytes. Failing calls set errno.
+// Each handle has a buffer: reads are served from it and writes collect in
+// it, as the old platform's own buffers did, so that a caller may read or
+// write a few bytes per call without a system call each; a large read goes
+// straight into the caller's memory. The buffer is written out when it is
+// full, before a read, on _llseek, SyncFile and _lclose. Full buffers are
+// written out on a helper thread of the handle while the caller goes on (for
+// a handle's first MiB one at a time, in 64 KiB buffers, after it in pieces of
+// 1 MiB, several under way); every 8 MiB written in a row the kernel is asked
+// to start writing them to the disk. A failed write-out is reported by the
+// call that made it or, when the helper made it, by the next call that waits
+// for it (a later write-out, a read, _llseek, SyncFile or _lclose), and by
+// every later call on the handle, _lclose included: no error is lost. Failing
+// calls set errno.
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -64,8 +65,9 @@ HFILE _lcreat(const char* path, int attribute);
 unsigned int _lread(HFILE file, void* buffer, unsigned int count);
 
 // Writes count bytes at the handle's position, possibly only into its buffer.
-// Gives count, or kFileCountError. A count of 0 writes nothing.
-inline unsigned int _lwrite(HFILE file, const void* data, unsigned int count);
+// Gives count, or kFileCountError. A count of 0 writes nothing. For many
+// small writes in a row, see WriteCursor below.
+unsigned int _lwrite(HFILE file, const void* data, unsigned int count);
 
 // Moves the position; gives the new position, or HFILE_ERROR.
 int64_t _llseek(HFILE file, int64_t offset, int origin);
@@ -134,71 +136,58 @@ namespace kernel_files::detail {
 
 inline constexpr int kMaxOpenFiles = 16;
 
-// The free room in an open handle's buffer while the handle is writing and has
-// had no error; empty (next == end) otherwise. Kept here so that a small write
-// into it costs no call: see _lwrite.
+// The free room in a handle's buffer as a WriteCursor holds it: `left` bytes
+// from `next` on. Empty (null, 0) when the handle cannot take a write now;
+// the first write through the cursor then says why.
 struct WriteRoom {
   unsigned char* next;
-  unsigned char* end;
+  size_t left;
 };
-extern WriteRoom write_rooms[kMaxOpenFiles];
 
-// Every write that does not fit the room: also sets the handle up for writing,
-// writes the buffer out and reports errors. Gives the room as the write left
-// it, empty (both null) when the write failed.
-WriteRoom WriteThroughBuffer(HFILE file, const void* data, unsigned int count);
-
-// The stores of the small-write path are typed as words or as an octet,
-// never as char: a char store might change any object, the room included, so
-// the compiler would read the room back after every copy; these cannot, and a
-// caller's run of small writes keeps the room in registers.
-enum class StoredOctet : uint8_t {};
-using StoredQuarter = uint16_t __attribute__((aligned(1)));
-using StoredHalf = uint32_t __attribute__((aligned(1)));
-using StoredWord = uint64_t __attribute__((aligned(1)));
-
-template <typename Stored>
-inline void CopyStored(unsigned char* to, const unsigned char* from) {
-  Stored value;
-  std::memcpy(&value, from, sizeof value);
-  *reinterpret_cast<Stored*>(to) = value;
-}
-
-// Copies 0 to 32 bytes: whole words, then a last one that may overlap the one
-// before it, so that a count known when compiling becomes a few moves.
-inline void CopyShort(unsigned char* to, const unsigned char* from, unsigned int count) {
-  if (count >= 8) {
-    for (unsigned int done = 0; done + 8 < count; done += 8) CopyStored<StoredWord>(to + done, from + done);
-    CopyStored<StoredWord>(to + count - 8, from + count - 8);
-  } else if (count >= 4) {
-    CopyStored<StoredHalf>(to, from);
-    CopyStored<StoredHalf>(to + count - 4, from + count - 4);
-  } else if (count >= 2) {
-    CopyStored<StoredQuarter>(to, from);
-    CopyStored<StoredQuarter>(to + count - 2, from + count - 2);
-  } else if (count == 1) {
-    CopyStored<StoredOctet>(to, from);
-  }
-}
+// Gives the handle's free room to a cursor; the handle takes no other call
+// (EBUSY) until it is given back, with the cursor's `next`.
+WriteRoom TakeWriteRoom(HFILE file);
+void GiveBackWriteRoom(HFILE file, unsigned char* next);
+// A write through a cursor that does not fit its room: the room's bytes up to
+// `next` are the handle's, the buffer is written out as it fills. Gives the
+// room as the write left it, empty when the write failed.
+WriteRoom WriteThroughRoom(HFILE file, unsigned char* next, const void* data, unsigned int count);
 
 }  // namespace kernel_files::detail
 
-[[gnu::always_inline]] inline unsigned int _lwrite(HFILE file, const void* data, unsigned int count) {
-  using namespace kernel_files::detail;
-  if (static_cast<unsigned int>(file) >= kMaxOpenFiles) {
-    errno = EBADF;
-    return kFileCountError;
-  }
-  WriteRoom& room = write_rooms[file];
-  unsigned char* const next = room.next;
-  if (count <= 32 && count <= static_cast<uintptr_t>(room.end - next)) [[likely]] {
-    CopyShort(next, static_cast<const unsigned char*>(data), count);
-    room.next = next + count;
+// A run of small writes to one handle, such as the groups of a block: while
+// the cursor lives, it holds the handle's free buffer room in a local of the
+// caller's, so that each _lwrite through it that fits is a copy and a bump of
+// the cursor, both in registers; a byte stored into the buffer cannot change
+// a local whose address never leaves the caller. The room goes back to the
+// handle when the cursor ends; in between, the handle takes no other call.
+class WriteCursor {
+ public:
+  explicit WriteCursor(HFILE file) : file_(file), room_(kernel_files::detail::TakeWriteRoom(file)) {}
+  ~WriteCursor() { kernel_files::detail::GiveBackWriteRoom(file_, room_.next); }
+  WriteCursor(const WriteCursor&) = delete;
+  WriteCursor& operator=(const WriteCursor&) = delete;
+
+  // Whether writes of `count` bytes in all fit the room as it is. Asked once
+  // before a run of writes whose sizes are known when compiling, it lets the
+  // compiler drop each write's own test of the room.
+  bool Holds(size_t count) const { return count <= room_.left; }
+
+ private:
+  friend unsigned int _lwrite(WriteCursor& cursor, const void* data, unsigned int count);
+  HFILE file_;
+  kernel_files::detail::WriteRoom room_;
+};
+
+// _lwrite through a cursor: the same contract as on its handle.
+[[gnu::always_inline]] inline unsigned int _lwrite(WriteCursor& cursor, const void* data, unsigned int count) {
+  kernel_files::detail::WriteRoom& room = cursor.room_;
+  if (count <= room.left) [[likely]] {
+    std::memcpy(room.next, data, count);
+    room.next += count;
+    room.left -= count;
     return count;
   }
-  // Stored here as well, so that a caller's loop of writes knows the room
-  // without reading it back.
-  const WriteRoom left = WriteThroughBuffer(file, data, count);
-  room = left;
-  return left.next != nullptr ? count : kFileCountError;
+  room = kernel_files::detail::WriteThroughRoom(cursor.file_, room.next, data, count);
+  return room.next != nullptr ? count : kFileCountError;
 }

@@ -2,7 +2,8 @@
 // Painting: invalidation, WM_PAINT with begin and end paint, and the small
 // drawing subset the controls need. Coordinates are logical pixels in the
 // window's client area; the screen's scale factor is applied underneath, so a
-// control never sees device pixels. Text is UTF-8.
+// control never sees device pixels. Text is UTF-8. At the end, what the
+// window manager paints into: the surfaces and their contexts.
 #include "platform/window/win_types.h"
 
 struct PAINTSTRUCT {
@@ -100,3 +101,31 @@ BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);  // transparent where the icon
 void IntersectClipRect(HDC hdc, const RECT& rect);
 int SaveDC(HDC hdc);
 BOOL RestoreDC(HDC hdc, int saved);
+
+// ---- Surfaces and contexts, where the window manager's bookkeeping meets the
+// drawing: each top-level window owns a surface in device pixels, and every
+// paint context draws into the surface of its window's top-level window,
+// shifted to the window's client origin and clipped to what of it may be
+// painted.
+namespace screen {
+struct Frame;
+}
+
+namespace paint_device {
+
+struct Surface;
+
+Surface* CreateSurface(int logical_width, int logical_height, int scale);
+void DestroySurface(Surface* surface);
+// Keeps the pixels that still fit; new pixels are undefined until painted.
+void ResizeSurface(Surface* surface, int logical_width, int logical_height);
+screen::Frame SurfaceFrame(Surface* surface);  // flushed, ready for the screen
+
+// origin: the window's client origin in logical surface coordinates; clip:
+// the part that may be painted, in the same coordinates.
+HDC CreateContext(Surface* surface, POINT origin, const RECT& clip, HFONT font);
+// A context that measures text only; drawing into it does nothing.
+HDC CreateMeasuringContext(HFONT font);
+void DestroyContext(HDC hdc);
+
+}  // namespace paint_device

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -27,6 +28,7 @@
 namespace {
 
 using cipher_test::IdentityOf;
+using cipher_test::Leaf;
 using cipher_test::PatternBytes;
 using cipher_test::ReadBytes;
 using cipher_test::RunInChild;
@@ -179,19 +181,21 @@ TEST_F(Mends, ReadOnlyFileSystem) {
 }
 
 TEST_F(Mends, FullDisk) {
-  // The current directory is a file system of 64 KiB: stage 1 fills it.
+  // The file lies on a file system with room for it but not for its copy:
+  // stage 1 fills it.
   std::filesystem::create_directory("small");
-  const std::string name = dir_.Name("data.bin");
+  const std::string name = dir_.Name("small/data.bin");
   const ChildReport report = Report(RunInChild([&] {
     ChildReport r;
-    if (!cipher_test::EnterPrivateMounts() || mount("velmar", "small", "tmpfs", 0, "size=64k") != 0) {
+    if (!cipher_test::EnterPrivateMounts() || mount("velmar", "small", "tmpfs", 0, "size=400k") != 0) {
       return Send(&r, sizeof r);
     }
-    r.could = chdir("small") == 0;
+    WriteBytes(name, plain_);
+    r.could = true;
     SetKey(kKey);
     r.Take(TransformFile(name.c_str()));
     r.unchanged = ReadBytes(name) == plain_;
-    r.directory_empty = std::filesystem::is_empty(".");
+    r.directory_empty = std::filesystem::directory_entry("small/temp.dat").exists() == false;
     Send(&r, sizeof r);
   }));
   if (!report.could) GTEST_SKIP() << "no private mount namespace here";
@@ -233,69 +237,155 @@ TEST_F(Mends, NoMemoryForTheBuffer) {
   ExpectUntouched(report.result());
 }
 
-TEST_F(Mends, InjectedWriteFailureInStageOne) {
-  faults::Inject({.call = faults::Call::Write, .file = "temp.dat", .passes = 2, .error = EIO});
-  const TransformResult result = TransformFile("data.bin");
-  EXPECT_EQ(result.failed_step, TransformStep::WriteIntermediate);
-  EXPECT_EQ(result.error, EIO);
-  ExpectUntouched(result);
+// One failing system call each: the step and the error the caller learns,
+// and what the failure leaves of the file and its copy.
+TEST_F(Mends, InjectedFailures) {
+  enum class Left : uint8_t {
+    Untouched,    // the file as it was, nothing else in the directory
+    KeptCopy,     // the file partly rewritten, the stage-1 copy kept
+    Transformed,  // the file transformed, the copy left behind
+  };
+  struct Case {
+    const char* what;
+    faults::Fault fault;
+    TransformStep step;
+    std::optional<int> error;  // not looked at when empty
+    Left left;
+    std::optional<Strings> entries = std::nullopt;
+  };
+  const Case cases[] = {
+      // Stops before the user's file is rewritten.
+      {"write failure in stage 1",
+       {.call = faults::Call::Write, .file = "temp.dat", .passes = 2, .error = EIO},
+       TransformStep::WriteIntermediate,
+       EIO,
+       Left::Untouched},
+      {"failed sync of the intermediate file",
+       {.call = faults::Call::Sync, .file = "temp.dat", .error = EIO},
+       TransformStep::WriteIntermediate,
+       std::nullopt,
+       Left::Untouched},
+      {"read failure of the user's file",
+       {.call = faults::Call::Read, .file = "data.bin", .passes = 2, .error = EIO},
+       TransformStep::ReadSource,
+       EIO,
+       Left::Untouched},
+      {"intermediate file cannot be created",
+       {.call = faults::Call::Create, .file = "temp.dat", .error = EACCES},
+       TransformStep::CreateIntermediate,
+       EACCES,
+       Left::Untouched},
+      // The first open is the source's, the second the output's.
+      {"output cannot be opened",
+       {.call = faults::Call::Open, .file = "data.bin", .passes = 1, .error = EACCES},
+       TransformStep::OpenOutput,
+       EACCES,
+       Left::Untouched},
+      {"first read of the intermediate file fails",
+       {.call = faults::Call::Read, .file = "temp.dat", .error = EIO},
+       TransformStep::ReadIntermediate,
+       std::nullopt,
+       Left::Untouched},
+      // Failures while the user's file is rewritten keep the stage-1 copy.
+      {"write failure in stage 2",
+       {.call = faults::Call::Write, .file = "data.bin", .passes = 2, .error = EIO},
+       TransformStep::WriteOutput,
+       EIO,
+       Left::KeptCopy,
+       Strings({"data.bin", "temp.dat"})},
+      {"failed sync of the output",
+       {.call = faults::Call::Sync, .file = "data.bin", .error = EIO},
+       TransformStep::SyncOutput,
+       EIO,
+       Left::KeptCopy},
+      {"failed close of the output",
+       {.call = faults::Call::Close, .file = "data.bin", .passes = 1, .error = EIO},
+       TransformStep::SyncOutput,
+       std::nullopt,
+       Left::KeptCopy},
+      {"later read of the intermediate file fails",
+       {.call = faults::Call::Read, .file = "temp.dat", .passes = 2, .error = EIO},
+       TransformStep::ReadIntermediate,
+       std::nullopt,
+       Left::KeptCopy},
+      // The transform itself is complete.
+      {"intermediate file cannot be removed",
+       {.call = faults::Call::Remove, .file = "temp.dat", .error = EBUSY},
+       TransformStep::RemoveIntermediate,
+       EBUSY,
+       Left::Transformed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& entry : dir_.Entries()) std::filesystem::remove(entry);
+    std::filesystem::remove_all(dir_.state() / "velmar");
+    WriteBytes("data.bin", plain_);
+    SetKey(kKey);
+    faults::Inject(c.fault);
+    const TransformResult result = TransformFile("data.bin");
+    faults::Clear();
+    EXPECT_EQ(result.failed_step, c.step);
+    if (c.error) {
+      EXPECT_EQ(result.error, *c.error);
+    }
+    switch (c.left) {
+      case Left::Untouched:
+        ExpectUntouched(result);
+        break;
+      case Left::KeptCopy:
+        ExpectKeptCopy(result);
+        break;
+      case Left::Transformed:
+        EXPECT_TRUE(result.output_touched);
+        EXPECT_EQ(result.kept_intermediate, dir_.Name("temp.dat"));
+        EXPECT_EQ(ReadBytes("data.bin"), oracle::TransformedBytes(plain_, kKey));
+        break;
+    }
+    if (c.entries) {
+      EXPECT_EQ(dir_.Entries(), *c.entries);
+    }
+  }
 }
 
-TEST_F(Mends, FailedSyncOfTheIntermediateFile) {
-  faults::Inject({.call = faults::Call::Sync, .file = "temp.dat", .error = EIO});
-  const TransformResult result = TransformFile("data.bin");
-  EXPECT_EQ(result.failed_step, TransformStep::WriteIntermediate);
-  ExpectUntouched(result);
-}
-
-TEST_F(Mends, InjectedReadFailureOfTheUsersFile) {
-  faults::Inject({.call = faults::Call::Read, .file = "data.bin", .passes = 2, .error = EIO});
-  const TransformResult result = TransformFile("data.bin");
-  EXPECT_EQ(result.failed_step, TransformStep::ReadSource);
-  EXPECT_EQ(result.error, EIO);
-  ExpectUntouched(result);
-}
-
-TEST_F(Mends, IntermediateFileCannotBeCreated) {
-  faults::Inject({.call = faults::Call::Create, .file = "temp.dat", .error = EACCES});
-  const TransformResult result = TransformFile("data.bin");
-  EXPECT_EQ(result.failed_step, TransformStep::CreateIntermediate);
-  EXPECT_EQ(result.error, EACCES);
-  ExpectUntouched(result);
-}
-
-TEST_F(Mends, CurrentDirectoryThatTakesNoNewNames) {
-  // The user's file lies elsewhere; the current directory cannot take the intermediate file.
+TEST_F(Mends, DirectoryOfTheFileThatTakesNoNewNames) {
+  // The file may be rewritten, but its directory takes no intermediate file;
+  // wherever the run was started, nothing else may take it.
   std::filesystem::create_directory("locked");
+  WriteBytes("locked/data.bin", plain_);
   const Immutable immutable(dir_.Name("locked"));
   if (geteuid() != 0) {
     chmod("locked", 0555);
   } else if (!immutable.set) {
     GTEST_SKIP() << "root ignores permission bits, and the immutable attribute cannot be set here";
   }
-  std::filesystem::current_path("locked");
-  const TransformResult result = TransformFile(dir_.Name("data.bin").c_str());
-  std::filesystem::current_path(dir_.path());
+  const TransformResult result = TransformFile("locked/data.bin");
   if (geteuid() != 0) chmod("locked", 0755);
   EXPECT_EQ(result.failed_step, TransformStep::CreateIntermediate);
   EXPECT_TRUE(result.error == EACCES || result.error == EPERM) << result.error;
-  ExpectUntouched(result, {"data.bin", "locked"});
+  EXPECT_EQ(result.intermediate_directory, dir_.Name("locked"));
+  EXPECT_FALSE(result.output_touched);
+  EXPECT_EQ(ReadBytes("locked/data.bin"), plain_);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("locked"), {}), 1);
+  EXPECT_EQ(dir_.Entries(), Strings({"data.bin", "locked"}));
 }
 
-TEST_F(Mends, OutputCannotBeOpened) {
-  // The first open is the source's, the second the output's.
-  faults::Inject({.call = faults::Call::Open, .file = "data.bin", .passes = 1, .error = EACCES});
-  const TransformResult result = TransformFile("data.bin");
-  EXPECT_EQ(result.failed_step, TransformStep::OpenOutput);
-  EXPECT_EQ(result.error, EACCES);
-  ExpectUntouched(result);
-}
-
-TEST_F(Mends, FirstReadOfTheIntermediateFileFails) {
-  faults::Inject({.call = faults::Call::Read, .file = "temp.dat", .error = EIO});
-  const TransformResult result = TransformFile("data.bin");
-  EXPECT_EQ(result.failed_step, TransformStep::ReadIntermediate);
-  ExpectUntouched(result);
+TEST_F(Mends, TheCopyLiesBesideTheFileWhereverTheRunStarts) {
+  std::filesystem::create_directory("elsewhere");
+  std::filesystem::create_directory("files");
+  WriteBytes("files/data.bin", plain_);
+  std::filesystem::create_symlink("../files/data.bin", "elsewhere/link.bin");
+  Strings created;
+  faults::Observe([&](faults::Call call, const std::string& name) {
+    if (call == faults::Call::Create && Leaf(name).starts_with("temp")) created.push_back(name);
+  });
+  std::filesystem::current_path("elsewhere");
+  const TransformResult result = TransformFile("link.bin");
+  std::filesystem::current_path(dir_.path());
+  ASSERT_TRUE(result.ok()) << static_cast<int>(result.failed_step);
+  // Beside the file the link leads to, on its file system.
+  EXPECT_EQ(created, Strings({dir_.Name("files/temp.dat")}));
+  EXPECT_EQ(ReadBytes("files/data.bin"), oracle::TransformedBytes(plain_, kKey));
+  EXPECT_EQ(dir_.Entries(), Strings({"data.bin", "elsewhere", "files"}));
 }
 
 TEST_F(Mends, EmptyKeyIsRefused) {
@@ -308,41 +398,10 @@ TEST_F(Mends, EmptyKeyIsRefused) {
 
 // ---- Failures while the user's file is rewritten keep the stage-1 copy ----
 
-TEST_F(Mends, InjectedWriteFailureInStageTwo) {
-  faults::Inject({.call = faults::Call::Write, .file = "data.bin", .passes = 2, .error = EIO});
-  const TransformResult result = TransformFile("data.bin");
-  EXPECT_EQ(result.failed_step, TransformStep::WriteOutput);
-  EXPECT_EQ(result.error, EIO);
-  ExpectKeptCopy(result);
-  EXPECT_EQ(dir_.Entries(), Strings({"data.bin", "temp.dat"}));
-}
-
-TEST_F(Mends, FailedSyncOfTheOutput) {
-  faults::Inject({.call = faults::Call::Sync, .file = "data.bin", .error = EIO});
-  const TransformResult result = TransformFile("data.bin");
-  EXPECT_EQ(result.failed_step, TransformStep::SyncOutput);
-  EXPECT_EQ(result.error, EIO);
-  ExpectKeptCopy(result);
-}
-
-TEST_F(Mends, FailedCloseOfTheOutput) {
-  faults::Inject({.call = faults::Call::Close, .file = "data.bin", .passes = 1, .error = EIO});
-  const TransformResult result = TransformFile("data.bin");
-  EXPECT_EQ(result.failed_step, TransformStep::SyncOutput);
-  ExpectKeptCopy(result);
-}
-
-TEST_F(Mends, LaterReadOfTheIntermediateFileFails) {
-  faults::Inject({.call = faults::Call::Read, .file = "temp.dat", .passes = 2, .error = EIO});
-  const TransformResult result = TransformFile("data.bin");
-  EXPECT_EQ(result.failed_step, TransformStep::ReadIntermediate);
-  ExpectKeptCopy(result);
-}
-
 TEST_F(Mends, IntermediateFileShrinkingUnderTheRunIsNoticed) {
   bool cut = false;
   faults::Observe([&](faults::Call call, const std::string& name) {
-    if (call == faults::Call::Read && name == "temp.dat" && !cut) cut = truncate("temp.dat", 100000) == 0;
+    if (call == faults::Call::Read && Leaf(name) == "temp.dat" && !cut) cut = truncate("temp.dat", 100000) == 0;
   });
   const TransformResult result = TransformFile("data.bin");
   EXPECT_TRUE(cut);
@@ -352,16 +411,6 @@ TEST_F(Mends, IntermediateFileShrinkingUnderTheRunIsNoticed) {
   EXPECT_EQ(result.kept_intermediate, dir_.Name("temp.dat"));
 }
 
-TEST_F(Mends, IntermediateFileCannotBeRemoved) {
-  faults::Inject({.call = faults::Call::Remove, .file = "temp.dat", .error = EBUSY});
-  const TransformResult result = TransformFile("data.bin");
-  EXPECT_EQ(result.failed_step, TransformStep::RemoveIntermediate);
-  EXPECT_EQ(result.error, EBUSY);
-  EXPECT_TRUE(result.output_touched);
-  EXPECT_EQ(result.kept_intermediate, dir_.Name("temp.dat"));
-  EXPECT_EQ(ReadBytes("data.bin"), oracle::TransformedBytes(plain_, kKey));  // the transform itself is complete
-}
-
 // ---- The intermediate file never touches an existing name ----
 
 TEST_F(Mends, TempDatIsASymbolicLinkToAnotherFile) {
@@ -369,7 +418,7 @@ TEST_F(Mends, TempDatIsASymbolicLinkToAnotherFile) {
   std::filesystem::create_symlink("victim.bin", "temp.dat");
   Strings created;
   faults::Observe([&](faults::Call call, const std::string& name) {
-    if (call == faults::Call::Create && name.find('/') == std::string::npos) created.push_back(name);
+    if (call == faults::Call::Create && Leaf(name).starts_with("temp")) created.push_back(Leaf(name));
   });
   const TransformResult result = TransformFile("data.bin");
   ASSERT_TRUE(result.ok());
@@ -428,7 +477,7 @@ TEST_F(Mends, FifoIsRefusedWithoutHanging) {
 
 TEST_F(Mends, FifoSwappedInAfterTheCheckIsRefusedWithoutHanging) {
   faults::Observe([&](faults::Call call, const std::string& name) {
-    if (call == faults::Call::Open && name == "data.bin") {
+    if (call == faults::Call::Open && Leaf(name) == "data.bin") {
       std::filesystem::rename("data.bin", "saved.bin");
       mkfifo("data.bin", 0600);
     }
@@ -480,27 +529,36 @@ TEST_F(Mends, CopyRecordAndOutputAreDurableInTheirOrder) {
   };
   auto first = [&](auto match) { return std::find_if(calls.begin(), calls.end(), match) - calls.begin(); };
   const auto end = static_cast<ptrdiff_t>(calls.size());
+  const std::string copy = dir_.Name("temp.dat");
   const auto first_write = first(is(faults::Call::Write, "data.bin"));
-  const auto removal = first(is(faults::Call::Remove, "temp.dat"));
+  const auto removal = first(is(faults::Call::Remove, copy));
   ASSERT_LT(removal, end);
   // The copy, its name, and the record saying that the file may now be
   // rewritten are durable before the file's first write.
-  EXPECT_LT(first(is(faults::Call::Sync, "temp.dat")), first_write);
-  EXPECT_LT(first(is(faults::Call::Sync, ".")), first_write);
-  std::vector<ptrdiff_t> record_renames;
+  EXPECT_LT(first(is(faults::Call::Sync, copy)), first_write);
+  EXPECT_LT(first(is(faults::Call::Sync, dir_.path().string())), first_write);
+  std::vector<ptrdiff_t> record_renames, record_syncs;
   for (ptrdiff_t k = 0; k < end; ++k) {
     if (calls[k].first == faults::Call::Rename && record(calls[k])) record_renames.push_back(k);
+    if (calls[k].first == faults::Call::Sync && record(calls[k])) record_syncs.push_back(k);
   }
-  // Written when the copy is begun, and again before the rewrite, each made durable.
+  // Written when the copy is begun, and again before the rewrite; only the
+  // second is made durable, with one sync, of the renamed record itself.
   ASSERT_EQ(record_renames.size(), 2u);
-  EXPECT_EQ(calls[record_renames[1] + 1], std::make_pair(faults::Call::Sync, records));
-  EXPECT_LT(record_renames[1] + 1, first_write);
-  // The file is durable before the copy goes; the copy's removal is durable
-  // before the record goes, last of all.
-  EXPECT_LT(first(is(faults::Call::Sync, "data.bin")), removal);
-  EXPECT_EQ(calls[removal + 1], std::make_pair(faults::Call::Sync, std::string(".")));
-  EXPECT_TRUE(calls[end - 2].first == faults::Call::Remove && record(calls[end - 2]));
-  EXPECT_EQ(calls[end - 1], std::make_pair(faults::Call::Sync, records));
+  ASSERT_EQ(record_syncs.size(), 1u);
+  EXPECT_EQ(record_syncs[0], record_renames[1] + 1);
+  EXPECT_LT(record_syncs[0], first_write);
+  EXPECT_EQ(first(is(faults::Call::Sync, records)), end);
+  // The file is durable, and read back, before the copy goes; the copy's
+  // removal is durable before the record goes, last of all.
+  const auto output_sync = first(is(faults::Call::Sync, "data.bin"));
+  EXPECT_LT(output_sync, removal);
+  EXPECT_LT(
+      std::find(calls.begin() + output_sync, calls.end(), std::make_pair(faults::Call::Read, std::string("data.bin"))) -
+          calls.begin(),
+      removal);
+  EXPECT_EQ(calls[removal + 1], std::make_pair(faults::Call::Sync, dir_.path().string()));
+  EXPECT_TRUE(calls[end - 1].first == faults::Call::Remove && record(calls[end - 1]));
   EXPECT_TRUE(std::filesystem::is_empty(records));
 }
 
@@ -516,7 +574,7 @@ bool KeyStateIsWiped() {
 TEST_F(Mends, KeyIsWipedAfterASuccessfulRun) {
   bool wiped_at_removal = false;
   faults::Observe([&](faults::Call call, const std::string& name) {
-    if (call != faults::Call::Remove || name != "temp.dat") return;
+    if (call != faults::Call::Remove || Leaf(name) != "temp.dat") return;
     // The buffer is still allocated here; it is freed last.
     wiped_at_removal = KeyStateIsWiped() && WorkBuffer != nullptr &&
                        std::all_of(WorkBuffer, WorkBuffer + 4096, [](unsigned char b) { return b == 0; });

@@ -26,6 +26,7 @@
 
 namespace {
 
+using cipher_test::Leaf;
 using cipher_test::PatternBytes;
 using cipher_test::ReadBytes;
 using cipher_test::ScratchDir;
@@ -51,7 +52,7 @@ void Append(const std::string& name, const Bytes& bytes) {
 void AtCall(faults::Call call, const std::string& file, int n, std::function<void()> action) {
   auto seen = std::make_shared<int>(0);
   faults::Observe([=](faults::Call c, const std::string& name) {
-    if (c == call && name == file && ++*seen == n) action();
+    if (c == call && Leaf(name) == file && ++*seen == n) action();
   });
 }
 
@@ -203,8 +204,8 @@ TEST_F(RunSafety, AShortFirstReadStillPutsTheKeystreamOnTheFirst4096Bytes) {
   Bytes copy;
   int reads = 0;
   faults::Observe([&](faults::Call call, const std::string& name) {
-    if (call == faults::Call::Read && name == "data.bin" && ++reads == 3) Append("data.bin", more);
-    if (call == faults::Call::Sync && name == "temp.dat") copy = ReadBytes("temp.dat");
+    if (call == faults::Call::Read && Leaf(name) == "data.bin" && ++reads == 3) Append("data.bin", more);
+    if (call == faults::Call::Sync && Leaf(name) == "temp.dat") copy = ReadBytes("temp.dat");
   });
   const TransformResult result = TransformFile("data.bin");
   Bytes whole = plain_;
@@ -279,8 +280,9 @@ TEST_F(RunSafety, TheRecordLastsAsLongAsTheRunAndHoldsNoKey) {
   std::vector<RunRecord> while_copying, while_rewriting;
   std::string text;
   faults::Observe([&](faults::Call call, const std::string& name) {
-    if (call == faults::Call::Write && name == "temp.dat" && while_copying.empty()) while_copying = RecordedRuns();
-    if (call == faults::Call::Write && name == "data.bin" && while_rewriting.empty()) {
+    if (call == faults::Call::Write && Leaf(name) == "temp.dat" && while_copying.empty())
+      while_copying = RecordedRuns();
+    if (call == faults::Call::Write && Leaf(name) == "data.bin" && while_rewriting.empty()) {
       while_rewriting = RecordedRuns();
       for (const auto& entry : std::filesystem::directory_iterator(dir_.state() / "velmar")) {
         const Bytes bytes = ReadBytes(entry.path());
@@ -298,19 +300,25 @@ TEST_F(RunSafety, TheRecordLastsAsLongAsTheRunAndHoldsNoKey) {
   const RunRecord& copying = while_copying[0];
   EXPECT_EQ(copying.file, dir_.Name("data.bin"));
   EXPECT_EQ(copying.intermediate, dir_.Name("temp.dat"));
-  EXPECT_EQ(copying.stamp.device, st.st_dev);
-  EXPECT_EQ(copying.stamp.inode, st.st_ino);
-  EXPECT_EQ(copying.stamp.size, static_cast<int64_t>(plain_.size()));
+  EXPECT_EQ(copying.identity.device, st.st_dev);
+  EXPECT_EQ(copying.identity.inode, st.st_ino);
+  EXPECT_EQ(copying.identity.size, static_cast<int64_t>(plain_.size()));
+  EXPECT_NE(copying.intermediate_identity.inode, 0u);
+  EXPECT_EQ(copying.key_length, 9);
+  EXPECT_EQ(copying.result, "");
   EXPECT_EQ(copying.progress, RunProgress::Copying);
   RunRecord rewriting = copying;
   rewriting.progress = RunProgress::Rewriting;
   rewriting.intermediate_size = static_cast<int64_t>(plain_.size());
+  rewriting.result = while_rewriting[0].result;
+  EXPECT_EQ(rewriting.result.size(), 32u);
   EXPECT_EQ(while_rewriting[0], rewriting);
-  // Names, numbers and the stage, nothing else.
-  for (const char* line : {"velmar run 1", "file=", "device=", "inode=", "size=", "modified=", "intermediate=",
-                           "intermediate-size=", "progress=rewriting"})
+  // Names, identities, numbers, the key's length and the result's checksum, nothing else.
+  for (const char* line : {"velmar run 2", "file=", "device=", "inode=", "born=", "size=", "modified=", "intermediate=",
+                           "intermediate-device=", "intermediate-inode=", "intermediate-born=", "intermediate-size=",
+                           "key-length=9", "result=", "progress=rewriting", "boot="})
     EXPECT_NE(text.find(line), std::string::npos) << line;
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 16);
   EXPECT_EQ(text.find("ssel"), std::string::npos);
   EXPECT_EQ(std::filesystem::status(dir_.state() / "velmar").permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_all);
@@ -352,11 +360,11 @@ TEST_F(RunSafety, AFailedFirstWriteLeavesTheFileUntouched) {
 
 // ---- Killed in the middle, then finished ----
 
-// Runs the transform in a child that kills itself with SIGKILL before its
-// n-th call of this kind on this file.
-void KilledAt(faults::Call call, const std::string& file, int n) {
+// Runs the transform with the key in a child that kills itself with SIGKILL
+// before its n-th call of this kind on this file.
+void KilledAt(faults::Call call, const std::string& file, int n, const std::string& key = kKey) {
   const ChildEnd end = Child([&](int, int) {
-    SetKey(kKey);
+    SetKey(key);
     AtCall(call, file, n, [] { kill(getpid(), SIGKILL); });
     TransformFile("data.bin");
   });
@@ -411,70 +419,79 @@ TEST_F(RunSafety, AfterAKillWhileRewritingTheRightKeyFinishesTheRunAndAWrongOneC
   }
 }
 
-TEST_F(RunSafety, ARunKilledBeforeItsFirstWriteIsFinishedAsANewRunWouldGo) {
-  // The file is still the original; only a key with the run's keystream
-  // shows that, and finishing with it transforms the original as a new run
-  // with that key would. The last character of a long key hardly moves the
-  // key's number: "Schlüsse" has the keystream of "Schlüssel".
-  for (const char* key : {kKey,
-                          "Schl\xFC"
-                          "sse"}) {
-    SCOPED_TRACE(key);
-    WriteBytes("data.bin", plain_);
-    KilledAt(faults::Call::Write, "data.bin", 1);
+TEST_F(RunSafety, ARunKilledBeforeItsFirstWriteIsFinishedOnlyWithItsOwnKey) {
+  // The file is still the original: its start shows no rewrite, and only the
+  // key's result over the whole copy tells. A key of another length is
+  // refused at once; so is one whose keystream is the run's but whose
+  // mirrored bytes are not, since the last characters of a long key hardly
+  // move the key's number.
+  const std::string key = "Schl\xFCsselbundhalter";
+  const std::string typo = "Schl\xFCsselbundhaltex";
+  ASSERT_EQ(oracle::SeedBits(key), oracle::SeedBits(typo));
+  KilledAt(faults::Call::Write, "data.bin", 1, key);
+  EXPECT_EQ(ReadBytes("data.bin"), plain_);
+  const RunRecord record = *UnfinishedRunOf("data.bin");
+  for (const std::string& wrong : {typo, key.substr(0, 18), std::string("Schlussel"), std::string("x")}) {
+    SCOPED_TRACE(wrong);
+    SetKey(wrong);
+    EXPECT_EQ(FinishRun(record).failed_step, TransformStep::WrongKey);
     EXPECT_EQ(ReadBytes("data.bin"), plain_);
-    const RunRecord record = *UnfinishedRunOf("data.bin");
-    for (const char* wrong : {"Schlussel", "x"}) {
-      SetKey(wrong);
-      EXPECT_EQ(FinishRun(record).failed_step, TransformStep::WrongKey);
-      EXPECT_EQ(ReadBytes("data.bin"), plain_);
-    }
-    SetKey(key);
-    ASSERT_TRUE(FinishRun(record).ok());
-    EXPECT_EQ(ReadBytes("data.bin"), Transformed(plain_, key));
-    EXPECT_EQ(dir_.Entries(), Strings({"data.bin"}));
   }
+  SetKey(key);
+  ASSERT_TRUE(FinishRun(record).ok());
+  EXPECT_EQ(ReadBytes("data.bin"), Transformed(plain_, key));
+  EXPECT_EQ(dir_.Entries(), Strings({"data.bin"}));
 }
 
-TEST_F(RunSafety, ABlockThatReachedTheDiskOutOfOrderStillMatchesTheKey) {
-  // After a power loss a later page of the rewrite may be on the disk while
-  // earlier ones are not: whole 4096-byte blocks read as rewritten, a part of
-  // one does not.
-  KilledAt(faults::Call::Write, "data.bin", 2);
-  const Bytes done = Transformed(plain_);
-  const RunRecord record = *UnfinishedRunOf("data.bin");
-  for (const bool whole : {false, true}) {
-    SCOPED_TRACE(whole ? "a whole block" : "part of a block");
-    Bytes left = ReadBytes("data.bin");
-    const size_t start = 50 * 4096, end = whole ? start + 4096 : start + 100;
-    std::copy(done.begin() + start, done.begin() + end, left.begin() + start);
+TEST_F(RunSafety, WhateverPartOfTheRewriteLastedSettlesTheKey) {
+  // After a power loss the disk may hold any pages of the rewrite, or none.
+  // A key of another length whose mirrored bytes repeat in the same pattern
+  // ("abacbc" for "abc") reads as right on the first page; it is refused for
+  // its length, and a key of the run's length for its bytes.
+  const Bytes done = Transformed(plain_, "abc");
+  struct Case {
+    const char* what;
+    size_t from, to;  // the stretch of the rewrite that lasted
+  };
+  const Case cases[] = {
+      {"the first page only", 0, 4096},
+      {"part of the first page", 0, 1024},
+      {"a later page only", 50 * 4096, 51 * 4096},
+      {"nothing", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes("data.bin", plain_);
+    KilledAt(faults::Call::Write, "data.bin", 1, "abc");
+    const RunRecord record = *UnfinishedRunOf("data.bin");
+    Bytes left = plain_;
+    std::copy(done.begin() + c.from, done.begin() + c.to, left.begin() + c.from);
     WriteBytes("data.bin", left);
-    SetKey(kKey);
-    if (!whole) {
-      EXPECT_EQ(FinishRun(record).failed_step, TransformStep::WrongKey);
+    for (const char* wrong : {"abacbc", "abd", "cba\x01"}) {
+      SetKey(wrong);
+      EXPECT_EQ(FinishRun(record).failed_step, TransformStep::WrongKey) << wrong;
       EXPECT_EQ(ReadBytes("data.bin"), left);
-      // Put back as it was.
-      std::copy(plain_.begin() + start, plain_.begin() + end, left.begin() + start);
-      WriteBytes("data.bin", left);
-      continue;
     }
+    SetKey("abc");
     ASSERT_TRUE(FinishRun(record).ok());
     EXPECT_EQ(ReadBytes("data.bin"), done);
+    EXPECT_EQ(Records(), Strings());
   }
 }
 
 TEST_F(RunSafety, FinishingCanBeStoppedWhileTheKeyIsCheckedButNotWhileItRewrites) {
-  KilledAt(faults::Call::Write, "data.bin", 3);
-  const Bytes left = ReadBytes("data.bin");
+  // Killed before its first write: the key is checked over the whole copy.
+  KilledAt(faults::Call::Write, "data.bin", 1);
   const RunRecord record = *UnfinishedRunOf("data.bin");
   static TransformStage stop_in;
   TransformProgress = [](TransformStage stage, int64_t, int64_t) { return stage != stop_in; };
-  stop_in = TransformStage::Copy;
+  stop_in = TransformStage::Check;
   SetKey(kKey);
   const TransformResult stopped = FinishRun(record);
   EXPECT_EQ(stopped.failed_step, TransformStep::Cancelled);
   EXPECT_TRUE(stopped.run_recorded);
-  EXPECT_EQ(ReadBytes("data.bin"), left);
+  EXPECT_EQ(stopped.kept_intermediate, dir_.Name("temp.dat"));
+  EXPECT_EQ(ReadBytes("data.bin"), plain_);
   stop_in = TransformStage::Rewrite;
   SetKey(kKey);
   const TransformResult finished = FinishRun(record);
@@ -516,15 +533,39 @@ TEST_F(RunSafety, ANewRunClearsTheRecordOfACopyThatWasNeverUsed) {
   EXPECT_EQ(Records(), Strings());
 }
 
-TEST_F(RunSafety, ARunWhoseIntermediateFileIsGoneCannotBeFinished) {
+TEST_F(RunSafety, ARunWhoseIntermediateFileIsGoneCannotBeFinishedAndKeepsItsRecord) {
   KilledAt(faults::Call::Write, "data.bin", 3);
   std::filesystem::remove("temp.dat");
   const Bytes left = ReadBytes("data.bin");
   SetKey(kKey);
   const TransformResult result = FinishRun(*UnfinishedRunOf("data.bin"));
   EXPECT_EQ(result.failed_step, TransformStep::IntermediateChanged);
+  EXPECT_EQ(result.intermediate, dir_.Name("temp.dat"));
+  EXPECT_TRUE(result.run_recorded);
   EXPECT_EQ(ReadBytes("data.bin"), left);
-  EXPECT_EQ(Records(), Strings());  // nothing can be finished from it any more
+  EXPECT_EQ(Records().size(), 1u);
+  ASSERT_TRUE(ForgetRun(*UnfinishedRunOf("data.bin")));
+  EXPECT_EQ(Records(), Strings());
+  EXPECT_EQ(ReadBytes("data.bin"), left);
+}
+
+TEST_F(RunSafety, ARecordThatACrashBroughtBackAfterItsRunEndedOnlyGoes) {
+  // The record's removal is not synced: a power loss right after a run may
+  // bring it back, its copy gone. The file holds the run's result, which the
+  // record knows.
+  std::vector<RunRecord> seen;
+  AtCall(faults::Call::Remove, "temp.dat", 1, [&] { seen = RecordedRuns(); });
+  ASSERT_TRUE(TransformFile("data.bin").ok());
+  faults::Clear();
+  ASSERT_EQ(seen.size(), 1u);
+  RunRecord back = seen[0];
+  ASSERT_TRUE(WriteRunRecord(back));
+  SetKey("");  // no key is needed
+  const TransformResult settled = FinishRun(back);
+  EXPECT_TRUE(settled.ok());
+  EXPECT_TRUE(settled.found_done);
+  EXPECT_EQ(Records(), Strings());
+  EXPECT_EQ(ReadBytes("data.bin"), Transformed(plain_));
 }
 
 // ---- Signals ----

@@ -244,7 +244,7 @@ TEST_F(CliTest, FilesThatLookWrongAreSkippedAndASkippedOrFailedFileGivesStatusOn
   EXPECT_EQ(ReadBytes(In("brief.txt")), text) << "the files after a skipped or failed one are done all the same";
   EXPECT_TRUE(Contains(decrypt.err, In("plain.pdf") + ": \u00fcbersprungen, sie sieht unverschl\u00fcsselt aus (PDF"))
       << decrypt.err;
-  EXPECT_TRUE(Contains(decrypt.err, In("ordner") + ": fehlgeschlagen")) << decrypt.err;
+  EXPECT_TRUE(Contains(decrypt.err, In("ordner") + ": ist ein Verzeichnis; mit -r")) << decrypt.err;
   EXPECT_TRUE(Contains(decrypt.out, In("brief.txt") + ": entschl\u00fcsselt")) << decrypt.out;
 
   // Enciphering what is enciphered with this key already is skipped too.

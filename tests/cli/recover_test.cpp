@@ -2,6 +2,7 @@
 // copy under a new name, the file itself untouched, no name overwritten, and
 // a key on the line that deciphers the file in the program.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -67,13 +68,63 @@ TEST_F(RecoverTest, WritesTheDecipheredCopyAndAKeyThatWorks) {
   EXPECT_EQ(ReadBytes(file), plain);
 }
 
-TEST_F(RecoverTest, NeverWritesOverAnExistingName) {
+TEST_F(RecoverTest, NeverWritesOverAnExistingNameAndSaysSoBeforeTheWork) {
   Enciphered("notiz.txt", samples::GermanText(3000), "abc");
+  Enciphered("brief.txt", samples::GermanText(3000), "abc");
   WriteBytes(scratch_.Name("notiz.txt.recovered"), {'m', 'e', 'i', 'n'});
-  const CliRun run = RunCli({"recover", "notiz.txt"}, scratch_.path().string());
+  fs::create_symlink("nirgends", scratch_.path() / "brief.txt.recovered.2");
+  const CliRun run = RunCli({"recover", "--candidates", "2", "notiz.txt", "brief.txt"}, scratch_.path().string());
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(Contains(run.err, "gibt es schon")) << run.err;
+  EXPECT_TRUE(Contains(run.err,
+                       "notiz.txt.recovered gibt es schon und wird nicht \u00fcberschrieben; die Datei wird "
+                       "\u00fcbersprungen"))
+      << run.err;
+  EXPECT_TRUE(Contains(run.err, "brief.txt.recovered.2 gibt es schon")) << run.err;
+  EXPECT_EQ(run.out, "");  // neither file was worked on
   EXPECT_EQ(ReadBytes(scratch_.Name("notiz.txt.recovered")), (std::vector<uint8_t>{'m', 'e', 'i', 'n'}));
+  EXPECT_FALSE(fs::exists(scratch_.path() / "brief.txt.recovered"));
+}
+
+// What is not a regular file is named for what it is, and a FIFO, which
+// nobody writes, is never opened: the run ends at once.
+TEST_F(RecoverTest, RefusesWhatIsNotAFileWithoutWaitingOnIt) {
+  fs::create_directory(scratch_.path() / "ordner");
+  ASSERT_EQ(mkfifo(scratch_.Name("rohr").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    const char* words;
+  };
+  for (const Case& c : {Case{"ordner", "ist ein Verzeichnis"}, Case{"rohr", "ist keine gew\u00f6hnliche Datei"},
+                        Case{"fehlt", "l\u00e4sst sich nicht lesen"}}) {
+    SCOPED_TRACE(c.name);
+    const CliRun run = RunCli({"recover", c.name}, scratch_.path().string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, std::string(c.name) + ": " + c.words)) << run.err;
+  }
+}
+
+TEST_F(RecoverTest, AFileNeverEncipheredIsSaidToBePlain) {
+  const std::vector<uint8_t> plain = samples::GermanText(5000);
+  WriteBytes(scratch_.Name("klar.txt"), plain);
+  const CliRun run = RunCli({"recover", "klar.txt"}, scratch_.path().string());
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.out, "klar.txt: sieht unverschl\u00fcsselt aus")) << run.out;
+  EXPECT_FALSE(fs::exists(scratch_.path() / "klar.txt.recovered"));
+  EXPECT_EQ(ReadBytes(scratch_.Name("klar.txt")), plain);
+}
+
+// Random bytes tell nothing: the copy is written, every line says how sure
+// it is, and the status says that not every file came back sure.
+TEST_F(RecoverTest, AnUnsureResultEndsWithStatusThreeAndEveryCandidateSaysHowSure) {
+  Enciphered("rauschen.bin", samples::RandomBytes(300, 7), "Kennwort");
+  const CliRun run = RunCli({"recover", "--candidates", "2", "rauschen.bin"}, scratch_.path().string());
+  EXPECT_EQ(run.status, 3) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.out, "rauschen.bin: wiederhergestellt als rauschen.bin.recovered")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "  Kandidat 2: rauschen.bin.recovered.2")) << run.out;
+  size_t lines_with_confidence = 0;
+  for (size_t at = run.out.find("Gewissheit"); at != std::string::npos; at = run.out.find("Gewissheit", at + 1))
+    ++lines_with_confidence;
+  EXPECT_EQ(lines_with_confidence, 2u) << run.out;
 }
 
 TEST_F(RecoverTest, SeveralFilesWithOneKeyIntoADirectory) {

@@ -18,6 +18,7 @@
 #include "frontend/unfinished_runs.h"
 #include "platform/kernel/file_calls.h"
 #include "platform/kernel/file_faults.h"
+#include "platform/kernel/file_identity.h"
 #include "platform/kernel/file_locks.h"
 #include "platform/kernel/library.h"
 #include "resources/program_resources.h"
@@ -583,10 +584,12 @@ TEST_F(CipherDialogTest, AtStartTheCopyOfARunThatNeverTouchedItsFileIsClearedWit
   const HFILE file = _lopen((dir_ / "data.bin").c_str(), OF_READ);
   ASSERT_NE(file, HFILE_ERROR);
   RunRecord record;
-  ASSERT_TRUE(StampOfFile(file, &record.stamp));
+  ASSERT_TRUE(IdentityOfFile(file, &record.identity));
   _lclose(file);
   record.file = (dir_ / "data.bin").string();
   record.intermediate = (dir_ / "temp.dat").string();
+  ASSERT_TRUE(IdentityOfName(record.intermediate.c_str(), &record.intermediate_identity));
+  record.key_length = 3;
   ASSERT_TRUE(WriteRunRecord(record));
   OfferUnfinishedRuns(main_);  // a box would wait for input here
   EXPECT_TRUE(RecordedRuns().empty());

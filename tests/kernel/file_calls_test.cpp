@@ -254,6 +254,72 @@ TEST_F(FileCalls, FailedWriteBehindIsReportedByCloseAndEveryLaterCall) {
   EXPECT_EQ(errno, ENOSPC);
 }
 
+// Writes `bytes` through a cursor in pieces of the given sizes, in turn.
+void WriteThroughCursor(HFILE file, const std::vector<uint8_t>& bytes, size_t from, size_t to,
+                        const std::vector<size_t>& sizes) {
+  WriteCursor cursor(file);
+  for (size_t k = 0; from < to; ++k) {
+    const size_t n = std::min(sizes[k % sizes.size()], to - from);
+    ASSERT_EQ(_lwrite(cursor, bytes.data() + from, static_cast<unsigned>(n)), n);
+    from += n;
+  }
+}
+
+TEST_F(FileCalls, ACursorsWritesLandBetweenTheHandlesOwnInOrder) {
+  // Across many buffers, with writes on the handle before, between and after two cursors.
+  const std::vector<uint8_t> bytes = PatternBytes(3 << 20, 4);
+  const HFILE file = _lcreat("cursor.bin", kCreateNormal);
+  ASSERT_NE(file, HFILE_ERROR);
+  ASSERT_EQ(_lwrite(file, bytes.data(), 5), 5u);
+  WriteThroughCursor(file, bytes, 5, 1 << 20, {1, 3, 19, 7, 65535, 2});
+  ASSERT_EQ(_lwrite(file, bytes.data() + (1 << 20), 70000), 70000u);
+  WriteThroughCursor(file, bytes, (1 << 20) + 70000, bytes.size() - 1, {19, 1, 100000});
+  ASSERT_EQ(_lwrite(file, bytes.data() + bytes.size() - 1, 1), 1u);
+  EXPECT_EQ(_llseek(file, 0, kSeekFromCurrent), static_cast<int64_t>(bytes.size()));
+  ASSERT_EQ(_lclose(file), 0);
+  EXPECT_EQ(ReadBytes("cursor.bin"), bytes);
+}
+
+TEST_F(FileCalls, WhileACursorHoldsTheRoomTheHandleTakesNoOtherCall) {
+  const HFILE file = _lcreat("held.bin", kCreateNormal);
+  {
+    WriteCursor cursor(file);
+    ASSERT_EQ(_lwrite(cursor, "ab", 2), 2u);
+    uint8_t buffer[2];
+    EXPECT_EQ(_lwrite(file, "x", 1), kFileCountError);
+    EXPECT_EQ(errno, EBUSY);
+    EXPECT_EQ(_lread(file, buffer, 2), kFileCountError);
+    EXPECT_EQ(_llseek(file, 0, kSeekFromStart), HFILE_ERROR);
+    WriteCursor second(file);  // refused a room: its writes fail and change nothing
+    EXPECT_EQ(_lwrite(second, "y", 1), kFileCountError);
+    EXPECT_EQ(errno, EBUSY);
+    ASSERT_EQ(_lwrite(cursor, "c", 1), 1u);
+  }
+  EXPECT_EQ(_lwrite(file, "d", 1), 1u);
+  ASSERT_EQ(_lclose(file), 0);
+  EXPECT_EQ(ReadBytes("held.bin"), std::vector<uint8_t>({'a', 'b', 'c', 'd'}));
+}
+
+TEST_F(FileCalls, AFailedWriteOutThroughACursorIsReportedByItAndEveryLaterCall) {
+  faults::Inject({.call = faults::Call::Write, .file = "full.bin", .error = ENOSPC});
+  const HFILE file = _lcreat("full.bin", kCreateNormal);
+  const std::vector<uint8_t> bytes = PatternBytes(300000, 5);  // several write-outs
+  {
+    WriteCursor cursor(file);
+    size_t accepted = 0;
+    while (accepted < bytes.size() && _lwrite(cursor, bytes.data() + accepted, 7) == 7u) accepted += 7;
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_LT(accepted, bytes.size());
+    EXPECT_EQ(_lwrite(cursor, "a", 1), kFileCountError);
+    EXPECT_EQ(errno, ENOSPC);
+  }
+  EXPECT_EQ(_lwrite(file, "a", 1), kFileCountError);
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(_lclose(file), HFILE_ERROR);
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(faults::Strikes(), 1);
+}
+
 TEST_F(FileCalls, SeekWritesTheBufferOut) {
   faults::Inject({.call = faults::Call::Write, .file = "seek.bin", .error = EIO});
   const HFILE file = _lcreat("seek.bin", kCreateNormal);

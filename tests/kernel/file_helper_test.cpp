@@ -1,7 +1,7 @@
-// Files large enough that a handle's helper thread keeps several buffers of
-// write-behind or read-ahead under way: the bytes arrive as written, in every
-// order of calls, and a failure on the helper is reported by a later call of
-// the handle, never lost.
+// Files large enough that a handle reads and writes in large pieces and its
+// helper thread keeps several write-outs under way: the bytes arrive as
+// written, in every order of calls, and a failure on the helper is reported by
+// a later call of the handle, never lost.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -11,6 +11,7 @@
 #include "cipher/file_transform.h"
 #include "platform/kernel/file_calls.h"
 #include "platform/kernel/file_faults.h"
+#include "platform/kernel/handle_buffer.h"
 #include "tests/support/cipher_support.h"
 #include "tests/support/seed_oracle.h"
 
@@ -22,6 +23,7 @@ using cipher_test::ScratchDir;
 using cipher_test::SetKey;
 using cipher_test::WriteBytes;
 namespace faults = kernel_files::faults;
+using kernel_files::detail::HandleBuffer;
 
 constexpr size_t kLarge = 6 << 20;  // well past the first megabyte, taken one buffer at a time
 
@@ -70,33 +72,43 @@ TEST_F(FileHelper, WritingOverBytesReadAheadIsSeenByTheNextRead) {
 }
 
 TEST_F(FileHelper, AFailedWriteOutIsReportedByALaterWrite) {
-  faults::Inject({.call = faults::Call::Write, .file = "full.bin", .passes = 40, .error = ENOSPC});
+  // The first MiB goes out in small buffers, then in pieces: the 19th write-out is the piece
+  // from 3 MiB on, and the file is long enough that the caller waits for it.
+  constexpr size_t kFailing = HandleBuffer::kOneAtATime + 2 * HandleBuffer::kPiece;
+  constexpr int kBefore = HandleBuffer::kOneAtATime / HandleBuffer::kSmallBuffer + 2;
+  faults::Inject({.call = faults::Call::Write, .file = "full.bin", .passes = kBefore, .error = ENOSPC});
   const HFILE file = _lcreat("full.bin", kCreateNormal);
-  const std::vector<uint8_t> bytes = PatternBytes(kLarge, 9);
+  const std::vector<uint8_t> bytes = PatternBytes(kFailing + 16 * HandleBuffer::kPiece, 9);
   size_t accepted = 0;
   while (accepted < bytes.size() && _lwrite(file, bytes.data() + accepted, 19) == 19u) accepted += 19;
   EXPECT_EQ(errno, ENOSPC);
   // Not before the failing write-out was handed over, and while the file was still being written.
-  EXPECT_GE(accepted, 41u * 65536);
+  EXPECT_GE(accepted, kFailing + HandleBuffer::kPiece - 19);
   EXPECT_LT(accepted, bytes.size());
   EXPECT_EQ(_lwrite(file, "x", 1), kFileCountError);
   EXPECT_EQ(SyncFile(file), HFILE_ERROR);
   EXPECT_EQ(_lclose(file), HFILE_ERROR);
   EXPECT_EQ(errno, ENOSPC);
   EXPECT_EQ(faults::Strikes(), 1);  // nothing more was written after the failure
+  // Every byte before the failed write-out reached the file.
+  const std::vector<uint8_t> back = ReadBytes("full.bin");
+  ASSERT_GE(back.size(), kFailing);
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + kFailing, back.begin()));
 }
 
-TEST_F(FileHelper, AFailedReadAheadIsReportedByTheReadOfItsBytes) {
+TEST_F(FileHelper, AFailedReadIsReportedByTheReadOfItsBytes) {
   const std::vector<uint8_t> bytes = PatternBytes(kLarge, 10);
   WriteBytes("large.bin", bytes);
-  faults::Inject({.call = faults::Call::Read, .file = "large.bin", .passes = 40, .error = EIO, .lasting = false});
+  // The 19th read of the file is the piece from 3 MiB on.
+  constexpr int kBefore = HandleBuffer::kOneAtATime / HandleBuffer::kSmallBuffer + 2;
+  faults::Inject({.call = faults::Call::Read, .file = "large.bin", .passes = kBefore, .error = EIO, .lasting = false});
   const HFILE file = _lopen("large.bin", OF_READ);
   std::vector<uint8_t> back(bytes.size());
   size_t done = 0;
   unsigned got = 0;
   while (done < back.size() && (got = _lread(file, back.data() + done, 4096)) != kFileCountError) done += got;
   EXPECT_EQ(errno, EIO);
-  EXPECT_EQ(done, 40u * 65536);  // every byte before the failed read arrived, none after
+  EXPECT_EQ(done, HandleBuffer::kOneAtATime + 2 * HandleBuffer::kPiece);  // every byte before it arrived, none after
   EXPECT_TRUE(std::equal(back.begin(), back.begin() + done, bytes.begin()));
   EXPECT_EQ(_lclose(file), 0);  // a failed read loses nothing written
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/screen/screen.h"
+
 namespace painttest {
 
 Canvas::Canvas(int width, int height, int scale)

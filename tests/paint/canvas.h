@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "platform/window/paint.h"
-#include "platform/window/paint_device.h"
 
 namespace painttest {
 

@@ -2,6 +2,7 @@
 // origin, held inside the clip, with saved states, and stale handles refused.
 #include <gtest/gtest.h>
 
+#include "platform/screen/screen.h"
 #include "tests/paint/canvas.h"
 
 namespace painttest {

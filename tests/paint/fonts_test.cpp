@@ -2,7 +2,7 @@
 // and dialog fonts are found, shared and measured consistently.
 #include <gtest/gtest.h>
 
-#include "platform/window/paint_device.h"
+#include "platform/window/paint.h"
 #include "tests/paint/canvas.h"
 
 namespace painttest {

@@ -130,13 +130,16 @@ TEST(NoDisplay, RefusesWithAMessageInsteadOfAnInvisibleWindow) {
   } cases[] = {
       {"nothing set",
        {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}},
-       "no graphical display found"},
+       "keine grafische Oberfläche gefunden"},
       {"offscreen asked for",
-       {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "offscreen"}},
-       "no graphical display found"},
+       {{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "offscreen"}},
+       "SDL_VIDEODRIVER=offscreen wird nicht unterstützt"},
       {"display that is not there",
        {{"DISPLAY", ":32123"}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}},
-       "cannot open the graphical display"},
+       "die grafische Oberfläche lässt sich nicht öffnen"},
+      {"compositor that is not there",
+       {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", "velmar-none"}, {"SDL_VIDEODRIVER", ""}},
+       "die grafische Oberfläche lässt sich nicht öffnen"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -81,6 +81,8 @@ std::vector<uint8_t> PatternBytes(size_t size, uint32_t seed) {
   return bytes;
 }
 
+std::string Leaf(const std::string& name) { return name.substr(name.find_last_of('/') + 1); }
+
 void SetKey(const std::string& key) {
   std::memset(KeyBuffer, 0, sizeof KeyBuffer);
   std::memcpy(KeyBuffer, key.data(), std::min<size_t>(key.size(), 19));

@@ -46,6 +46,9 @@ void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes);
 // Deterministic bytes of every value, from a seed.
 std::vector<uint8_t> PatternBytes(size_t size, uint32_t seed);
 
+// The last component of a name, as the fault seam's faults match it.
+std::string Leaf(const std::string& name);
+
 // Puts the key into KeyBuffer, as the dialog does.
 void SetKey(const std::string& key);
 

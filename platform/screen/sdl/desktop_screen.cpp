@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/screen/sdl/sdl_screen.h"
 #include "platform/screen/sdl/x11_desktop.h"
@@ -30,13 +31,34 @@ bool StartVideo(const char* driver, std::string* why) {
   return false;
 }
 
+// The drivers to try, in order: the one SDL_VIDEODRIVER names, as users of
+// SDL programs expect; else Wayland before X11, since a Wayland session sets
+// DISPLAY too, for its X server of old programs, which would show the
+// program blurred at a fractional scale and at one scale on every output.
+std::vector<const char*> DriversToTry(std::string* error) {
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  if (chosen != nullptr && *chosen != '\0') {
+    for (const char* driver : {"wayland", "x11"})
+      if (std::strcmp(chosen, driver) == 0) return {driver};
+    *error = std::string("velmar: SDL_VIDEODRIVER=") + chosen +
+             " wird nicht unterstützt, nur wayland oder x11 zeigen ein Fenster.";
+    return {};
+  }
+  std::vector<const char*> drivers;
+  if (Set("WAYLAND_DISPLAY")) drivers.push_back("wayland");
+  if (Set("DISPLAY")) drivers.push_back("x11");
+  if (drivers.empty())
+    *error = "velmar: keine grafische Oberfläche gefunden (weder WAYLAND_DISPLAY noch DISPLAY ist gesetzt).";
+  return drivers;
+}
+
 }  // namespace
 
 std::unique_ptr<screen::Screen> OpenDesktopScreen(std::string* error) {
-  bool x11 = Set("DISPLAY");
-  bool wayland = Set("WAYLAND_DISPLAY");
-  if (!x11 && !wayland) {
-    if (error != nullptr) *error = "velmar: no graphical display found (DISPLAY and WAYLAND_DISPLAY are not set)";
+  std::string why;
+  const std::vector<const char*> drivers = DriversToTry(&why);
+  if (drivers.empty()) {
+    if (error != nullptr) *error = why;
     return nullptr;
   }
   // SDL's own handlers would turn SIGINT and SIGTERM into a quit event that a
@@ -47,24 +69,24 @@ std::unique_ptr<screen::Screen> OpenDesktopScreen(std::string* error) {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_APP_NAME, "Velmar");
 
-  std::string why;
-  // Before SDL opens the display: SDL hands every error on to the handler it
-  // found at its start and puts that one back as it closes its connections,
-  // and closing them reads the errors still queued there, such as those of
-  // the wake-up messages it sends itself, on a second connection, to windows
-  // that have gone meanwhile. Xlib's own handler would end the program then.
-  if (x11) screen::ReportXErrorsAndGoOn();
-  if (x11 && StartVideo("x11", &why)) {
+  for (const char* driver : drivers) {
+    bool x11 = std::strcmp(driver, "x11") == 0;
+    // Before SDL opens the display: SDL hands every error on to the handler it
+    // found at its start and puts that one back as it closes its connections,
+    // and closing them reads the errors still queued there, such as those of
+    // the wake-up messages it sends itself, on a second connection, to windows
+    // that have gone meanwhile. Xlib's own handler would end the program then.
+    if (x11) screen::ReportXErrorsAndGoOn();
+    if (!StartVideo(driver, &why)) continue;
     // A shared-memory window surface: an OpenGL-backed one costs about 100 ms
     // before the first frame and gains nothing for a dialog. Wayland has no
     // window surface of its own and needs SDL's renderer behind it.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (x11) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     return std::make_unique<screen::SdlScreen>();
   }
-  if (wayland && StartVideo("wayland", &why)) return std::make_unique<screen::SdlScreen>();
   if (error != nullptr) {
     if (why.size() >= 2) why.resize(why.size() - 2);
-    *error = "velmar: cannot open the graphical display (" + why + ")";
+    *error = "velmar: die grafische Oberfläche lässt sich nicht öffnen (" + why + ").";
   }
   SDL_Quit();
   return nullptr;

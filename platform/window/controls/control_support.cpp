@@ -1,7 +1,6 @@
 #include "platform/window/controls/control_support.h"
 
 #include "platform/window/paint.h"
-#include "platform/window/paint_device.h"
 #include "platform/window/window_manager.h"
 
 namespace wm {

@@ -1,3 +1,5 @@
+#include "platform/window/controls/system_classes.h"
+
 #include "platform/window/controls/control_procs.h"
 #include "platform/window/controls/control_support.h"
 #include "platform/window/core/classes.h"
@@ -15,7 +17,7 @@ void Register(LPCSTR name, WNDPROC proc, UINT style, LPCSTR cursor, COLORREF bac
   wc.hCursor = LoadCursor(nullptr, cursor);
   wc.background = background;
   wc.lpszClassName = name;
-  RegisterClass(&wc);
+  AddClass(wc);
 }
 
 LRESULT DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -5,10 +5,11 @@
 
 namespace wm {
 
-// Names compare without regard to case, as on the old platform.
+// The table of window classes. Names compare without regard to case, as on
+// the old platform; a name is taken once.
 std::shared_ptr<const WindowClass> FindClass(LPCSTR name);
+BOOL AddClass(const WNDCLASS& wc);
+BOOL RemoveClass(LPCSTR name);  // FALSE while a window of the class is alive
 void ForgetAllClasses();
-// The window manager's own classes: the controls and the dialog class.
-void RegisterSystemClasses();
 
 }  // namespace wm

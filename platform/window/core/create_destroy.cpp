@@ -5,8 +5,7 @@
 #include "platform/window/core/focus_internal.h"
 #include "platform/window/core/registry.h"
 #include "platform/window/core/window_tree.h"
-#include "platform/window/paint_device.h"
-#include "platform/window/update/invalidation.h"
+#include "platform/window/paint.h"
 #include "platform/window/window_manager.h"
 
 namespace wm {
@@ -49,7 +48,7 @@ void FreeWindow(HWND hwnd) {
 
 }  // namespace
 
-HWND CreateWindowWithState(const CreateSpec& spec, std::unique_ptr<DialogState> dialog) {
+HWND CreateWindowWithExtension(const CreateSpec& spec, std::unique_ptr<WindowExtension> extension) {
   auto cls = FindClass(spec.class_name);
   if (cls == nullptr) return nullptr;
   bool child = (spec.style & WS_CHILD) != 0;
@@ -69,7 +68,7 @@ HWND CreateWindowWithState(const CreateSpec& spec, std::unique_ptr<DialogState> 
   window->rect = RECT{spec.x, spec.y, spec.x + width, spec.y + height};
   window->text = spec.text != nullptr ? spec.text : "";
   window->extra.assign(static_cast<size_t>(cls->info.cbWndExtra), 0);
-  window->dialog = std::move(dialog);
+  window->extension = std::move(extension);
   if (child) {
     window->parent = parent->handle;
   } else {
@@ -98,7 +97,7 @@ HWND CreateWindowWithState(const CreateSpec& spec, std::unique_ptr<DialogState> 
 
 HWND CreateWindow(LPCSTR class_name, LPCSTR text, DWORD style, int x, int y, int width, int height,
                   HWND parent_or_owner, int id, HINSTANCE instance, void* lpParam) {
-  return wm::CreateWindowWithState(
+  return wm::CreateWindowWithExtension(
       {class_name, text, style, x, y, width, height, parent_or_owner, id, instance, lpParam}, nullptr);
 }
 
@@ -119,7 +118,8 @@ BOOL DestroyWindow(HWND hwnd) {
   bool was_visible = (window->style & WS_VISIBLE) != 0;
   MarkDestroying(hwnd);
   Desktop& desktop = TheDesktop();
-  if (was_visible && !top_level) InvalidateParentArea(hwnd);
+  // What of its parent it covered shows again.
+  if (was_visible && !top_level) InvalidateRect(window->parent, &window->rect, TRUE);
   if (was_visible && top_level && window->native != 0) desktop.screen->ShowWindow(window->native, false);
 
   if (desktop.active == hwnd) ActivateAnother(hwnd);
@@ -130,5 +130,3 @@ BOOL DestroyWindow(HWND hwnd) {
   FreeWindow(hwnd);
   return TRUE;
 }
-
-BOOL IsWindow(HWND hwnd) { return wm::Find(hwnd) != nullptr; }

@@ -1,8 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "platform/window/dialog/dialog_state.h"
-#include "platform/window/win_types.h"
+#include "platform/window/core/window_record.h"
 
 namespace wm {
 
@@ -17,8 +16,8 @@ struct CreateSpec {
   void* param;
 };
 
-// CreateWindow for a dialog window, which has its dialog state before its
-// window procedure sees the first message.
-HWND CreateWindowWithState(const CreateSpec& spec, std::unique_ptr<DialogState> dialog);
+// CreateWindow for a window that has its extension (a dialog window, its
+// dialog state) before its window procedure sees the first message.
+HWND CreateWindowWithExtension(const CreateSpec& spec, std::unique_ptr<WindowExtension> extension);
 
 }  // namespace wm

@@ -91,8 +91,3 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
   }
 }
-
-LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (proc == nullptr || wm::Find(hwnd) == nullptr) return 0;
-  return proc(hwnd, message, wParam, lParam);
-}

@@ -1,7 +1,6 @@
 #include "platform/window/core/focus_internal.h"
 #include "platform/window/core/registry.h"
 #include "platform/window/core/window_tree.h"
-#include "platform/window/dialog/dialog_internal.h"
 #include "platform/window/window_manager.h"
 
 namespace wm {
@@ -40,6 +39,15 @@ bool CanBeActive(HWND hwnd) {
   Window* window = Find(hwnd);
   return window != nullptr && IsTopLevel(*window) && !window->destroying && Enabled(*window) &&
          (window->style & WS_VISIBLE);
+}
+
+// The window whose child took the focus hears of it: a dialog moves its
+// default-button look with the focus.
+void TellParentOfFocus(HWND focus) {
+  Window* window = Find(focus);
+  if (window == nullptr || IsTopLevel(*window)) return;
+  Window* parent = Find(window->parent);
+  if (parent != nullptr && parent->extension != nullptr) parent->extension->ChildFocused(focus);
 }
 
 }  // namespace
@@ -106,7 +114,7 @@ HWND SetFocus(HWND hwnd) {
   if (Find(previous) != nullptr) SendMessage(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
   if (desktop.focus == hwnd) {
     SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
-    FocusMovedInDialog(hwnd);
+    TellParentOfFocus(hwnd);
     // Once the window shows that it has the focus.
     if (desktop.focus == hwnd) NotifyWinEvent(EVENT_OBJECT_FOCUS, hwnd, OBJID_CLIENT, CHILDID_SELF);
   }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "platform/window/dialog/dialog_state.h"
-
 namespace wm {
 
 Window::Window() = default;

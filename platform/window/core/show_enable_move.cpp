@@ -4,8 +4,6 @@
 #include "platform/window/core/registry.h"
 #include "platform/window/core/window_tree.h"
 #include "platform/window/paint.h"
-#include "platform/window/paint_device.h"
-#include "platform/window/update/invalidation.h"
 #include "platform/window/window_manager.h"
 
 namespace {
@@ -14,6 +12,9 @@ bool Activates(int show_command) {
   return show_command != SW_SHOWNOACTIVATE && show_command != SW_SHOWNA && show_command != SW_SHOWMINNOACTIVE &&
          show_command != SW_MINIMIZE;
 }
+
+// What of its parent a child covers needs painting again (it moved or hid).
+void InvalidateParentArea(const wm::Window& child) { InvalidateRect(child.parent, &child.rect, TRUE); }
 
 }  // namespace
 
@@ -47,7 +48,7 @@ BOOL ShowWindow(HWND hwnd, int show_command) {
     else if (top_level && desktop.active == hwnd)
       desktop.screen->Activate(window->native);
   } else {
-    if (!top_level) InvalidateParentArea(hwnd);
+    if (!top_level) InvalidateParentArea(*window);
     window->style &= ~WS_VISIBLE;
     if (top_level) desktop.screen->ShowWindow(window->native, false);
     NotifyWinEvent(EVENT_OBJECT_HIDE, hwnd, OBJID_WINDOW, CHILDID_SELF);
@@ -57,8 +58,6 @@ BOOL ShowWindow(HWND hwnd, int show_command) {
   }
   return was_visible;
 }
-
-BOOL IsWindowVisible(HWND hwnd) { return wm::IsShownAndAlive(hwnd) ? TRUE : FALSE; }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
   using namespace wm;
@@ -78,11 +77,6 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   return was_disabled;
 }
 
-BOOL IsWindowEnabled(HWND hwnd) {
-  wm::Window* window = wm::Find(hwnd);
-  return window != nullptr && (window->style & WS_DISABLED) == 0;
-}
-
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
   using namespace wm;
   Window* window = Find(hwnd);
@@ -95,7 +89,7 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
   bool resized = old_rect.right - old_rect.left != width || old_rect.bottom - old_rect.top != height;
   if (!moved && !resized) return TRUE;
   bool top_level = IsTopLevel(*window);
-  if (repaint && !top_level) InvalidateParentArea(hwnd);
+  if (repaint && !top_level) InvalidateParentArea(*window);
   window->rect = new_rect;
   if (top_level) {
     Desktop& desktop = TheDesktop();

@@ -1,7 +1,6 @@
 #include <cstring>
 
 #include "platform/window/core/registry.h"
-#include "platform/window/dialog/dialog_state.h"
 #include "platform/window/window_manager.h"
 
 namespace {
@@ -10,7 +9,9 @@ bool FitsExtra(const wm::Window& window, int index, size_t size) {
   return index >= 0 && static_cast<size_t>(index) + size <= window.extra.size();
 }
 
-bool IsDialogResult(const wm::Window& window, int index) { return window.dialog != nullptr && index == DWL_MSGRESULT; }
+LRESULT* KeptLong(const wm::Window& window, int index) {
+  return window.extension != nullptr ? window.extension->KeptLong(index) : nullptr;
+}
 
 template <class T>
 T ReadExtra(const wm::Window& window, int index) {
@@ -49,7 +50,7 @@ LONG GetWindowLong(HWND hwnd, int index) {
     default:
       break;
   }
-  if (IsDialogResult(*window, index)) return static_cast<LONG>(window->dialog->msg_result);
+  if (LRESULT* kept = KeptLong(*window, index)) return static_cast<LONG>(*kept);
   if (FitsExtra(*window, index, sizeof(LONG))) return ReadExtra<LONG>(*window, index);
   return 0;
 }
@@ -74,9 +75,9 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
     default:
       break;
   }
-  if (IsDialogResult(*window, index)) {
-    previous = static_cast<LONG>(window->dialog->msg_result);
-    window->dialog->msg_result = value;
+  if (LRESULT* kept = KeptLong(*window, index)) {
+    previous = static_cast<LONG>(*kept);
+    *kept = value;
     return previous;
   }
   if (FitsExtra(*window, index, sizeof(LONG))) return WriteExtra<LONG>(*window, index, value);
@@ -98,7 +99,7 @@ intptr_t GetWindowPtr(HWND hwnd, int index) {
     default:
       break;
   }
-  if (IsDialogResult(*window, index)) return window->dialog->msg_result;
+  if (LRESULT* kept = KeptLong(*window, index)) return *kept;
   if (FitsExtra(*window, index, sizeof(intptr_t))) return ReadExtra<intptr_t>(*window, index);
   return GetWindowLong(hwnd, index);
 }
@@ -120,9 +121,9 @@ intptr_t SetWindowPtr(HWND hwnd, int index, intptr_t value) {
     default:
       break;
   }
-  if (IsDialogResult(*window, index)) {
-    previous = window->dialog->msg_result;
-    window->dialog->msg_result = value;
+  if (LRESULT* kept = KeptLong(*window, index)) {
+    previous = *kept;
+    *kept = value;
     return previous;
   }
   if (FitsExtra(*window, index, sizeof(intptr_t))) return WriteExtra<intptr_t>(*window, index, value);

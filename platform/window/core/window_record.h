@@ -21,7 +21,18 @@ struct WindowClass {
   WNDCLASS info;  // info.lpszClassName points into name
 };
 
-struct DialogState;  // platform/window/dialog/dialog_state.h
+// What a layer above the core keeps with a window and hears of it: the
+// dialog manager's state of a dialog window. The core owns it with the
+// window and knows nothing of what it holds.
+class WindowExtension {
+ public:
+  virtual ~WindowExtension() = default;
+  // One of the window's children took the keyboard focus.
+  virtual void ChildFocused(HWND child) = 0;
+  // A window long that the extension keeps ahead of the class's extra bytes,
+  // as a dialog keeps DWL_MSGRESULT; nullptr for any other index.
+  virtual LRESULT* KeptLong(int index) = 0;
+};
 
 struct Window {
   Window();
@@ -56,7 +67,7 @@ struct Window {
   paint_device::Surface* surface = nullptr;
   bool surface_dirty = false;
 
-  std::unique_ptr<DialogState> dialog;  // dialogs only
+  std::unique_ptr<WindowExtension> extension;  // given at creation, if at all
 };
 
 bool IsTopLevel(const Window& window);

@@ -1,3 +1,5 @@
+// The relations, places and state of windows: what the window manager asks of
+// a window, and the public questions about one.
 #include "platform/window/core/window_tree.h"
 
 #include <algorithm>
@@ -68,6 +70,15 @@ RECT OffsetRectBy(const RECT& rect, int dx, int dy) {
 }
 
 }  // namespace wm
+
+BOOL IsWindow(HWND hwnd) { return wm::Find(hwnd) != nullptr; }
+
+BOOL IsWindowVisible(HWND hwnd) { return wm::IsShownAndAlive(hwnd) ? TRUE : FALSE; }
+
+BOOL IsWindowEnabled(HWND hwnd) {
+  wm::Window* window = wm::Find(hwnd);
+  return window != nullptr && (window->style & WS_DISABLED) == 0;
+}
 
 BOOL GetClientRect(HWND hwnd, RECT* rect) {
   wm::Window* window = wm::Find(hwnd);

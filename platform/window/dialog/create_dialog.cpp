@@ -81,11 +81,6 @@ RECT InsideWorkArea(RECT rect) {
   return RECT{left, top, left + w, top + h};
 }
 
-DialogState* DialogOf(HWND hwnd) {
-  Window* window = Find(hwnd);
-  return window != nullptr ? window->dialog.get() : nullptr;
-}
-
 HWND CreateDialogFrame(const DialogFrame& frame) {
   LPCSTR class_name = frame.class_name != nullptr ? frame.class_name : kDialogClassName;
   if (FindClass(class_name) == nullptr) return nullptr;
@@ -95,17 +90,18 @@ HWND CreateDialogFrame(const DialogFrame& frame) {
   state->base_units = frame.base_units;
   DWORD style = frame.style & ~(WS_VISIBLE | WS_CHILD);
   const RECT& r = frame.rect;
-  HWND dialog = CreateWindowWithState(CreateSpec{class_name, frame.caption, style, r.left, r.top, r.right - r.left,
-                                                 r.bottom - r.top, frame.owner, 0, frame.instance, nullptr},
-                                      std::move(state));
+  HWND dialog = CreateWindowWithExtension(CreateSpec{class_name, frame.caption, style, r.left, r.top, r.right - r.left,
+                                                     r.bottom - r.top, frame.owner, 0, frame.instance, nullptr},
+                                          std::move(state));
   if (dialog != nullptr) SendMessage(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(frame.font), FALSE);
   return IsWindow(dialog) ? dialog : nullptr;
 }
 
 HWND CreateDialogControl(HWND dialog, LPCSTR class_name, LPCSTR text, int id, const RECT& rect, DWORD style) {
   Window* window = Find(dialog);
-  if (window == nullptr || window->dialog == nullptr) return nullptr;
-  HFONT font = window->dialog->font;
+  DialogState* state = DialogOf(dialog);
+  if (window == nullptr || state == nullptr) return nullptr;
+  HFONT font = state->font;
   HWND control = CreateWindow(class_name, text, style | WS_CHILD, rect.left, rect.top, rect.right - rect.left,
                               rect.bottom - rect.top, dialog, id, window->instance, nullptr);
   if (control != nullptr) SendMessage(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);

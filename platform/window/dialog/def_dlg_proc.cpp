@@ -5,15 +5,6 @@
 namespace wm {
 namespace {
 
-void ShowDefaultLook(HWND dialog, HWND button) {
-  DialogState* state = DialogOf(dialog);
-  if (state == nullptr || state->default_look == button) return;
-  HWND previous = state->default_look;
-  state->default_look = button;
-  if (IsWindow(previous)) SendMessage(previous, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
-  if (IsWindow(button)) SendMessage(button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
-}
-
 void FocusControl(HWND control) {
   SetFocus(control);
   if (GetFocus() == control && (DialogCode(control) & DLGC_HASSETSEL)) SendMessage(control, EM_SETSEL, 0, -1);
@@ -91,28 +82,6 @@ LRESULT DialogDefaults(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 }  // namespace
-
-void ShowDefaultIdLook(HWND dialog) {
-  DialogState* state = DialogOf(dialog);
-  if (state == nullptr) return;
-  HWND button = GetDlgItem(dialog, state->default_id);
-  ShowDefaultLook(dialog, IsPushButton(button) ? button : nullptr);
-}
-
-void FocusMovedInDialog(HWND focus) {
-  Window* window = Find(focus);
-  if (window == nullptr || IsTopLevel(*window)) return;
-  HWND dialog = window->parent;
-  DialogState* state = DialogOf(dialog);
-  if (state == nullptr) return;
-  state->saved_focus = focus;
-  if (IsPushButton(focus)) {
-    ShowDefaultLook(dialog, focus);
-  } else {
-    ShowDefaultIdLook(dialog);
-  }
-}
-
 }  // namespace wm
 
 LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

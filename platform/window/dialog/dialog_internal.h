@@ -5,8 +5,6 @@
 
 namespace wm {
 
-DialogState* DialogOf(HWND hwnd);
-
 // Keeps the default-button look with the focus: a push button that has the
 // focus looks like the default one, otherwise the dialog's default id does.
 void FocusMovedInDialog(HWND focus);

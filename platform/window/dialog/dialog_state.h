@@ -1,10 +1,15 @@
 #pragma once
-// What a dialog window keeps beyond an ordinary window.
-#include "platform/window/win_types.h"
+// What a dialog window keeps beyond an ordinary window: the dialog manager's
+// extension of its window record.
+#include "platform/window/core/window_record.h"
 
 namespace wm {
 
-struct DialogState {
+struct DialogState final : WindowExtension {
+  // Keeps the default-button look with the focus (FocusMovedInDialog).
+  void ChildFocused(HWND child) override;
+  LRESULT* KeptLong(int index) override { return index == DWL_MSGRESULT ? &msg_result : nullptr; }
+
   DLGPROC proc = nullptr;
   LRESULT msg_result = 0;  // DWL_MSGRESULT
   HFONT font = nullptr;
@@ -26,5 +31,8 @@ struct DialogState {
   };
   const Call* innermost_call = nullptr;
 };
+
+// nullptr for a window that is not a dialog.
+DialogState* DialogOf(HWND hwnd);
 
 }  // namespace wm

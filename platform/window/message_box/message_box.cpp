@@ -7,7 +7,6 @@
 #include "platform/window/dialog/dialog_internal.h"
 #include "platform/window/dialog/dialog_units.h"
 #include "platform/window/paint.h"
-#include "platform/window/paint_device.h"
 #include "platform/window/window_manager.h"
 
 namespace {

@@ -1,8 +1,7 @@
 #include <unordered_set>
 
 #include "platform/window/paint.h"
-#include "platform/window/paint/device.h"
-#include "platform/window/paint_device.h"
+#include "platform/window/paint/cairo_records.h"
 
 namespace paint_device {
 

@@ -1,5 +1,5 @@
 #include "platform/window/paint.h"
-#include "platform/window/paint/device.h"
+#include "platform/window/paint/cairo_records.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/kernel/text_units.h"
-#include "platform/window/paint/device.h"
 #include "platform/window/paint/font.h"
 #include "platform/window/paint/font_match.h"
 
@@ -238,10 +237,3 @@ HFONT CreateDialogFont(LPCSTR face, int points) {
 }
 
 SIZE GetFontBaseUnits(HFONT font) { return paint_device::FontOf(font).base_units; }
-
-BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* tm) {
-  HDC__* context = paint_device::Resolve(hdc);
-  if (context == nullptr || tm == nullptr) return FALSE;
-  *tm = paint_device::FontOf(context->font).metrics;
-  return TRUE;
-}

@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "platform/window/paint.h"
-#include "platform/window/paint/device.h"
+#include "platform/window/paint/cairo_records.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 #include <algorithm>
 
-#include "platform/window/paint/device.h"
-#include "platform/window/paint_device.h"
+#include "platform/screen/screen.h"
+#include "platform/window/paint.h"
+#include "platform/window/paint/cairo_records.h"
 
 namespace paint_device {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/kernel/text_units.h"
-#include "platform/window/paint/device.h"
+#include "platform/window/paint/cairo_records.h"
 #include "platform/window/paint/font.h"
 #include "platform/window/paint/text_run.h"
 
@@ -131,6 +131,13 @@ std::vector<Line> LayOut(const HFONT__& font, std::string_view text, int width, 
 }
 
 }  // namespace
+
+BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* tm) {
+  HDC__* context = paint_device::Resolve(hdc);
+  if (context == nullptr || tm == nullptr) return FALSE;
+  *tm = paint_device::FontOf(context->font).metrics;
+  return TRUE;
+}
 
 BOOL GetTextExtentPoint(HDC hdc, LPCSTR text, int count, SIZE* size) {
   HDC__* context = paint_device::Resolve(hdc);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/kernel/text_units.h"
-#include "platform/window/paint/device.h"
+#include "platform/window/paint/cairo_records.h"
 
 namespace paint_device {
 

@@ -60,12 +60,6 @@ DWORD CurrentTime() {
 
 }  // namespace wm
 
-LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  wm::Window* window = wm::Find(hwnd);
-  if (window == nullptr) return 0;
-  return window->proc(hwnd, message, wParam, lParam);
-}
-
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   // A message without a window belongs to the thread, as on the old platform.
   if (hwnd != nullptr && wm::Find(hwnd) == nullptr) return FALSE;

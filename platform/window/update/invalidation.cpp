@@ -3,7 +3,6 @@
 #include "platform/window/core/registry.h"
 #include "platform/window/core/window_tree.h"
 #include "platform/window/paint.h"
-#include "platform/window/paint_device.h"
 #include "platform/window/window_manager.h"
 
 namespace wm {
@@ -61,13 +60,6 @@ HWND FirstToPaint(HWND hwnd) {
 }
 
 }  // namespace
-
-void InvalidateParentArea(HWND child) {
-  Window* window = Find(child);
-  if (window == nullptr || IsTopLevel(*window)) return;
-  Window* parent = Find(window->parent);
-  if (parent != nullptr && IsShownAndAlive(parent->handle)) Invalidate(*parent, window->rect, true);
-}
 
 HWND NextWindowToPaint(HWND filter) {
   if (filter != nullptr) return IsShownAndAlive(filter) ? FirstToPaint(filter) : nullptr;

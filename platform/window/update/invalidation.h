@@ -4,8 +4,6 @@
 
 namespace wm {
 
-// What of its parent a child covers needs painting again (it moved or hid).
-void InvalidateParentArea(HWND child);
 // The first window needing paint, parents before children; with a filter
 // only that window and its descendants. nullptr when nothing needs paint.
 HWND NextWindowToPaint(HWND filter);

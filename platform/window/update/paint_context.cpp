@@ -1,7 +1,6 @@
 #include "platform/window/core/registry.h"
 #include "platform/window/core/window_tree.h"
 #include "platform/window/paint.h"
-#include "platform/window/paint_device.h"
 #include "platform/window/update/invalidation.h"
 #include "platform/window/window_manager.h"
 

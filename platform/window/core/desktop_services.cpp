@@ -1,8 +1,16 @@
+// What the desktop does for the programs on it, through the screen: the
+// clipboard, the primary selection and the bell.
 #include <optional>
 
 #include "platform/kernel/text_units.h"
 #include "platform/window/core/registry.h"
 #include "platform/window/window_manager.h"
+
+screen::Screen* GetScreen() { return wm::TheDesktop().screen; }
+
+void MessageBeep(UINT) {
+  if (screen::Screen* screen = wm::TheDesktop().screen) screen->Beep();
+}
 
 BOOL SetClipboardText(LPCSTR text) {
   screen::Screen* screen = wm::TheDesktop().screen;

@@ -1,5 +1,7 @@
 // The window manager's side of long work on the program's one thread: what a
 // program of the old platform did with a PeekMessage loop for painting only.
+// Like the modal loop, it offers the input it lets through to the dialog
+// keyboard handling of its window first.
 #include "platform/window/core/registry.h"
 #include "platform/window/core/window_tree.h"
 #include "platform/window/paint.h"

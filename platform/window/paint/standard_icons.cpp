@@ -1,6 +1,6 @@
-#include "platform/window/message_box/standard_icons.h"
+#include "platform/window/paint/standard_icons.h"
 
-namespace wm {
+namespace paint_device {
 namespace {
 
 // The old platform's stock pictures, drawn anew: rows of palette indexes.
@@ -212,4 +212,4 @@ const IconTemplate* StandardIcon(LPCSTR name) {
   return nullptr;
 }
 
-}  // namespace wm
+}  // namespace paint_device

@@ -1,6 +1,8 @@
-#include "platform/window/core/classes.h"
+// The window manager set up on a screen, and taken back to nothing: the one
+// place that knows every part of it.
 #include "platform/window/core/registry.h"
 #include "platform/window/core/win_events.h"
+#include "platform/window/program_classes.h"
 #include "platform/window/queue/input.h"
 #include "platform/window/queue/message_queue.h"
 #include "platform/window/window_manager.h"
@@ -8,9 +10,8 @@
 void SetScreen(screen::Screen* screen) {
   wm::TheDesktop().screen = screen;
   wm::SetWakeTarget(screen);
+  wm::StockOwnClasses();
 }
-
-screen::Screen* GetScreen() { return wm::TheDesktop().screen; }
 
 void ResetWindowManager() {
   using namespace wm;
@@ -19,12 +20,8 @@ void ResetWindowManager() {
   ForgetWinEventHooks();
   ClearQueue();
   ClearInput();
-  ForgetAllClasses();
+  RestockOwnClasses();
   screen::Screen* screen = TheDesktop().screen;
   TheDesktop() = Desktop{};
   TheDesktop().screen = screen;
-}
-
-void MessageBeep(UINT) {
-  if (screen::Screen* screen = wm::TheDesktop().screen) screen->Beep();
 }

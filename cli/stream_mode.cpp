@@ -1,0 +1,123 @@
+// One file or standard input, transformed to standard output as it streams:
+// the transform depends only on each byte's offset. The file is only read.
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "analysis/plausibility.h"
+#include "cipher/keystream.h"
+#include "cipher/stream_transform.h"
+#include "cipher/transform_report.h"
+#include "cli/command_line.h"
+#include "cli/file_judgement.h"
+#include "cli/transform_modes.h"
+
+namespace {
+
+// Large enough for the judged start at once and for a pipe's pace.
+constexpr size_t kBlockSize = kJudgedPrefix;
+
+// Reads until `size` bytes or the end; -1 with errno on failure.
+ssize_t ReadUpTo(int fd, uint8_t* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = read(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+  for (size_t done = 0; done < size;) {
+    const ssize_t n = write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The bytes pass through it, plain on one side of the transform.
+class StreamBuffer {
+ public:
+  StreamBuffer() : bytes_(kBlockSize) {}
+  ~StreamBuffer() { explicit_bzero(bytes_.data(), bytes_.size()); }
+  uint8_t* data() { return bytes_.data(); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+// Reads `in` block by block from its current offset `read` and writes each
+// block transformed; `buffer` holds the first `read` bytes already. Gives
+// the failure's words, empty when the stream ended well.
+std::string Pass(int in, StreamBuffer& buffer, ssize_t read, StreamTransform& transform) {
+  for (;;) {
+    transform.Next(buffer.data(), static_cast<size_t>(read));
+    if (!WriteAll(STDOUT_FILENO, buffer.data(), static_cast<size_t>(read)))
+      return "fehlgeschlagen: die Standardausgabe nimmt nichts mehr an (" + DescribeError(errno) + ").";
+    if (static_cast<size_t>(read) < kBlockSize) return "";
+    read = ReadUpTo(in, buffer.data(), kBlockSize);
+    if (read < 0) return "fehlgeschlagen: beim Lesen (" + DescribeError(errno) + ").";
+  }
+}
+
+// Standard input, or the file opened for reading; -1 after its line.
+int OpenInput(const char* operand, const std::string& shown, FileReport& report) {
+  if (std::strcmp(operand, "-") == 0) return STDIN_FILENO;
+  const int fd = open(operand, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0)
+    report.Failed(shown, "fehlgeschlagen: die Datei l\u00e4sst sich nicht lesen (" + DescribeError(errno) + ").");
+  return fd;
+}
+
+// A regular file may be the subject of a run, or the very file that
+// standard output goes to, which would then be read as it grows.
+bool MayStream(int in, const char* operand, const std::string& shown, FileReport& report) {
+  struct stat st, out;
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) return true;
+  if (fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino) {
+    report.Failed(shown, "fehlgeschlagen: die Standardausgabe ist die Datei selbst.");
+    return false;
+  }
+  return in == STDIN_FILENO || !RunOnTheFile(operand, shown, report);
+}
+
+// The stream from `in`, judged by its first bytes as a file is.
+void StreamFrom(int in, const std::string& shown, const TransformRequest& request, FileReport& report) {
+  StreamBuffer buffer;
+  const ssize_t read = ReadUpTo(in, buffer.data(), kBlockSize);
+  if (read < 0) {
+    report.Failed(shown, "fehlgeschlagen: beim Lesen (" + DescribeError(errno) + ").");
+    return;
+  }
+  const Plausibility plausibility = PlausibilityOfBytes(buffer.data(), static_cast<size_t>(read));
+  if (!LooksRight(request, plausibility, shown, report)) return;
+  StreamTransform transform;
+  WipeKeyState();
+  const std::string failure = Pass(in, buffer, read, transform);
+  if (failure.empty()) {
+    report.Done(shown, DoneWords(request.direction, plausibility));
+  } else {
+    report.Failed(shown, failure);
+  }
+}
+
+}  // namespace
+
+void TransformToStandardOutput(const char* operand, const TransformRequest& request, const HeldKey& key,
+                               FileReport& report) {
+  const std::string shown = std::strcmp(operand, "-") == 0 ? "Standardeingabe" : Shown(operand);
+  const int in = OpenInput(operand, shown, report);
+  if (in < 0) return;
+  key.Load();
+  if (MayStream(in, operand, shown, report)) StreamFrom(in, shown, request, report);
+  if (in != STDIN_FILENO) close(in);
+}

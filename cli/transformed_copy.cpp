@@ -1,0 +1,195 @@
+#include "cli/transformed_copy.h"
+
+#include <string.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "cipher/run_signals.h"
+#include "cipher/transform_report.h"
+#include "platform/kernel/file_calls.h"
+#include "platform/kernel/file_locks.h"
+#include "platform/kernel/file_placing.h"
+#include "platform/kernel/text_units.h"
+
+namespace {
+
+constexpr unsigned int kBlockSize = 1 << 16;
+// The temporary name keeps at most this much of the new one, so that its
+// suffix still fits the longest name a directory takes (255 bytes).
+constexpr size_t kKeptOfName = 200;
+
+// The permissions a new file of this process gets for `mode`, as cp gives them.
+mode_t PermissionsFor(mode_t mode) {
+  static const mode_t mask = [] {
+    const mode_t m = umask(0);
+    umask(m);
+    return m;
+  }();
+  return mode & 0777 & ~mask;
+}
+
+std::string RandomSuffix() {
+  constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char bytes[6] = {};
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    // Fresh enough for a name that is made exclusively and tried again.
+    static unsigned counter = static_cast<unsigned>(getpid());
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>(counter++ * 2654435761u >> 24);
+  }
+  std::string suffix;
+  for (unsigned char b : bytes) suffix += kLetters[b % (sizeof kLetters - 1)];
+  return suffix;
+}
+
+class CopyRun {
+ public:
+  CopyRun(const char* original, const std::string& target, StreamTransform& transform, CopyProgress progress)
+      : original_(original), target_(target), transform_(transform), progress_(progress) {}
+  ~CopyRun();
+
+  CopyResult Run();
+
+ private:
+  bool Fail(CopyStep step, int error = errno) {
+    result_.failed_step = step;
+    result_.error = error;
+    return false;
+  }
+  bool Open();
+  bool CreateTemporary();
+  bool Stream();
+  bool Finish();
+  bool Place();
+
+  const char* original_;
+  const std::string& target_;
+  StreamTransform& transform_;
+  CopyProgress progress_;
+  CopyResult result_;
+  HFILE in_ = HFILE_ERROR;
+  HFILE out_ = HFILE_ERROR;
+  FileStamp stamp_;
+  mode_t mode_ = 0600;
+  std::string temporary_;  // while it is to be removed at the end
+  std::vector<uint8_t> buffer_ = std::vector<uint8_t>(kBlockSize);
+};
+
+CopyRun::~CopyRun() {
+  if (in_ != HFILE_ERROR) _lclose(in_);
+  if (out_ != HFILE_ERROR) _lclose(out_);
+  if (!temporary_.empty()) RemoveFile(temporary_.c_str());
+  // The bytes of the file, plain on one side of the transform.
+  explicit_bzero(buffer_.data(), buffer_.size());
+}
+
+CopyResult CopyRun::Run() {
+  CatchRunSignals();
+  if (Open() && CreateTemporary() && Stream() && Finish()) Place();
+  // One that came after the last block is not lost either.
+  if (result_.signal == 0) result_.signal = RunSignal();
+  ReleaseRunSignals();
+  return result_;
+}
+
+bool CopyRun::Open() {
+  in_ = _lopen(original_, OF_READ);
+  if (in_ == HFILE_ERROR) return Fail(CopyStep::OpenOriginal);
+  struct stat st;
+  if (!StampOfFile(in_, &stamp_) || stat(original_, &st) != 0) return Fail(CopyStep::OpenOriginal);
+  mode_ = PermissionsFor(st.st_mode);
+  // Said at once, rather than after the whole file was read.
+  if (NameExists(target_.c_str())) return Fail(CopyStep::Exists, EEXIST);
+  return true;
+}
+
+bool CopyRun::CreateTemporary() {
+  const size_t slash = target_.find_last_of('/');
+  const std::string directory = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+  const std::string name = target_.substr(directory.size());
+  const std::string kept = name.substr(0, text::BoundaryAtOrBefore(name, kKeptOfName));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string candidate = directory + kept + ".velmar-" + RandomSuffix();
+    out_ = _lcreat(candidate.c_str(), kCreateNormal);
+    if (out_ != HFILE_ERROR) {
+      temporary_ = candidate;
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  return Fail(CopyStep::Create);
+}
+
+bool CopyRun::Stream() {
+  for (;;) {
+    if (const int signal = RunSignal(); signal != 0) {
+      result_.signal = signal;
+      return Fail(CopyStep::Interrupted, EINTR);
+    }
+    const unsigned int got = _lread(in_, buffer_.data(), kBlockSize);
+    if (got == kFileCountError) return Fail(CopyStep::Read);
+    transform_.Next(buffer_.data(), got);
+    if (_lwrite(out_, buffer_.data(), got) != got) return Fail(CopyStep::Write);
+    if (progress_ != nullptr) progress_(transform_.offset(), stamp_.size);
+    if (got < kBlockSize) return true;
+  }
+}
+
+bool CopyRun::Finish() {
+  FileStamp now;
+  if (!StampOfFile(in_, &now) || !(now == stamp_) || transform_.offset() != stamp_.size)
+    return Fail(CopyStep::Changed, 0);
+  if (!SetFileMode(out_, mode_) || SyncContents(out_) != 0) return Fail(CopyStep::Sync);
+  const HFILE out = out_;
+  out_ = HFILE_ERROR;
+  return _lclose(out) == 0 || Fail(CopyStep::Sync);
+}
+
+bool CopyRun::Place() {
+  if (!RenameToNewName(temporary_.c_str(), target_.c_str()))
+    return Fail(errno == EEXIST ? CopyStep::Exists : CopyStep::Place);
+  temporary_.clear();
+  return SyncDirectoryOf(target_.c_str()) || Fail(CopyStep::SyncDirectory);
+}
+
+}  // namespace
+
+CopyResult WriteTransformedCopy(const char* original, const std::string& target, StreamTransform& transform,
+                                CopyProgress progress) {
+  CopyRun run(original, target, transform, progress);
+  return run.Run();
+}
+
+std::string CopyFailureWords(const CopyResult& result, const std::string& shown_target) {
+  const std::string reason = DescribeError(result.error);
+  const std::string because = reason.empty() ? "" : " (" + reason + ")";
+  const std::string copy = "\"" + shown_target + "\"";
+  switch (result.failed_step) {
+    case CopyStep::None:
+      return "";
+    case CopyStep::OpenOriginal:
+      return "fehlgeschlagen: die Datei l\u00e4sst sich nicht lesen" + because + ".";
+    case CopyStep::Exists:
+      return "\u00fcbersprungen: " + copy + " gibt es schon und wird nicht \u00fcberschrieben.";
+    case CopyStep::Create:
+      return "fehlgeschlagen: neben " + copy + " l\u00e4sst sich keine Datei anlegen" + because + ".";
+    case CopyStep::Read:
+      return "fehlgeschlagen: beim Lesen der Datei" + because + "; keine Kopie geschrieben.";
+    case CopyStep::Write:
+    case CopyStep::Sync:
+    case CopyStep::Place:
+      return "fehlgeschlagen: " + copy + " l\u00e4sst sich nicht schreiben" + because + "; keine Kopie geschrieben.";
+    case CopyStep::Changed:
+      return "fehlgeschlagen: die Datei wurde w\u00e4hrend des Kopierens von einem anderen Programm ver\u00e4ndert; "
+             "keine Kopie geschrieben.";
+    case CopyStep::SyncDirectory:
+      return "geschrieben als " + copy + ", aber ob der Name einen Absturz \u00fcbersteht, ist ungewiss" + because +
+             ".";
+    case CopyStep::Interrupted:
+      return "abgebrochen; keine Kopie geschrieben.";
+  }
+  return "";
+}
