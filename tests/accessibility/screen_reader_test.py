@@ -8,7 +8,6 @@ import sys
 import tempfile
 import time
 import unittest
-import warnings
 
 import gi
 
@@ -16,8 +15,6 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 PROGRAM = sys.argv.pop(1)
-# libatspi renamed its interface getters; both names work in the versions Debian ships.
-warnings.simplefilter("ignore", DeprecationWarning)
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 
 
@@ -205,6 +202,31 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertIn(Atspi.StateType.MODAL, states(alert))
         self.assertNotIn(Atspi.StateType.SENSITIVE, states(self.dialog))
 
+    def test_the_key_is_asked_twice_and_a_run_that_is_done_ends_the_program(self):
+        path = os.path.join(self.directory.name, "brief.txt")
+        with open(path, "w") as data:
+            data.write("Lieber Jürgen, anbei die Unterlagen.\n" * 20)
+        self.window_to_front("VelmarDialog")
+        xdotool("type", "--delay", "20", "brief.txt")
+        xdotool("key", "Tab")
+        xdotool("type", "--delay", "20", "geheim")
+        self.assertTrue(wait_for(lambda: text_of(children(self.dialog)[2]) == "******" or None))
+        self.assertTrue(children(self.dialog)[4].get_action_iface().do_action(0))
+        again = wait_for(lambda: find(self.app, "dialog", "Schlüssel bestätigen"))
+        self.assertIsNotNone(again, [(role(w), w.get_name()) for w in children(self.app)])
+        field = find(again, "password text")
+        self.assertEqual((field.get_name(), label_of(field)), ("Schlüssel", "Schlüssel :"))
+        self.assertTrue(wait_for(lambda: Atspi.StateType.FOCUSED in states(field) or None))
+        said = [n.get_name() for n in children(again) if role(n) == "label"]
+        self.assertEqual(said[:2], ["Bitte geben Sie den Schlüssel zur Sicherheit", "noch einmal ein:"])
+        self.window_to_front("Schlüssel bestätigen")
+        xdotool("type", "--delay", "20", "geheim")
+        self.assertTrue(wait_for(lambda: text_of(field) == "******" or None))
+        self.assertTrue(find(again, "push button", "Ok").get_action_iface().do_action(0))
+        self.assertEqual(self.program.process.wait(timeout=30), 0)
+        with open(path, encoding="latin-1") as data:
+            self.assertNotIn("Lieber", data.read())
+
     def test_the_file_dialog_reads_as_a_dialog_with_its_lists(self):
         for name in ("beta.txt", "alpha.txt"):
             open(os.path.join(self.directory.name, name), "w").close()
@@ -251,4 +273,5 @@ class WithoutScreenReaderTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    # libatspi renamed its interface getters; both names work in the versions Debian ships.
+    unittest.main(verbosity=2, warnings="ignore")
