@@ -109,19 +109,23 @@ class Program:
         return self.process.communicate()[1]
 
 
+DESKTOP = None
+
+
+def setUpModule():
+    global DESKTOP
+    DESKTOP = Desktop()
+
+
+def tearDownModule():
+    DESKTOP.close()
+
+
 def xdotool(*args):
     subprocess.run(["xdotool", *args], check=True, timeout=30)
 
 
 class ScreenReaderTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.close()
-
     def setUp(self):
         set_accessibility(True)
         self.directory = tempfile.TemporaryDirectory()
@@ -245,16 +249,71 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: Atspi.StateType.SELECTED in states(children(lists[0])[1]) or None))
 
 
+PORTAL_XML = """<node><interface name="org.freedesktop.portal.Settings">
+  <method name="Read"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="out"/></method>
+  <signal name="SettingChanged"><arg type="s"/><arg type="s"/><arg type="v"/></signal>
+</interface></node>"""
+
+
+class FakeSettingsPortal:
+    """The desktop's settings portal as GNOME's answers, with settings of the test's own."""
+
+    def __init__(self, settings):
+        self.settings = settings
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        info = Gio.DBusNodeInfo.new_for_xml(PORTAL_XML).interfaces[0]
+        self.bus.register_object("/org/freedesktop/portal/desktop", info, self.call, None, None)
+        self.owner = Gio.bus_own_name_on_connection(self.bus, "org.freedesktop.portal.Desktop",
+                                                    Gio.BusNameOwnerFlags.NONE, None, None)
+        wait_for(lambda: subprocess.run(["gdbus", "introspect", "--session", "--dest", "org.freedesktop.portal.Desktop",
+                                         "--object-path", "/org/freedesktop/portal/desktop"],
+                                        capture_output=True).returncode == 0)
+
+    def call(self, connection, sender, path, interface, method, parameters, invocation):
+        value = self.settings.get(tuple(parameters.unpack()))
+        if value is None:
+            invocation.return_dbus_error("org.freedesktop.portal.Error.NotFound", "no such setting")
+        else:
+            invocation.return_value(GLib.Variant("(v)", (value,)))
+
+    def change(self, space, key, value):
+        self.settings[(space, key)] = value
+        self.bus.emit_signal(None, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
+                             "SettingChanged", GLib.Variant("(ssv)", (space, key, value)))
+
+
+def face_colours(title):
+    """The colours of a strip of the dialog's face below its buttons, where nothing stands."""
+    window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"],
+                            capture_output=True, text=True, timeout=10).stdout.split()[0]
+    with tempfile.NamedTemporaryFile(suffix=".png") as shot:
+        subprocess.run(["import", "-window", window, shot.name], check=True, timeout=10)
+        height = int(subprocess.run(["identify", "-format", "%h", shot.name], capture_output=True, text=True).stdout)
+        strip = subprocess.run(["convert", shot.name, "-crop", "36x3+4+%d" % (height - 5), "-depth", "8",
+                                "-unique-colors", "txt:-"], capture_output=True, text=True).stdout
+    return {word for line in strip.splitlines()[1:] for word in line.split() if word.startswith("#")}
+
+
+class DesktopContrastTest(unittest.TestCase):
+    """The desktop's high-contrast setting, as its settings portal tells it, from the start and as it changes."""
+
+    def test_the_face_follows_the_desktops_contrast(self):
+        portal = FakeSettingsPortal({("org.gnome.desktop.a11y.interface", "high-contrast"): GLib.Variant("b", True),
+                                     ("org.gnome.desktop.interface", "gtk-theme"): GLib.Variant("s", "Adwaita")})
+        with tempfile.TemporaryDirectory() as directory:
+            program = Program(directory)
+            try:
+                self.assertTrue(wait_for(lambda: face_colours("VelmarDialog") == {"#FFFFFF"} or None),
+                                face_colours("VelmarDialog"))
+                portal.change("org.gnome.desktop.interface", "gtk-theme", GLib.Variant("s", "HighContrastInverse"))
+                self.assertTrue(wait_for(lambda: face_colours("VelmarDialog") == {"#000000"} or None),
+                                face_colours("VelmarDialog"))
+            finally:
+                program.close()
+
+
 class WithoutScreenReaderTest(unittest.TestCase):
     """Nobody asked: the program stays off the accessibility bus and says nothing."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.close()
 
     def run_quietly(self, environment):
         with tempfile.TemporaryDirectory() as directory:
