@@ -139,6 +139,7 @@ class ScreenReaderTest(unittest.TestCase):
 
     def tearDown(self):
         self.listener.deregister("object:state-changed:focused")
+        self.listener.deregister("object:text-changed:insert")
         self.program.close()
         self.directory.cleanup()
 
@@ -179,6 +180,7 @@ class ScreenReaderTest(unittest.TestCase):
 
     def test_typed_name_is_read_back_and_the_key_only_as_marks_and_tab_moves_the_focus(self):
         self.listener.register("object:state-changed:focused")
+        self.listener.register("object:text-changed:insert")
         self.window_to_front("VelmarDialog")
         name_field, key_field = children(self.dialog)[0], children(self.dialog)[2]
         xdotool("type", "--delay", "20", "Brief an Jürgen.txt")
@@ -188,8 +190,18 @@ class ScreenReaderTest(unittest.TestCase):
         xdotool("type", "--delay", "20", "geheim")
         self.assertEqual(wait_for(lambda: text_of(key_field) == "******" or None), True)
         self.assertEqual(role(key_field), "password text")
+        # What a screen reader hears as it is typed: the name's characters, the key's marks only.
+        def heard():
+            typed = {}
+            for event in self.events:
+                if event.type.startswith("object:text-changed"):
+                    typed[event.source.get_name()] = typed.get(event.source.get_name(), "") + event.any_data
+            return typed
+        expected = {"Dateiname": "Brief an Jürgen.txt", "Schlüssel": "******"}
+        self.assertEqual(wait_for(lambda: heard() == expected or None), True, heard())
         xdotool("key", "Tab")
-        focused = wait_for(lambda: [e.source.get_name() for e in self.events if e.detail1 == 1][-2:] == ["Schlüssel", "Ok"]
+        focused = wait_for(lambda: [e.source.get_name() for e in self.events
+                                    if e.type.endswith("focused") and e.detail1 == 1][-2:] == ["Schlüssel", "Ok"]
                            or None)
         self.assertTrue(focused, [(e.source.get_name(), e.detail1) for e in self.events])
 
