@@ -74,11 +74,18 @@ class Desktop:
 
     def __init__(self):
         read, write = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-noreset"],
-                                     pass_fds=[write], stderr=subprocess.DEVNULL)
+        # Xvfb writes the number of the display it took once it accepts clients, a line at once or in parts.
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten",
+                                      "tcp", "-noreset"], pass_fds=[write], stderr=subprocess.DEVNULL)
         os.close(write)
-        self.display = ":" + os.read(read, 32).decode().strip()
+        number = b""
+        while not number.endswith(b"\n"):
+            part = os.read(read, 32)
+            if not part:
+                raise RuntimeError("Xvfb did not start")
+            number += part
         os.close(read)
+        self.display = ":" + number.decode().strip()
         os.environ["DISPLAY"] = self.display
         subprocess.run(["setxkbmap", "de"], check=True)
         self.launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"], stderr=subprocess.DEVNULL)
