@@ -113,11 +113,9 @@ class AtkExporter final : public BusExporter {
   void Serve() {
     GMainContext* context = g_main_context_default();
     g_main_context_acquire(context);
+    // The application's name comes with the first tree.
     Node application;
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      if (pending_ && !pending_->nodes.empty()) application = pending_->nodes.front();
-    }
+    application.role = Role::Application;
     the_tree = new AtkTree(requests_, application);
     TakeOverAtkUtil();
     if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) return;
