@@ -19,10 +19,12 @@ BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 
 
 def set_accessibility(enabled):
+    """As a screen reader starting or ending sets it: both of the status's switches."""
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
-                  GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled", GLib.Variant("b", enabled))),
-                  None, Gio.DBusCallFlags.NONE, 5000, None)
+    for switch in ("IsEnabled", "ScreenReaderEnabled"):
+        bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                      GLib.Variant("(ssv)", ("org.a11y.Status", switch, GLib.Variant("b", enabled))),
+                      None, Gio.DBusCallFlags.NONE, 5000, None)
 
 
 def wait_for(what, timeout=10.0):
