@@ -6,41 +6,12 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
-import gi
-
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, Gio, GLib  # noqa: E402
+from desktop_session import (Atspi, Desktop, Gio, GLib, Program, children, set_accessibility, wait_for,
+                             window_to_front, xdotool)
 
 PROGRAM = sys.argv.pop(1)
-BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
-
-
-def set_accessibility(enabled):
-    """As a screen reader starting or ending sets it: both of the status's switches."""
-    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    for switch in ("IsEnabled", "ScreenReaderEnabled"):
-        bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
-                      GLib.Variant("(ssv)", ("org.a11y.Status", switch, GLib.Variant("b", enabled))),
-                      None, Gio.DBusCallFlags.NONE, 5000, None)
-
-
-def wait_for(what, timeout=10.0):
-    """Turns GLib's loop until `what` gives something, so that events arrive meanwhile."""
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        GLib.MainContext.default().iteration(False)
-        found = what()
-        if found:
-            return found
-        time.sleep(0.02)
-    return None
-
-
-def children(node):
-    return [node.get_child_at_index(i) for i in range(node.get_child_count())]
 
 
 def states(node):
@@ -71,53 +42,6 @@ def text_of(node):
     return text.get_text(0, text.get_character_count())
 
 
-class Desktop:
-    """Xvfb with a German keyboard and the accessibility bus, for the whole run."""
-
-    def __init__(self):
-        read, write = os.pipe()
-        # Xvfb writes the number of the display it took once it accepts clients, a line at once or in parts.
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten",
-                                      "tcp", "-noreset"], pass_fds=[write], stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b""
-        while not number.endswith(b"\n"):
-            part = os.read(read, 32)
-            if not part:
-                raise RuntimeError("Xvfb did not start")
-            number += part
-        os.close(read)
-        self.display = ":" + number.decode().strip()
-        os.environ["DISPLAY"] = self.display
-        subprocess.run(["setxkbmap", "de"], check=True)
-        self.launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"], stderr=subprocess.DEVNULL)
-        wait_for(lambda: subprocess.run(["gdbus", "introspect", "--session", "--dest", "org.a11y.Bus",
-                                         "--object-path", "/org/a11y/bus"], capture_output=True).returncode == 0)
-
-    def close(self):
-        self.launcher.terminate()
-        self.xvfb.terminate()
-
-
-class Program:
-    def __init__(self, directory, environment=None):
-        self.process = subprocess.Popen([PROGRAM], cwd=directory, env=environment or os.environ,
-                                        stderr=subprocess.PIPE, text=True)
-
-    def application(self, timeout=10.0):
-        def look():
-            desktop = Atspi.get_desktop(0)
-            for app in children(desktop):
-                if app is not None and app.get_name() == "Velmar" and app.get_process_id() == self.process.pid:
-                    return app
-            return None
-        return wait_for(look, timeout)
-
-    def close(self):
-        self.process.kill()
-        return self.process.communicate()[1]
-
-
 DESKTOP = None
 
 
@@ -130,15 +54,11 @@ def tearDownModule():
     DESKTOP.close()
 
 
-def xdotool(*args):
-    subprocess.run(["xdotool", *args], check=True, timeout=30)
-
-
 class ScreenReaderTest(unittest.TestCase):
     def setUp(self):
         set_accessibility(True)
         self.directory = tempfile.TemporaryDirectory()
-        self.program = Program(self.directory.name)
+        self.program = Program(PROGRAM, self.directory.name)
         self.app = self.program.application()
         self.assertIsNotNone(self.app, "the program did not appear on the accessibility bus")
         self.dialog = wait_for(lambda: find(self.app, "dialog", "VelmarDialog"))
@@ -151,11 +71,6 @@ class ScreenReaderTest(unittest.TestCase):
         self.listener.deregister("object:text-changed:insert")
         self.program.close()
         self.directory.cleanup()
-
-    def window_to_front(self, title):
-        window = subprocess.run(["xdotool", "search", "--sync", "--name", "^" + title + "$"], capture_output=True,
-                                text=True, timeout=10).stdout.split()[0]
-        xdotool("windowfocus", "--sync", window)
 
     def test_the_main_dialog_reads_as_the_table_says(self):
         expected = [
@@ -190,7 +105,7 @@ class ScreenReaderTest(unittest.TestCase):
     def test_typed_name_is_read_back_and_the_key_only_as_marks_and_tab_moves_the_focus(self):
         self.listener.register("object:state-changed:focused")
         self.listener.register("object:text-changed:insert")
-        self.window_to_front("VelmarDialog")
+        window_to_front("VelmarDialog")
         name_field, key_field = children(self.dialog)[0], children(self.dialog)[2]
         xdotool("type", "--delay", "20", "Brief an Jürgen.txt")
         self.assertEqual(wait_for(lambda: text_of(name_field) == "Brief an Jürgen.txt" or None), True)
@@ -217,7 +132,7 @@ class ScreenReaderTest(unittest.TestCase):
     def test_ok_pressed_through_its_action_shows_the_key_error_as_an_alert(self):
         with open(os.path.join(self.directory.name, "daten.bin"), "wb") as data:
             data.write(b"x" * 100)
-        self.window_to_front("VelmarDialog")
+        window_to_front("VelmarDialog")
         xdotool("type", "--delay", "20", "daten.bin")
         wait_for(lambda: text_of(children(self.dialog)[0]) == "daten.bin" or None)
         self.assertTrue(children(self.dialog)[4].get_action_iface().do_action(0))
@@ -231,7 +146,7 @@ class ScreenReaderTest(unittest.TestCase):
         path = os.path.join(self.directory.name, "brief.txt")
         with open(path, "w") as data:
             data.write("Lieber Jürgen, anbei die Unterlagen.\n" * 20)
-        self.window_to_front("VelmarDialog")
+        window_to_front("VelmarDialog")
         xdotool("type", "--delay", "20", "brief.txt")
         xdotool("key", "Tab")
         xdotool("type", "--delay", "20", "geheim")
@@ -244,7 +159,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: Atspi.StateType.FOCUSED in states(field) or None))
         said = [n.get_name() for n in children(again) if role(n) == "label"]
         self.assertEqual(said[:2], ["Bitte geben Sie den Schlüssel zur Sicherheit", "noch einmal ein:"])
-        self.window_to_front("Schlüssel bestätigen")
+        window_to_front("Schlüssel bestätigen")
         xdotool("type", "--delay", "20", "geheim")
         self.assertTrue(wait_for(lambda: text_of(field) == "******" or None))
         self.assertTrue(find(again, "push button", "Ok").get_action_iface().do_action(0))
@@ -322,7 +237,7 @@ class DesktopContrastTest(unittest.TestCase):
         portal = FakeSettingsPortal({("org.gnome.desktop.a11y.interface", "high-contrast"): GLib.Variant("b", True),
                                      ("org.gnome.desktop.interface", "gtk-theme"): GLib.Variant("s", "Adwaita")})
         with tempfile.TemporaryDirectory() as directory:
-            program = Program(directory)
+            program = Program(PROGRAM, directory)
             try:
                 self.assertTrue(wait_for(lambda: face_colours("VelmarDialog") == {"#FFFFFF"} or None),
                                 face_colours("VelmarDialog"))
@@ -338,7 +253,7 @@ class WithoutScreenReaderTest(unittest.TestCase):
 
     def run_quietly(self, environment):
         with tempfile.TemporaryDirectory() as directory:
-            program = Program(directory, environment)
+            program = Program(PROGRAM, directory, environment)
             self.assertIsNone(program.application(timeout=2.0))
             self.assertEqual(program.close(), "")
 
