@@ -19,7 +19,8 @@ struct Plausibility {
   // after the transform when EncipheredWithKey; the file as it is when
   // CannotTell though both forms are known; empty otherwise.
   std::string plain_type;
-  int error = 0;  // errno when the file could not be read
+  std::string plain_name;  // the same kind in a German word, or empty (FileType::german_name)
+  int error = 0;           // errno when the file could not be read
 };
 
 // How much of the start of a file is judged.

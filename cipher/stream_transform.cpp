@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "cipher/keystream.h"
 
@@ -28,9 +29,18 @@ void StreamTransform::MakeMasks(const TransformValues& values) {
 
 namespace {
 
-// to[i] ^= mask[i] for `count` bytes: a loop the compiler makes wide.
-void XorInto(uint8_t* __restrict to, const uint8_t* __restrict mask, size_t count) {
-  for (size_t i = 0; i < count; ++i) to[i] ^= mask[i];
+// to[i] ^= mask[i] for `count` bytes, a word at a time: the build's
+// optimisation level need not make the byte loop wide.
+void XorInto(uint8_t* to, const uint8_t* mask, size_t count) {
+  size_t i = 0;
+  for (; i + sizeof(uint64_t) <= count; i += sizeof(uint64_t)) {
+    uint64_t word, with;
+    std::memcpy(&word, to + i, sizeof word);
+    std::memcpy(&with, mask + i, sizeof with);
+    word ^= with;
+    std::memcpy(to + i, &word, sizeof word);
+  }
+  for (; i < count; ++i) to[i] ^= mask[i];
 }
 
 }  // namespace

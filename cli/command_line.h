@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+// Every command's --help, and the all-zero entry that ends an option table.
+inline constexpr int kHelpOption = 'h';
+inline constexpr option kHelpEntry = {"help", no_argument, nullptr, kHelpOption};
+inline constexpr option kEndOfOptions = {nullptr, 0, nullptr, 0};
+
 class CommandLine {
  public:
   // `long_options` ends with an all-zero entry, as getopt_long wants it.

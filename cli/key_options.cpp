@@ -2,10 +2,14 @@
 
 #include <string>
 
-#include "cli/command.h"
-
-int TakeKeySource(const CommandLine& line, int code, KeySource& source) {
-  std::string error;
-  if (TakeKeyOption(code, line.argument(), source, error)) return kExitOk;
-  return UsageError(line.command(), error);
+int NextOption(CommandLine& line, KeySource& source) {
+  for (;;) {
+    const int code = line.Next();
+    if (code != kKeyFileOption && code != kKeyFdOption) return code;
+    std::string error;
+    if (!TakeKeyOption(code, line.argument(), source, error)) {
+      UsageError(line.command(), error);
+      return '?';
+    }
+  }
 }

@@ -14,6 +14,7 @@ inline constexpr option kKeyFdEntry = {"key-fd", required_argument, nullptr, kKe
 inline constexpr OptionHelp kKeyFileHelp = {"--key-file DATEI", "den Schl\u00fcssel aus DATEI lesen"};
 inline constexpr OptionHelp kKeyFdHelp = {"--key-fd N", "den Schl\u00fcssel aus dem offenen Dateideskriptor N lesen"};
 
-// Takes the option `code` of `line`, --key-file or --key-fd, into `source`:
-// kExitOk, or kExitUsage once the mistake is reported.
-int TakeKeySource(const CommandLine& line, int code, KeySource& source);
+// The next option of `line`, as CommandLine::Next gives it, with --key-file
+// and --key-fd taken into `source` on the way: a command's loop sees only
+// its own options. '?' after a mistake in a key option, which is reported.
+int NextOption(CommandLine& line, KeySource& source);

@@ -50,7 +50,6 @@ constexpr const char* kExamples =
     "  velmar-cli crypt - < brief.txt > brief.vel              als Filter\n";
 
 constexpr int kForceOption = 0x200;
-constexpr int kHelpOption = 'h';
 constexpr option kOptions[] = {
     kKeyFileEntry,
     kKeyFdEntry,
@@ -60,8 +59,8 @@ constexpr option kOptions[] = {
     {"quiet", no_argument, nullptr, 'q'},
     {"verbose", no_argument, nullptr, 'v'},
     {"force", no_argument, nullptr, kForceOption},
-    {"help", no_argument, nullptr, kHelpOption},
-    {nullptr, 0, nullptr, 0},
+    kHelpEntry,
+    kEndOfOptions,
 };
 
 void PrintTransformHelp(Direction direction) {
@@ -154,12 +153,8 @@ int RunTransform(Direction direction, int argc, char** argv) {
   KeySource source;
   bool quiet = false, verbose = false;
   CommandLine line(argc, argv, "o:crqvh", kOptions);
-  for (int code; (code = line.Next()) != -1;) {
+  for (int code; (code = NextOption(line, source)) != -1;) {
     switch (code) {
-      case kKeyFileOption:
-      case kKeyFdOption:
-        if (const int status = TakeKeySource(line, code, source); status != kExitOk) return status;
-        break;
       case 'o':
         request.output_directory = line.argument();
         break;

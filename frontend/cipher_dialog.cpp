@@ -1,5 +1,7 @@
 #include "frontend/cipher_dialog.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include "cipher/run_finish.h"
 #include "cipher/run_signals.h"
 #include "cipher/transform_report.h"
+#include "frontend/file_precheck.h"
 #include "frontend/key_confirmation.h"
 #include "frontend/mode_warning.h"
 #include "frontend/run_progress.h"
@@ -42,6 +45,33 @@ void EndWait(HCURSOR previous) {
   ReleaseCapture();
 }
 
+bool IsDirectory(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Where "Datei Öffnen" starts for a name that does not exist: in the
+// directory the name points into, with its last part ready to be completed;
+// in the current directory when that directory is not there either. In
+// `path`, which holds the name and has room for what replaces it.
+void StartFileSelectionAt(char* path) {
+  std::string typed = path;
+  size_t slash = typed.rfind('/');
+  std::string last = slash == std::string::npos ? typed : typed.substr(slash + 1);
+  bool leads_elsewhere = slash != std::string::npos && IsDirectory(slash == 0 ? "/" : typed.substr(0, slash));
+  const std::string start = last.empty() ? (leads_elsewhere ? typed + "*.*" : "*.*") : leads_elsewhere ? typed : last;
+  std::memcpy(path, start.c_str(), start.size() + 1);
+}
+
+// The file named, the key is what the user types next; the name shows its
+// end, the file's own name, when it is longer than its field.
+void NameFile(HWND dialog, const char* path) {
+  SetDlgItemText(dialog, kFileNameField, path);
+  const WPARAM end = std::strlen(path);
+  SendDlgItemMessage(dialog, kFileNameField, EM_SETSEL, end, static_cast<LPARAM>(end));
+  SendMessage(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, kKeyField)), TRUE);
+}
+
 }  // namespace
 
 void TCipherDialog::GetWindowClass(WNDCLASS& wc) {
@@ -66,7 +96,7 @@ BOOL TCipherDialog::OnWindowMessage(RTMessage msg) {
   if (path == nullptr || std::strlen(path) >= kPathBufferSize) {
     MessageBeep(MB_ICONEXCLAMATION);
   } else {
-    SetDlgItemText(HWindow, kFileNameField, path);
+    NameFile(HWindow, path);
   }
   return TRUE;
 }
@@ -74,8 +104,11 @@ BOOL TCipherDialog::OnWindowMessage(RTMessage msg) {
 void TCipherDialog::OnOk(RTMessage) {
   char path[kPathBufferSize];
   GetDlgItemText(HWindow, kFileNameField, path, kPathBufferSize);
-  // Read whole: the key's first 19 characters count, however many bytes they take.
-  const KeyTextResult key = SetKeyFromText(WindowText(GetDlgItem(HWindow, kKeyField)).c_str());
+  // Read whole: the key's first 19 characters count, however many bytes they
+  // take. The copy goes as soon as KeyBuffer holds the key.
+  std::string typed = WindowText(GetDlgItem(HWindow, kKeyField));
+  const KeyTextResult key = SetKeyFromText(typed.c_str());
+  explicit_bzero(typed.data(), typed.size());
 
   // The name is tested first: with a missing name the key is not looked at.
   if (!NameExists(path)) {
@@ -83,13 +116,14 @@ void TCipherDialog::OnOk(RTMessage) {
     const int error = errno;
     WipeKeyState();
     if (error == ENAMETOOLONG) {
-      MessageBox(HWindow, "Der Dateiname ist länger, als das Dateisystem erlaubt: höchstens 255 Bytes für jeden Teil.",
+      MessageBox(HWindow,
+                 "Der Dateiname ist länger, als das Dateisystem erlaubt: jeder Teil des Namens darf höchstens 255 "
+                 "Zeichen haben, Umlaute und andere besondere Zeichen zählen dabei doppelt oder mehr.",
                  kErrorCaption, MB_OK | MB_ICONEXCLAMATION);
       return;
     }
-    std::strcpy(path, "*.*");
-    if (GetApplicationObject()->ExecDialog(new TFileDialog(this, SD_FILEOPEN, path)) == IDOK)
-      SetDlgItemText(HWindow, kFileNameField, path);
+    StartFileSelectionAt(path);
+    if (GetApplicationObject()->ExecDialog(new TFileDialog(this, SD_FILEOPEN, path)) == IDOK) NameFile(HWindow, path);
     return;
   }
   if (key == KeyTextResult::Empty) {
@@ -109,7 +143,7 @@ void TCipherDialog::OnOk(RTMessage) {
   // intermediate file, never transformed again. Finishing checks the key
   // against the data itself, and the half-done file tells nothing of the mode.
   const std::optional<RunRecord> unfinished = UnfinishedRunOf(path);
-  if (!unfinished && !ConfirmModeAndKey(path)) {
+  if (!unfinished && (RefusedAtOnce(path) || !ConfirmModeAndKey(path))) {
     WipeKeyState();
     return;
   }
@@ -121,8 +155,9 @@ void TCipherDialog::OnOk(RTMessage) {
   if (result.ok()) std::exit(0);
   // A signal ends the program as it would have without the run.
   if (result.signal != 0) RaiseRunSignal(result.signal);
-  // Stopped by the user before the file was touched: nothing to report.
-  if (result.failed_step == TransformStep::Cancelled && result.signal == 0) return;
+  // Stopped by the user before the file was touched: nothing to report,
+  // unless it was the finishing of a run, which is still unfinished.
+  if (result.failed_step == TransformStep::Cancelled && result.signal == 0 && !result.run_recorded) return;
 
   // A failure is never reported as success: the dialog stays open with its
   // fields, so that the user can mend the cause and try again. A copy that
@@ -132,13 +167,20 @@ void TCipherDialog::OnOk(RTMessage) {
   if (result.failed_step == TransformStep::RemoveIntermediate) std::exit(0);
 }
 
+bool TCipherDialog::RefusedAtOnce(const char* path) {
+  const std::optional<TransformResult> failure = ObviousFailureOf(path);
+  if (!failure) return false;
+  MessageBox(HWindow, DescribeTransformFailure(path, *failure).c_str(), kErrorCaption, MB_OK | MB_ICONEXCLAMATION);
+  return true;
+}
+
 bool TCipherDialog::ConfirmModeAndKey(const char* path) {
   if (Mode == 0) {
     std::string typed = WindowText(GetDlgItem(HWindow, kKeyField));
     const KeyConfirmation confirmation = ConfirmKey(this, typed);
     explicit_bzero(typed.data(), typed.size());
     if (confirmation == KeyConfirmation::Different)
-      MessageBox(HWindow, "Die beiden Schl\u00fcssel sind verschieden. Es wurde nichts umgewandelt.", kErrorCaption,
+      MessageBox(HWindow, "Die beiden Schl\u00fcssel sind verschieden. Die Datei bleibt, wie sie ist.", kErrorCaption,
                  MB_OK | MB_ICONEXCLAMATION);
     if (confirmation != KeyConfirmation::Same) return false;
   }

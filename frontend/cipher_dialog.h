@@ -25,6 +25,9 @@ class TCipherDialog : public TDialog {
   void OnDeCrypt(RTMessage msg);
 
  private:
+  // A file that a run would refuse at once is refused before the key is
+  // asked for again, with the run's words; true when it was.
+  bool RefusedAtOnce(const char* path);
   // "Crypt" asks for the key once more; either mode warns when the file
   // looks as if the other were meant. False: nothing is to be done.
   bool ConfirmModeAndKey(const char* path);

@@ -9,7 +9,7 @@ const char kUsageText[] = "Aufruf: velmar [DATEI]\n       velmar --help | --vers
 
 const char kHelpText[] =
     "Aufruf: velmar [DATEI]\n"
-    "Chiffriert oder dechiffriert eine Datei an Ort und Stelle mit einem Schl\xC3\xBC"
+    "Verschl\xC3\xBCsselt oder entschl\xC3\xBCsselt eine Datei an Ort und Stelle mit einem Schl\xC3\xBC"
     "ssel.\n"
     "Mit DATEI steht deren Name schon im Dialog; umgewandelt wird sie erst,\n"
     "wenn Sie einen Schl\xC3\xBC"

@@ -1,25 +1,20 @@
 #include "frontend/program_icon.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
-#include "platform/window/resources.h"
-#include "resources/program_resources.h"
+#include "resources/icon_drawing.h"
 
-void ShowProgramIcon(HINSTANCE module, screen::Screen& desktop) {
-  const IconTemplate* icon = FindIconTemplate(module, MAKEINTRESOURCE(kProgramIconId));
-  if (icon == nullptr) return;
-  // 0xAARRGGBB words; a transparent pixel stays 0.
-  std::vector<uint32_t> pixels(static_cast<size_t>(icon->width) * icon->height, 0);
-  for (int y = 0; y < icon->height; ++y) {
-    for (int x = 0; x < icon->width; ++x) {
-      int index = PaletteIndex(icon->rows[y][x]);
-      if (index < 0) continue;
-      COLORREF color = StandardPaletteColor(index);
-      pixels[static_cast<size_t>(y) * icon->width + x] =
-          0xFF000000u | GetRValue(color) << 16 | GetGValue(color) << 8 | GetBValue(color);
-    }
-  }
-  desktop.SetProgramIcon(
-      screen::Frame{reinterpret_cast<const uint8_t*>(pixels.data()), icon->width, icon->height, icon->width * 4});
+void ShowProgramIcon(screen::Screen& desktop) {
+  // The design size first; the others are what task bars and switchers ask
+  // for, at one scale or another.
+  constexpr std::array<int, 6> kSizes{32, 16, 24, 48, 64, 128};
+  std::vector<std::vector<uint32_t>> drawn;
+  std::vector<screen::Frame> frames;
+  for (int size : kSizes) drawn.push_back(ProgramIconPixels(size));
+  for (size_t i = 0; i < kSizes.size(); ++i)
+    frames.push_back(
+        screen::Frame{reinterpret_cast<const uint8_t*>(drawn[i].data()), kSizes[i], kSizes[i], kSizes[i] * 4});
+  desktop.SetProgramIcon(frames);
 }

@@ -1,7 +1,7 @@
 // Transforms a generated file with keys of every length, 1 to 19, on a disk
 // and on a tmpfs, and compares each time with two plain copies of the file
 // (to a new file and back over it, 64 KiB at a time, with the same syncs)
-// measured in the same repetition, in the same directory: the floor. Beside
+// measured just before and just after it, in the same directory: the floor. Beside
 // it, the floor with early write-back (the kernel asked every 8 MiB to start
 // writing to the disk), which shows how much of the floor is waiting for the
 // disk. Reports, as medians over the repetitions, the ratios of wall time and
@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/cipher/finish_bench.h"
 #include "cipher/file_transform.h"
 #include "cipher/keystream.h"
 
@@ -272,28 +273,32 @@ void Prepare(Place& place, uint64_t size) {
   place.sum = Generate(place.scratch + "/data.bin", size);
 }
 
-// One repetition in one place: the floors, then a transform with each key
-// length, in turn.
+// One repetition in one place: a transform with each key length in turn, each
+// between two floors, and compared with the mean of those two, so that a
+// change of the machine's load weighs on both alike; then the floor with
+// early write-back.
 void MeasureAll(Place& place, double gib, long* peak_above_start, long rss_at_start) {
   if (chdir(place.scratch.c_str()) != 0) Die(place.scratch);
-  const Cost floor = Measure([] { TwoCopies("data.bin", false); });
-  const Cost write_back_floor = Measure([] { TwoCopies("data.bin", true); });
-  place.floors.push_back(floor.wall);
-  place.floor_cpus.push_back(floor.cpu);
-  place.floor_switches.push_back(static_cast<double>(floor.voluntary + floor.forced) / gib);
-  place.write_back_ratios.push_back(write_back_floor.wall / floor.wall);
-  std::printf("  %-5s floor %.3f s (cpu %.3f s), with early write-back %.3f s;", place.label, floor.wall, floor.cpu,
-              write_back_floor.wall);
+  Cost before = Measure([] { TwoCopies("data.bin", false); });
+  std::printf("  %-5s", place.label);
   for (int k = 0; k < kLengthCount; ++k) {
     ResetPeak();
     const Cost cost = Measure([k] { Transform("data.bin", k + 1); });
     *peak_above_start = std::max(*peak_above_start, StatusKiB("VmHWM") - rss_at_start);
-    place.ratios[k].push_back(cost.wall / floor.wall);
-    place.cpu_ratios[k].push_back(cost.cpu / floor.cpu);
+    const Cost after = Measure([] { TwoCopies("data.bin", false); });
+    const double floor = (before.wall + after.wall) / 2, floor_cpu = (before.cpu + after.cpu) / 2;
+    place.floors.push_back(floor);
+    place.floor_cpus.push_back(floor_cpu);
+    place.floor_switches.push_back(static_cast<double>(after.voluntary + after.forced) / gib);
+    place.ratios[k].push_back(cost.wall / floor);
+    place.cpu_ratios[k].push_back(cost.cpu / floor_cpu);
     place.switches[k].push_back(static_cast<double>(cost.voluntary + cost.forced) / gib);
-    std::printf(" L%d %.3f s", k + 1, cost.wall);
+    std::printf(" L%d %.3f/%.3f s", k + 1, cost.wall, floor);
+    before = after;
   }
-  std::printf("\n");
+  const Cost write_back_floor = Measure([] { TwoCopies("data.bin", true); });
+  place.write_back_ratios.push_back(write_back_floor.wall / before.wall);
+  std::printf("; floor with early write-back %.3f s\n", write_back_floor.wall);
   std::fflush(stdout);
 }
 
@@ -319,8 +324,8 @@ void PrintAgainst(double value, double target, const char* format) {
 }
 
 void Report(const Place places[], int count) {
-  std::printf("\nmedians over the repetitions; time and processor time as ratios to the floor of the same\n");
-  std::printf("repetition (the mark: \u2264 within the target, > missed), context switches per GiB:\n");
+  std::printf("\nmedians over the repetitions; time and processor time as ratios to the floors measured just\n");
+  std::printf("before and after (the mark: \u2264 within the target, > missed), context switches per GiB:\n");
   std::printf("      ");
   for (int p = 0; p < count; ++p) std::printf(" | %-5s  time   cpu   switches/GiB", places[p].label);
   std::printf("\n");
@@ -350,12 +355,15 @@ void Usage() {
       "  --repeat  repetitions; the median ratios are reported (default 5)\n"
       "  --disk    a directory on a disk (ext4) where a scratch directory is made (default /var/tmp)\n"
       "  --tmpfs   a directory on a tmpfs where a scratch directory is made (default /dev/shm)\n"
-      "The transform's records of its runs go to a scratch directory beside the disk's.");
+      "The transform's records of its runs go to a scratch directory beside the disk's.\n"
+      "cipher_bench --finish [--size S] [--repeat N] [--small N] [--disk D] [--tmpfs D]: finishing a recorded\n"
+      "  run (default 3GiB) next to a clean stage 2, the read-back next to the floor, and N small runs' records.");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "--finish") return RunFinishBench(argc - 1, argv + 1, ParseSize);
   const long rss_at_start = StatusKiB("VmRSS");
   uint64_t size = uint64_t{1} << 30;
   int repeat = 5;

@@ -37,7 +37,7 @@ namespace {
 
 struct Outcome {
   std::string type, size_class;
-  bool exact = false, key_works = false, verified = false, plain = false, enciphered = true;
+  bool exact = false, key_works = false, verified = false, plain = false, enciphered = true, text = false;
   double seconds = 0.0, cpu_seconds = 0.0, margin = 0.0;
   int confidence = 0;
   std::vector<std::pair<int, bool>> rivals;  // each next reading's confidence, and whether it was exact
@@ -179,6 +179,7 @@ Outcome Measure(const fs::path& file, const std::string& type, std::mt19937& ran
   outcome.confidence = recovery.confidence;
   outcome.verified = recovery.verified;
   outcome.plain = recovery.plain;
+  outcome.text = recovery.text;
   if (recovery.candidates.empty()) {
     outcome.exact = plain.empty();
     return outcome;
@@ -273,7 +274,7 @@ int main(int argc, char** argv) {
   std::map<std::pair<int, size_t>, std::pair<int, int>> rivals;  // (confidence, rank) -> exact, seen
   Tally all, plain_files;
   int wrong_when_sure = 0;
-  std::vector<std::pair<double, bool>> margins;  // of the readings neither checked nor plain
+  std::map<bool, std::vector<std::pair<double, bool>>> margins;  // of the readings neither checked nor plain, by text
   Tally verified;
   size_t count = 0;
   for (const fs::path& file : files) {
@@ -291,7 +292,7 @@ int main(int argc, char** argv) {
       if (o.verified) {
         verified.Add(o);
       } else if (!o.plain) {
-        margins.push_back({o.margin, o.exact});
+        margins[o.text].push_back({o.margin, o.exact});
       }
       for (size_t rank = 0; rank < o.rivals.size(); ++rank) {
         auto& [exact, seen] = rivals[{o.confidence, rank + 1}];
@@ -319,16 +320,18 @@ int main(int argc, char** argv) {
   for (const auto& [key, tally] : by_confidence) std::printf("  %3d %%  %s\n", key, tally.Line().c_str());
   std::printf("Confirmed by the format's checks: %s\n", verified.Line().c_str());
   std::printf("The others by margin (bits), for calibrating the confidence:\n");
-  const double edges[] = {1e9, 60, 25, 10, 4, 0, -1e9};
-  for (int e = 0; e + 1 < 7; ++e) {
-    int n = 0, exact = 0;
-    for (const auto& [margin, ok] : margins) {
-      if (margin < edges[e] && margin >= edges[e + 1]) {
-        ++n;
-        exact += ok;
+  const double edges[] = {1e9, 150, 100, 60, 40, 25, 10, 4, 0, -1e9};
+  for (const auto& [text, kind] : margins) {
+    for (size_t e = 0; e + 1 < std::size(edges); ++e) {
+      int n = 0, exact = 0;
+      for (const auto& [margin, ok] : kind) {
+        if (margin < edges[e] && margin >= edges[e + 1]) {
+          ++n;
+          exact += ok;
+        }
       }
+      std::printf("  %-6s [%g, %g)  %d/%d exact\n", text ? "text" : "other", edges[e + 1], edges[e], exact, n);
     }
-    std::printf("  [%g, %g)  %d/%d exact\n", edges[e + 1], edges[e], exact, n);
   }
   if (!rivals.empty()) std::printf("The next readings, by the best one's confidence and their rank:\n");
   for (const auto& [key, tally] : rivals)

@@ -12,8 +12,8 @@ namespace {
 
 constexpr size_t kNameMax = kFileDialogPathMax - 1;
 constexpr LPCSTR kNameTooLong =
-    "Der Name ist länger, als das Dateisystem erlaubt: höchstens 255 Bytes für jeden Teil des Pfades und "
-    "4095 Bytes für den ganzen Pfad.";
+    "Der Name ist länger, als das Dateisystem erlaubt: höchstens 255 Zeichen für jeden Teil des Pfades und "
+    "4095 für den ganzen Pfad, wobei Umlaute und andere besondere Zeichen doppelt oder mehr zählen.";
 
 std::string SelectedEntry(HWND dialog, int list_id) {
   LRESULT index = SendDlgItemMessage(dialog, list_id, LB_GETCURSEL, 0, 0);
@@ -58,9 +58,16 @@ void TFileDialog::InitControls() {
     SetWindowLong(path, GWL_STYLE, GetWindowLong(path, GWL_STYLE) | SS_PATHELLIPSIS);
   std::string start(file_path_, strnlen(file_path_, kNameMax));
   if (start.empty()) start = pattern_;
-  // A starting pattern may lead into another directory; any other start is
-  // shown as it is, over the current directory.
+  // A starting pattern may lead into another directory, and so may a name in
+  // one, which then waits in the name field to be completed; any other start
+  // is shown as it is, over the current directory.
   if (HasWildcard(start) && Browse(start)) return;
+  PathParts parts = SplitAtLastSlash(start);
+  if (!HasWildcard(start) && !parts.last.empty() && parts.directory != "." &&
+      ShowDirectory(parts.directory, pattern_)) {
+    SetName(std::string(parts.last));
+    return;
+  }
   ShowDirectory(".", pattern_);
   SetName(start);
 }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/kernel/disk_wait.h"
 #include "platform/kernel/file_descriptors.h"
 
 bool StampOfFile(HFILE file, FileStamp* stamp) {
@@ -39,5 +40,7 @@ HLOCK LockFile(HFILE file) {
 }
 
 void UnlockFile(HLOCK lock) {
-  if (lock >= 0) close(lock);  // the last descriptor of the description: the lock goes with it
+  // The last descriptor of the description: the lock goes with it, and so do
+  // the pages of a file of gigabytes removed meanwhile, which can take a while.
+  if (lock >= 0) kernel_files::detail::WaitingForDisk([lock] { return close(lock); });
 }

@@ -82,16 +82,20 @@ class Screen {
   // Raises the window and gives it the keyboard focus of the desktop.
   virtual void Activate(NativeId window) = 0;
   // Before it is first shown: the window is a modal dialog of its owner, which
-  // the desktop keeps above the owner and out of its task bar.
+  // the desktop keeps above the owner and out of its task bar. Once is enough;
+  // a second call changes nothing.
   virtual void MakeModal(NativeId window) = 0;
   // The picture the desktop shows for every window of the program, in task
-  // bars and window switchers: `icon` in device-independent pixels.
-  virtual void SetProgramIcon(const Frame& icon) = 0;
-  // Shows a frame of the window; the frame is `ScaleFactor()` times its logical size.
+  // bars and window switchers: the same icon drawn at several sizes, the
+  // design size first, so that the desktop need not scale one itself.
+  virtual void SetProgramIcon(const std::vector<Frame>& sizes) = 0;
+  // Shows a frame of the window; the frame is `ScaleFactor()` times its
+  // logical size, rounded to whole pixels.
   virtual void Present(NativeId window, const Frame& frame) = 0;
 
-  // Device pixels per logical pixel: 1, or a whole multiple on a dense display.
-  virtual int ScaleFactor() const = 0;
+  // Device pixels per logical pixel: 1, or more on a dense display, a whole
+  // multiple or a fraction (1.25, 1.5, 1.75 ...).
+  virtual double ScaleFactor() const = 0;
   // The area windows may occupy, logical pixels.
   virtual void WorkArea(int* x, int* y, int* width, int* height) const = 0;
 

@@ -120,7 +120,9 @@ namespace paint_device {
 
 struct Surface;
 
-Surface* CreateSurface(int logical_width, int logical_height, int scale);
+// `scale`: device pixels per logical pixel, whole or not; the image is that
+// many times the logical size, rounded.
+Surface* CreateSurface(int logical_width, int logical_height, double scale);
 void DestroySurface(Surface* surface);
 // Keeps the pixels that still fit; new pixels are undefined until painted.
 void ResizeSurface(Surface* surface, int logical_width, int logical_height);

@@ -11,8 +11,8 @@
 
 void SetScreen(screen::Screen* screen) {
   wm::TheDesktop().screen = screen;
-  wm::SetWakeTarget(screen);
   wm::StockOwnClasses();
+  wm::SetWakeTarget(screen);
 }
 
 void SetPalette(Palette palette) {

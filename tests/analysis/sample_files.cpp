@@ -75,6 +75,76 @@ std::vector<uint8_t> GermanTextCp1252(size_t size) {
   return out;
 }
 
+std::vector<uint8_t> LetterCp850(size_t size) {
+  const std::vector<uint8_t> utf8 = GermanText(size);
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < utf8.size() && out.size() + 1 < size; ++i) {
+    if (utf8[i] == '\n') {
+      out.insert(out.end(), {'\r', '\n'});
+    } else if (utf8[i] == 0xC3) {
+      // The prose's umlauts and sharp s, from Latin-1's upper half to code page 850.
+      switch (utf8[++i] | 0xC0) {
+        case 0xE4:
+          out.push_back(0x84);
+          break;
+        case 0xF6:
+          out.push_back(0x94);
+          break;
+        case 0xFC:
+          out.push_back(0x81);
+          break;
+        case 0xC4:
+          out.push_back(0x8E);
+          break;
+        case 0xD6:
+          out.push_back(0x99);
+          break;
+        case 0xDC:
+          out.push_back(0x9A);
+          break;
+        default:
+          out.push_back(0xE1);
+          break;
+      }
+    } else {
+      out.push_back(utf8[i]);
+    }
+  }
+  out.resize(size - 1);
+  out.push_back(0x1A);  // the end of a text as DOS editors marked it
+  return out;
+}
+
+std::vector<uint8_t> PaletteBmp(int width, int height) {
+  const int row = (width / 2 + 3) / 4 * 4;  // two pixels a byte, rows padded to four bytes
+  const uint32_t offset = 14 + 40 + 16 * 4, image = static_cast<uint32_t>(row * height);
+  std::vector<uint8_t> bmp = {'B', 'M'};
+  AppendLittle(bmp, offset + image, 4);
+  AppendLittle(bmp, 0, 4);
+  AppendLittle(bmp, offset, 4);
+  for (const uint32_t value : {40u, static_cast<uint32_t>(width), static_cast<uint32_t>(height)})
+    AppendLittle(bmp, value, 4);
+  AppendLittle(bmp, 1, 2);
+  AppendLittle(bmp, 4, 2);
+  for (const uint32_t value : {0u, image, 2835u, 2835u, 16u, 0u}) AppendLittle(bmp, value, 4);
+  for (int i = 0; i < 16; ++i) {
+    const auto level = static_cast<uint8_t>(i * 17);
+    bmp.insert(bmp.end(), {level, static_cast<uint8_t>(255 - level), level, 0});
+  }
+  // Mostly one colour, with a frame and a bar: a flat picture.
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < row * 2; x += 2) {
+      const auto colour = [&](int px) -> uint8_t {
+        if (px >= width) return 0;
+        if (y == 0 || y == height - 1 || px == 0 || px == width - 1) return 3;
+        return y > height / 3 && y < height / 2 ? 9 : 15;
+      };
+      bmp.push_back(static_cast<uint8_t>(colour(x) << 4 | colour(x + 1)));
+    }
+  }
+  return bmp;
+}
+
 std::vector<uint8_t> MinimalPdf() {
   const std::string stream = "BT /F1 24 Tf 72 720 Td (Vereinsprotokoll Mai) Tj ET";
   std::string pdf = "%PDF-1.4\n";

@@ -17,6 +17,11 @@ struct Sample {
 std::vector<uint8_t> GermanText(size_t size);
 // The same prose in code page 1252, as old files hold it.
 std::vector<uint8_t> GermanTextCp1252(size_t size);
+// The same prose as a letter of a DOS editor: code page 850, CRLF, and a
+// closing Ctrl-Z as its last of `size` bytes.
+std::vector<uint8_t> LetterCp850(size_t size);
+// A 16-colour BMP of `width` by `height` pixels, most of them one colour.
+std::vector<uint8_t> PaletteBmp(int width, int height);
 // A one-page PDF with a line of text.
 std::vector<uint8_t> MinimalPdf();
 // A 96 by 64 picture drawn by cairo.

@@ -20,6 +20,7 @@
 #include "cipher/file_transform.h"
 #include "cipher/run_record.h"
 #include "tests/analysis/sample_files.h"
+#include "tests/cli/cli_fixture.h"
 #include "tests/cli/cli_run.h"
 #include "tests/support/cipher_support.h"
 
@@ -29,38 +30,10 @@ namespace {
 
 using cipher_test::ReadBytes;
 using cipher_test::WriteBytes;
-
-// The key as a user types it (UTF-8) and as the file format holds it.
-constexpr const char* kKeyUtf8 = "Gr\u00fc\u00dfe-7";
-constexpr const char* kKeyCp1252 =
-    "Gr\xFC\xDF"
-    "e-7";
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-class CliTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = scratch_.path() / "dateien";
-    fs::create_directory(dir_);
-    WriteBytes((scratch_.path() / "schluessel").string(), Bytes(std::string(kKeyUtf8) + "\n"));
-    fs::permissions(scratch_.path() / "schluessel", fs::perms::owner_read | fs::perms::owner_write);
-  }
-  static std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
-  std::string KeyFile() const { return (scratch_.path() / "schluessel").string(); }
-  std::string In(const std::string& name) const { return (dir_ / name).string(); }
-  // The file as the program's own core transforms it, in a copy.
-  std::vector<uint8_t> TransformedByTheProgram(const std::vector<uint8_t>& bytes) {
-    const std::string copy = scratch_.Name("kopie");
-    WriteBytes(copy, bytes);
-    cipher_test::SetKey(kKeyCp1252);
-    EXPECT_TRUE(TransformFile(copy.c_str()).ok());
-    return ReadBytes(copy);
-  }
-
-  cipher_test::ScratchDir scratch_;  // also the test's current directory
-  fs::path dir_;
-};
+using cli_test::CliTest;
+using cli_test::Contains;
+using cli_test::kKeyCp1252;
+using cli_test::kKeyUtf8;
 
 TEST_F(CliTest, ManyFilesWithAKeyFileComeOutAsTheProgramMakesThemAndBack) {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
@@ -203,6 +176,43 @@ TEST_F(CliTest, TheKeyIsAskedAtTheTerminalWithoutEchoAndTwiceForCrypt) {
   }
 }
 
+TEST_F(CliTest, EndingTheInputAtAPromptEndsTheProgramWithStatusTwoAndNothingTransformed) {
+  const std::vector<uint8_t> text = samples::GermanText(5000);
+  for (const bool at_second : {false, true}) {
+    SCOPED_TRACE(at_second ? "at the second prompt" : "at the first prompt");
+    WriteBytes(In("brief.txt"), text);
+    Terminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    terminal.Start({"crypt", In("brief.txt")}, scratch_.path());
+    ASSERT_TRUE(terminal.WaitFor("Schl\u00fcssel: ")) << terminal.shown();
+    if (at_second) {
+      terminal.Type(std::string(kKeyUtf8) + "\n");
+      ASSERT_TRUE(terminal.WaitFor("Schl\u00fcssel wiederholen: ")) << terminal.shown();
+    }
+    terminal.Type("\x04");  // Ctrl+D on an empty line
+    EXPECT_EQ(terminal.Wait(), 2) << terminal.shown();
+    if (!at_second) {
+      EXPECT_FALSE(Contains(terminal.shown(), "wiederholen")) << terminal.shown();
+    }
+    EXPECT_TRUE(Contains(terminal.shown(), "nichts wurde umgewandelt")) << terminal.shown();
+    EXPECT_TRUE(terminal.EchoOn()) << "the terminal was left without echo";
+    EXPECT_EQ(ReadBytes(In("brief.txt")), text);
+  }
+}
+
+TEST_F(CliTest, NoTransformedBytesAreWrittenToATerminal) {
+  const std::vector<uint8_t> text = samples::GermanText(5000);
+  WriteBytes(In("brief.txt"), TransformedByTheProgram(text));
+  Terminal terminal;
+  ASSERT_TRUE(terminal.ok());
+  terminal.Start({"decrypt", "--key-file", KeyFile(), "--stdout", In("brief.txt")}, scratch_.path());
+  EXPECT_EQ(terminal.Wait(), 2) << terminal.shown();
+  EXPECT_TRUE(Contains(terminal.shown(), "ist ein Terminal")) << terminal.shown();
+  EXPECT_TRUE(Contains(terminal.shown(), "| less")) << terminal.shown();
+  EXPECT_FALSE(Contains(terminal.shown(), "Verein")) << "plain text reached the terminal";
+  EXPECT_EQ(ReadBytes(In("brief.txt")), TransformedByTheProgram(text));
+}
+
 TEST_F(CliTest, AKeyCanBeGivenNeitherOnTheCommandLineNorInTheEnvironment) {
   const std::vector<uint8_t> text = samples::GermanText(3000);
   WriteBytes(In("brief.txt"), text);
@@ -297,6 +307,8 @@ TEST_F(CliTest, HelpVersionAndMistakesOnTheCommandLine) {
   const Case cases[] = {
       {{"--help"}, 0, "Aufruf: velmar-cli BEFEHL"},
       {{"crypt", "--help"}, 0, "--key-file DATEI"},
+      {{"crypt", "--help"}, 0, "-o, --output-dir VERZEICHNIS"},
+      {{"decrypt", "--help"}, 0, "--stdout brief.txt | less"},
       {{"decrypt", "--help"}, 0, "--force"},
       {{"status", "--help"}, 0, "--ask-key"},
       {{"resume", "--help"}, 0, "--list"},

@@ -138,6 +138,45 @@ TEST_F(RecoverTest, SeveralFilesWithOneKeyIntoADirectory) {
   EXPECT_EQ(ReadBytes(scratch_.Name("aus/kurz.txt.recovered")), short_text);
 }
 
+// A letter, a short note and a picture of one key among the files of another:
+// the three are found to share a key without being told, and solved together.
+TEST_F(RecoverTest, FindsTheFilesOfOneKeyInAFolder) {
+  const std::vector<uint8_t> letter = samples::LetterCp850(5000), note = samples::LetterCp850(250),
+                             picture = samples::PaletteBmp(100, 60), other = samples::GermanText(8000);
+  Enciphered("brief.txt", letter, "Sommer1994");
+  Enciphered("notiz.txt", note, "Sommer1994");
+  Enciphered("bild.bmp", picture, "Sommer1994");
+  Enciphered("fremd.txt", other, "Andreas");
+  const CliRun run = RunCli({"recover", "bild.bmp", "brief.txt", "fremd.txt", "notiz.txt"}, scratch_.path().string());
+  EXPECT_TRUE(Contains(run.out,
+                       "3 Dateien mit demselben Schl\u00fcssel gemeinsam gel\u00f6st: bild.bmp, brief.txt, "
+                       "notiz.txt"))
+      << run.out;
+  EXPECT_EQ(ReadBytes(scratch_.Name("brief.txt.recovered")), letter);
+  EXPECT_EQ(ReadBytes(scratch_.Name("notiz.txt.recovered")), note);
+  EXPECT_EQ(ReadBytes(scratch_.Name("bild.bmp.recovered")), picture);
+  EXPECT_EQ(ReadBytes(scratch_.Name("fremd.txt.recovered")), other);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+}
+
+// Told that all files share a key, recover still names the one that does not,
+// and gives it its own reading.
+TEST_F(RecoverTest, NamesTheFileOfAnotherKeyInsideAGroup) {
+  const std::vector<uint8_t> first = samples::GermanText(9000), second = samples::GermanText(7000),
+                             stranger = samples::GermanTextCp1252(6000);
+  Enciphered("eins.txt", first, "Kennwort");
+  Enciphered("zwei.txt", second, "Kennwort");
+  Enciphered("fremd.txt", stranger, "Urlaub1996");
+  const CliRun run = RunCli({"recover", "--same-key", "eins.txt", "zwei.txt", "fremd.txt"}, scratch_.path().string());
+  EXPECT_TRUE(Contains(run.err, "fremd.txt: Warnung: passt nicht zum Schl\u00fcssel der \u00fcbrigen Dateien"))
+      << run.err;
+  EXPECT_TRUE(Contains(run.out, "2 Dateien mit demselben Schl\u00fcssel gemeinsam gel\u00f6st: eins.txt, zwei.txt"))
+      << run.out;
+  EXPECT_EQ(ReadBytes(scratch_.Name("eins.txt.recovered")), first);
+  EXPECT_EQ(ReadBytes(scratch_.Name("zwei.txt.recovered")), second);
+  EXPECT_EQ(ReadBytes(scratch_.Name("fremd.txt.recovered")), stranger);
+}
+
 TEST_F(RecoverTest, RefusesAMissingDirectoryAndABadCount) {
   EXPECT_EQ(RunCli({"recover", "-o", "fehlt", "x"}, scratch_.path().string()).status, 2);
   EXPECT_EQ(RunCli({"recover", "--candidates", "0", "x"}, scratch_.path().string()).status, 2);

@@ -117,7 +117,10 @@ TEST_F(DesktopTest, WindowsShowTheIconAndModalDialogsBelongToTheirOwner) {
   std::string main = WaitForWindow(server, kMainTitle);
   ASSERT_FALSE(main.empty());
   std::string properties = Properties(server, main);
+  // Every size a task bar or switcher asks for, the design size first.
   EXPECT_TRUE(Has(properties, "_NET_WM_ICON(CARDINAL) = \tIcon (32 x 32)")) << properties;
+  for (const char* size : {"16 x 16", "24 x 24", "48 x 48", "64 x 64", "128 x 128"})
+    EXPECT_TRUE(Has(properties, std::string("Icon (") + size + ")")) << size;
   EXPECT_TRUE(Has(properties, "_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NORMAL")) << properties;
   EXPECT_FALSE(Has(properties, "WM_TRANSIENT_FOR")) << properties;
   EXPECT_FALSE(Has(properties, "_NET_WM_STATE_MODAL")) << properties;
@@ -157,8 +160,19 @@ TEST_F(DesktopTest, WindowsShowTheIconAndModalDialogsBelongToTheirOwner) {
   EXPECT_EQ(run_->Wait(), 0);
 }
 
+// The darkest grey in a part of a screenshot, 0 black to 255 white.
+int Darkest(const XServer& server, const std::string& png, int x, int y, int width, int height) {
+  std::string crop =
+      std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y);
+  std::optional<std::string> out = server.Run(
+      {"convert", png, "-crop", crop, "+repage", "-colorspace", "Gray", "-depth", "8", "-format", "%[min]", "info:"});
+  return out && !out->empty() ? std::atoi(out->c_str()) : -1;
+}
+
 // The main dialog is 167 x 117 dialog units, 334 x 234 pixels at the design
-// resolution; a dense desktop doubles every pixel.
+// resolution; a dense desktop scales every pixel, by whole multiples or by
+// fractions, and the program draws it at the device's resolution. The
+// pictures are kept for the documentation.
 TEST_F(DesktopTest, TheWindowGrowsByTheScaleTheDesktopAsksFor) {
   struct Case {
     const char* name;
@@ -166,11 +180,17 @@ TEST_F(DesktopTest, TheWindowGrowsByTheScaleTheDesktopAsksFor) {
     const char* resources;  // the X resources, or none
     std::map<std::string, std::string> environment;
     const char* geometry;
+    double scale;
+    const char* picture;  // the screenshot's name, or none
   } cases[] = {
-      {"96 dpi", {}, "Xft.dpi:\t96\n", {}, "334x234"},
-      {"Xft.dpi 192", {"-dpi", "192"}, "Xft.dpi:\t192\n", {}, "668x468"},
-      {"GDK_SCALE 2", {"-dpi", "192"}, nullptr, {{"GDK_SCALE", "2"}}, "668x468"},
-      {"GDK_SCALE before Xft.dpi", {"-dpi", "192"}, "Xft.dpi:\t192\n", {{"GDK_SCALE", "1"}}, "334x234"},
+      {"96 dpi", {}, "Xft.dpi:\t96\n", {}, "334x234", 1, "x11-main-dialog-1x.png"},
+      {"Xft.dpi 144", {}, "Xft.dpi:\t144\n", {}, "501x351", 1.5, "x11-main-dialog-1.5x.png"},
+      {"Xft.dpi 192", {"-dpi", "192"}, "Xft.dpi:\t192\n", {}, "668x468", 2, "x11-main-dialog-2x.png"},
+      {"Xft.dpi 120", {}, "Xft.dpi:\t120\n", {}, "418x293", 1.25, nullptr},
+      {"QT_SCALE_FACTOR 1.75", {}, nullptr, {{"QT_SCALE_FACTOR", "1.75"}}, "585x410", 1.75, nullptr},
+      {"GDK_SCALE 2", {"-dpi", "192"}, nullptr, {{"GDK_SCALE", "2"}}, "668x468", 2, nullptr},
+      {"GDK_DPI_SCALE 1.5", {}, nullptr, {{"GDK_DPI_SCALE", "1.5"}}, "501x351", 1.5, nullptr},
+      {"GDK_SCALE before Xft.dpi", {"-dpi", "192"}, "Xft.dpi:\t192\n", {{"GDK_SCALE", "1"}}, "334x234", 1, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,6 +204,22 @@ TEST_F(DesktopTest, TheWindowGrowsByTheScaleTheDesktopAsksFor) {
     std::string main = WaitForWindow(server, kMainTitle);
     ASSERT_FALSE(main.empty());
     EXPECT_EQ(Geometry(server, main), c.geometry);
+    if (c.picture != nullptr) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const std::string png = std::string(VELMAR_ARTEFACT_DIR "/") + c.picture;
+      ASSERT_TRUE(server.Run({"import", "-window", main, png}));
+      // "Dateiname :" is centred in 7 to 56 dialog units beside its field at
+      // 56: the last 5 logical pixels before the field hold no text.
+      const int field_left = static_cast<int>(112 * c.scale);
+      EXPECT_GT(Darkest(server, png, field_left - static_cast<int>(5 * c.scale), static_cast<int>(26 * c.scale),
+                        static_cast<int>(4 * c.scale), static_cast<int>(16 * c.scale)),
+                150)
+          << "a label runs into its field";
+      // The label's text itself is there, black on the dialog's grey.
+      EXPECT_LT(Darkest(server, png, static_cast<int>(20 * c.scale), static_cast<int>(26 * c.scale),
+                        static_cast<int>(80 * c.scale), static_cast<int>(16 * c.scale)),
+                60);
+    }
     Keys(server, "Escape");
     EXPECT_EQ(run_->Wait(), 0);
   }
@@ -203,14 +239,14 @@ TEST_F(DesktopTest, AFileGivenAtStartIsNamedByItsFullPathAndNothingRunsBeforeOk)
   EXPECT_TRUE(run_->Running());
   EXPECT_EQ(cipher_test::ReadBytes(file), original) << "transformed before Ok";
 
-  // The name field holds the full path, read back through the clipboard. The
-  // server's clipboard is empty until the program has read Ctrl+C and taken it.
-  Keys(server, "Home shift+End ctrl+c");
-  EXPECT_EQ(Selection(server, "clipboard", file.string()), file.string());
-
-  Keys(server, "Tab");
+  // The file given, the key is what the user types next.
   Type(server, "Schluss");
-  Keys(server, "Return");
+  // The name field holds the full path, read back through the clipboard: the
+  // focus coming back selects it whole. The server's clipboard is empty until
+  // the program has read Ctrl+C and taken it.
+  Keys(server, "shift+Tab ctrl+c");
+  EXPECT_EQ(Selection(server, "clipboard", file.string()), file.string());
+  Keys(server, "Tab Return");
   // "Crypt" asks for the key once more.
   const std::string confirmation = WaitForWindow(server, "Schl.*ssel best.*tigen");
   ASSERT_FALSE(confirmation.empty()) << "the key was not asked for again";
@@ -290,13 +326,9 @@ TEST_F(DesktopTest, AMessageBoxWithALongPathStaysOnTheScreen) {
   fs::permissions(file, fs::perms::owner_read | fs::perms::others_read);  // and root's: nobody may write it
   Start(server, {file.string()});
   ASSERT_FALSE(WaitForWindow(server, kMainTitle).empty());
-  Keys(server, "Tab");
   Type(server, "Lang");
   Keys(server, "Return");
-  const std::string confirmation = WaitForWindow(server, "Schl.*ssel best.*tigen");
-  ASSERT_FALSE(confirmation.empty()) << "the key was not asked for again";
-  Type(server, "Lang");
-  Keys(server, "Return");
+  // Refused before the key is asked for again.
   std::string box = WaitForWindow(server, "FehlerMeldung");
   ASSERT_FALSE(box.empty());
   std::string out = server.Run({"xdotool", "getwindowgeometry", box}).value_or("");
@@ -321,7 +353,7 @@ TEST(CommandLine, HelpAndVersionAnswerInGermanAndAnythingElseIsAUsageError) {
     const char* output;  // the start of standard output
     const char* error;   // part of standard error
   } cases[] = {
-      {{"--help"}, 0, "Aufruf: velmar [DATEI]\nChiffriert oder dechiffriert", ""},
+      {{"--help"}, 0, "Aufruf: velmar [DATEI]\nVerschl\xC3\xBCsselt oder entschl\xC3\xBCsselt", ""},
       {{"-h"}, 0, "Aufruf: velmar [DATEI]\n", ""},
       {{"--version"}, 0, "velmar 1.", ""},
       {{"-V"}, 0, "velmar 1.", ""},

@@ -329,21 +329,104 @@ TEST_F(ProgramTest, EveryWayOfClosingEndsWithStatusZeroAndTouchesNothing) {
   }
 }
 
-TEST_F(ProgramTest, AReadOnlyFileShowsTheFailureAndTheProgramStaysUsable) {
-  // Owned by root when the tests are root, so the program, running as an
-  // ordinary user, cannot write it either.
-  if (geteuid() == 0) {
-    ASSERT_EQ(chown((dir_ / "data.bin").c_str(), 0, 0), 0);
+// What a run would refuse at once is refused before the key is asked for a
+// second time; the dialog stays usable.
+TEST_F(ProgramTest, AFileThatCannotBeTransformedIsRefusedBeforeTheKeyIsAskedAgain) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* says;
+  } cases[] = {
+      {"read-only",
+       [](const fs::path& file) {
+         // Owned by root when the tests are root, so the program, running as
+         // an ordinary user, cannot write it either.
+         if (geteuid() == 0) {
+           ASSERT_EQ(chown(file.c_str(), 0, 0), 0);
+         }
+         ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+       },
+       "zum Lesen und Schreiben"},
+      {"directory",
+       [](const fs::path& file) {
+         fs::remove(file);
+         fs::create_directory(file);
+       },
+       "Verzeichnis"},
+      {"fifo",
+       [](const fs::path& file) {
+         fs::remove(file);
+         ASSERT_EQ(mkfifo(file.c_str(), 0666), 0);
+       },
+       "keine gewöhnliche Datei"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path target = dir_ / c.name;
+    WriteFile(c.name, original_);
+    c.make(target);
+    Start();
+    ASSERT_FALSE(WaitForMain().empty());
+    Type(c.name);
+    Keys("Tab");
+    Type("abc");
+    Keys("Return");
+    std::optional<std::string> box = Appears("FehlerMeldung");
+    ASSERT_TRUE(box) << "no refusal";
+    EXPECT_FALSE(WindowExists(kKeyConfirmationTitle));
+    Screenshot(*box, VELMAR_ARTEFACT_DIR "/e2e-failure-" + std::string(c.name) + ".png");
+    Keys("Return");
+    ASSERT_FALSE(WaitForMain().empty());
+    EXPECT_TRUE(run_->Running());
+    Keys("Escape");
+    ExpectEndedWith(0);
+    fs::remove_all(target);
   }
-  ASSERT_EQ(chmod((dir_ / "data.bin").c_str(), 0444), 0);
+  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_);
+  ExpectNoIntermediateFile();
+}
+
+// Started with a file, as "open with" starts it, the key is what the user
+// types next.
+TEST_F(ProgramTest, StartedWithAFileTheKeyIsTypedAtOnce) {
+  run_ = std::make_unique<ProgramRun>(installed_ / "velmar", server_->display(), dir_.string(),
+                                      std::vector<std::string>{"data.bin"});
+  ASSERT_FALSE(WaitForMain().empty());
+  Type("Geheim7");
+  Keys("Return");
+  ConfirmKey("Geheim7");
+  ExpectEndedWith(0);
+  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), oracle::TransformedBytes(original_, "Geheim7"));
+}
+
+// "Datei Öffnen" opens where the typed name points, the name's last part
+// ready to be completed; the file chosen, the key is next again.
+TEST_F(ProgramTest, TheFileDialogOpensWhereTheTypedNamePoints) {
+  fs::create_directories(dir_ / "Briefe" / "alt");
+  for (const fs::path& own : {dir_ / "Briefe", dir_ / "Briefe" / "alt"}) {
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown(own.c_str(), ProgramRun::kUnprivilegedId, ProgramRun::kUnprivilegedId), 0);
+    }
+  }
+  WriteFile("Briefe/alt/brief.txt", original_);
   Start();
   ASSERT_FALSE(WaitForMain().empty());
-  Type("data.bin");
+  Type("Briefe/alt/brief");
   Keys("Tab");
   Type("abc");
   Keys("Return");
+  ASSERT_TRUE(Appears(kFileDialogTitle));
+  Keys("End");
+  Type(".txt");
+  Keys("Return");
+  ASSERT_TRUE(Vanishes(kFileDialogTitle));
+  ASSERT_FALSE(WaitForMain().empty());
+  // The key field has the focus, the key still in it, and Enter presses "&Ok".
+  Keys("Return");
   ConfirmKey("abc");
-  ExpectABoxAndNothingTransformed(VELMAR_ARTEFACT_DIR "/e2e-failure.png");
+  ExpectEndedWith(0);
+  EXPECT_EQ(ReadBytes(dir_ / "Briefe" / "alt" / "brief.txt"), oracle::TransformedBytes(original_, "abc"));
+  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_);
 }
 
 TEST_F(ProgramTest, CryptAsksForTheKeyAgainAndRefusesOneThatDiffers) {
@@ -361,7 +444,7 @@ TEST_F(ProgramTest, CryptAsksForTheKeyAgainAndRefusesOneThatDiffers) {
   ExpectABoxAndNothingTransformed(VELMAR_ARTEFACT_DIR "/e2e-keys-differ.png");
 }
 
-TEST_F(ProgramTest, DeCryptOnAPlainPdfWarnsAndNeinLeavesItUntouched) {
+TEST_F(ProgramTest, DeCryptOnAPlainPdfWarnsAndEscapeLeavesItUntouched) {
   const std::vector<uint8_t> pdf = samples::MinimalPdf();
   WriteFile("data.bin", pdf);
   Start();
@@ -373,9 +456,8 @@ TEST_F(ProgramTest, DeCryptOnAPlainPdfWarnsAndNeinLeavesItUntouched) {
   std::optional<std::string> warning = Appears("Warnung");
   ASSERT_TRUE(warning) << "no warning";
   Screenshot(*warning, VELMAR_ARTEFACT_DIR "/e2e-mode-warning.png");
-  Keys("alt+n");
-  // Escape does not answer a Yes/No question: the box must be gone before
-  // the main dialog takes the next key.
+  Keys("Escape");
+  // Turning away from the question answers Nein.
   EXPECT_TRUE(Vanishes("Warnung"));
   ASSERT_FALSE(WaitForMain().empty());
   EXPECT_TRUE(run_->Running());
@@ -468,12 +550,15 @@ class NamesTest : public ProgramTest {
   }
 
   // Name and key into the main dialog, the name given as `give` gives it.
-  void RunOn(const std::function<void(const std::string& main)>& give, const std::string& key = "Geheim7") {
+  void RunOn(const std::function<void(const std::string& main)>& give, bool names_move_to_key = false,
+             const std::string& key = "Geheim7") {
     Start();
     std::string main = WaitForMain();
     ASSERT_FALSE(main.empty());
     give(main);
-    Keys("Tab");
+    // Typed or pasted, the name waits for Tab; a dropped file moves the focus
+    // to the key itself.
+    if (!names_move_to_key) Keys("Tab");
     Type(key);
     Keys("Return");
     ConfirmKey(key);
@@ -521,15 +606,16 @@ TEST_F(NamesTest, ANameOfAnyScriptTypedPastedOrDroppedTransformsExactlyThatFile)
   MakeFile("ódź  .txt");  // what the name became when its letters were dropped
   const fs::path target = MakeFile(kScriptsName);
   const std::string full = target.string();
-  const std::pair<const char*, std::function<void(const std::string&)>> ways[] = {
-      {"typed", [&](const std::string&) { TypeAnyScript(kScriptsName); }},
-      {"pasted", [&](const std::string&) { Paste(kScriptsName); }},
+  const std::tuple<const char*, std::function<void(const std::string&)>, bool> ways[] = {
+      {"typed", [&](const std::string&) { TypeAnyScript(kScriptsName); }, false},
+      {"pasted", [&](const std::string&) { Paste(kScriptsName); }, false},
       {"dropped",
-       [&](const std::string& main) { EXPECT_TRUE(DropFile(server_->display(), std::stoul(main), full, 60, 30)); }},
+       [&](const std::string& main) { EXPECT_TRUE(DropFile(server_->display(), std::stoul(main), full, 60, 30)); },
+       true},
   };
-  for (const auto& [way, give] : ways) {
+  for (const auto& [way, give, moves_to_key] : ways) {
     SCOPED_TRACE(way);
-    RunOn(give);
+    RunOn(give, moves_to_key);
     ExpectOnlyTransformed(target);
     WriteBytes(target, original_);
   }

@@ -18,7 +18,7 @@ std::vector<std::string> SwayServer::MissingTools() {
   return missing;
 }
 
-SwayServer::SwayServer(int output_scale) {
+SwayServer::SwayServer(double output_scale) {
   char pattern[] = "/tmp/velmar-sway-XXXXXX";
   if (mkdtemp(pattern) == nullptr) {
     error_ = "no runtime directory";

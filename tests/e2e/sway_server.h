@@ -16,7 +16,7 @@ class SwayServer {
   static std::vector<std::string> MissingTools();
 
   // `output_scale`: the headless output's scale. Check ok() and error().
-  explicit SwayServer(int output_scale = 1);
+  explicit SwayServer(double output_scale = 1);
   ~SwayServer();
   bool ok() const { return !socket_.empty(); }
   const std::string& error() const { return error_; }

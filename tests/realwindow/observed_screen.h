@@ -22,9 +22,9 @@ class ObservedScreen : public screen::Screen {
   void SetTitle(screen::NativeId window, std::string_view title) override { desktop_->SetTitle(window, title); }
   void Activate(screen::NativeId window) override { desktop_->Activate(window); }
   void MakeModal(screen::NativeId window) override { desktop_->MakeModal(window); }
-  void SetProgramIcon(const screen::Frame& icon) override { desktop_->SetProgramIcon(icon); }
+  void SetProgramIcon(const std::vector<screen::Frame>& sizes) override { desktop_->SetProgramIcon(sizes); }
   void Present(screen::NativeId window, const screen::Frame& frame) override;
-  int ScaleFactor() const override { return desktop_->ScaleFactor(); }
+  double ScaleFactor() const override { return desktop_->ScaleFactor(); }
   void WorkArea(int* x, int* y, int* width, int* height) const override { desktop_->WorkArea(x, y, width, height); }
   void SetCursor(screen::Cursor cursor) override { desktop_->SetCursor(cursor); }
   void SetCapture(screen::NativeId window) override { desktop_->SetCapture(window); }

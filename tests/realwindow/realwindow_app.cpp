@@ -27,7 +27,7 @@ void ReportControls(HWND dialog) {
     ScreenToClient(dialog, &origin);
     std::printf("control %d %d %d %d %d\n", id, origin.x, origin.y, r.right - r.left, r.bottom - r.top);
   }
-  std::printf("scale %d\n", GetScreen()->ScaleFactor());
+  std::printf("scale %g\n", GetScreen()->ScaleFactor());
 }
 
 BOOL DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {

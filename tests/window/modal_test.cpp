@@ -91,10 +91,10 @@ TEST_F(Modal, ADialogEndedDuringItsSetUpIsNeverShown) {
 struct BoxCase {
   const char* name;
   UINT type;
-  unsigned vk;
+  unsigned vk;  // with no text either: the close button
   screen::Modifiers mods;
   const char* typed;
-  int result;  // 0: the box stays open
+  int result;
 };
 
 class MessageBoxes : public Modal, public ::testing::WithParamInterface<BoxCase> {};
@@ -106,24 +106,19 @@ TEST_P(MessageBoxes, AnswerTheirKeys) {
   WhenIdle([&] {
     if (c.typed != nullptr)
       testsupport::TypeText(c.typed);
-    else
+    else if (c.vk != 0)
       PressKey(c.vk, c.mods);
+    else
+      Screen().PushCloseRequest();
   });
+  // A box the answer did not close is closed here, so that the test ends.
   WhenIdle([&] {
     still_open = FindTopLevel("Frage") != nullptr;
-    if (still_open) Screen().PushCloseRequest();
-  });
-  WhenIdle([&] {
-    if (FindTopLevel("Frage") != nullptr) PressKey(VK_RETURN);
+    if (still_open) PressKey(VK_RETURN);
   });
   result = MessageBox(owner_, "Weiter?", "Frage", c.type);
-  if (c.result != 0) {
-    EXPECT_EQ(result, c.result);
-    EXPECT_FALSE(still_open);
-  } else {
-    EXPECT_TRUE(still_open) << "neither the key nor the close button ends a Yes/No box";
-    EXPECT_EQ(result, (c.type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK);
-  }
+  EXPECT_EQ(result, c.result);
+  EXPECT_FALSE(still_open);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,7 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BoxCase{"YesNoSecondDefaultLetter", MB_YESNO | MB_DEFBUTTON2, 0, {}, "j", IDYES},
                       BoxCase{"YesNoLetter", MB_YESNO, 0, {}, "n", IDNO},
                       BoxCase{"YesNoAltLetter", MB_YESNO, 'N', testsupport::kAlt, nullptr, IDNO},
-                      BoxCase{"YesNoEscape", MB_YESNO, VK_ESCAPE, {}, nullptr, 0}),
+                      // Turning away from a Yes/No question answers No.
+                      BoxCase{"YesNoEscape", MB_YESNO, VK_ESCAPE, {}, nullptr, IDNO},
+                      BoxCase{"YesNoCloseButton", MB_YESNO, 0, {}, nullptr, IDNO},
+                      BoxCase{"OkCloseButton", MB_OK, 0, {}, nullptr, IDOK}),
     [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Modal, AMessageBoxBeepsIsOwnedCentredAndSizedToItsText) {

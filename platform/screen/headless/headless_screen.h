@@ -37,9 +37,9 @@ class HeadlessScreen : public Screen {
   void SetTitle(NativeId window, std::string_view title) override;
   void Activate(NativeId window) override;
   void MakeModal(NativeId window) override;
-  void SetProgramIcon(const Frame& icon) override { icon_width_ = icon.width; }
+  void SetProgramIcon(const std::vector<Frame>& sizes) override { icon_width_ = sizes.empty() ? 0 : sizes[0].width; }
   void Present(NativeId window, const Frame& frame) override;
-  int ScaleFactor() const override { return scale_; }
+  double ScaleFactor() const override { return scale_; }
   void WorkArea(int* x, int* y, int* width, int* height) const override;
   void SetCursor(Cursor cursor) override { cursor_ = cursor; }
   void SetCapture(NativeId window) override { capture_ = window; }
@@ -84,7 +84,7 @@ class HeadlessScreen : public Screen {
   NativeId CaptureWindow() const { return capture_; }
   const std::optional<std::string>& Clipboard() const { return clipboard_; }
   const std::optional<std::string>& PrimarySelection() const { return primary_; }
-  void SetScaleFactor(int scale) { scale_ = scale; }
+  void SetScaleFactor(double scale) { scale_ = scale; }
   void SetWorkArea(int x, int y, int width, int height);
 
  private:
@@ -111,7 +111,7 @@ class HeadlessScreen : public Screen {
   Cursor cursor_ = Cursor::Arrow;
   int beeps_ = 0;
   int icon_width_ = 0;
-  int scale_ = 1;
+  double scale_ = 1;
   int work_x_ = 0, work_y_ = 0, work_width_ = 1024, work_height_ = 768;
   bool real_waits_ = false;
   std::mutex wake_lock_;  // another thread's Wake ends a real wait

@@ -13,7 +13,7 @@ namespace {
 constexpr double kDesignDpi = 96;
 constexpr int kLargestScale = 8;
 
-int Whole(double factor) { return std::clamp(static_cast<int>(std::floor(factor + 1e-6)), 1, kLargestScale); }
+double Quartered(double factor) { return std::clamp(std::round(factor * 4) / 4, 1.0, double(kLargestScale)); }
 
 // A factor as the variable gives it; nothing for an empty, malformed or
 // non-positive value, which the toolkits ignore too.
@@ -55,12 +55,14 @@ const wl_registry_listener kRegistryListener{OnGlobal, OnGlobalRemove};
 
 }  // namespace
 
-int ChooseScale(const ScaleSources& sources) {
-  if (std::optional<double> gdk = Factor(sources.gdk_scale)) return Whole(*gdk);
-  if (std::optional<double> qt = Factor(sources.qt_scale_factor)) return Whole(*qt);
-  if (sources.resource_dpi && *sources.resource_dpi > 0) return Whole(*sources.resource_dpi / kDesignDpi);
-  if (sources.output_scale && *sources.output_scale > 0) return Whole(*sources.output_scale);
-  if (sources.display_dpi && *sources.display_dpi > 0) return Whole(*sources.display_dpi / kDesignDpi);
+double ChooseScale(const ScaleSources& sources) {
+  std::optional<double> gdk = Factor(sources.gdk_scale);
+  std::optional<double> gdk_text = Factor(sources.gdk_dpi_scale);
+  if (gdk || gdk_text) return Quartered(gdk.value_or(1) * gdk_text.value_or(1));
+  if (std::optional<double> qt = Factor(sources.qt_scale_factor)) return Quartered(*qt);
+  if (sources.resource_dpi && *sources.resource_dpi > 0) return Quartered(*sources.resource_dpi / kDesignDpi);
+  if (sources.output_scale && *sources.output_scale > 0) return Quartered(*sources.output_scale);
+  if (sources.display_dpi && *sources.display_dpi > 0) return Quartered(*sources.display_dpi / kDesignDpi);
   return 1;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/screen/sdl/sdl_screen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -64,6 +65,7 @@ SdlScreen::SdlScreen() {
   ScaleSources sources;
   sources.gdk_scale = Environment("GDK_SCALE");
   sources.qt_scale_factor = Environment("QT_SCALE_FACTOR");
+  sources.gdk_dpi_scale = Environment("GDK_DPI_SCALE");
   std::optional<int> output_scale;
   if (wayland) {
     output_scale = WaylandOutputScale();
@@ -76,7 +78,7 @@ SdlScreen::SdlScreen() {
   scale_ = ChooseScale(sources);
   // On Wayland the compositor counts in its own logical pixels and scales
   // the window's buffer by the output's factor itself.
-  desktop_scale_ = wayland ? std::max(1, scale_ / output_scale.value_or(1)) : scale_;
+  desktop_scale_ = wayland ? std::max(1.0, scale_ / output_scale.value_or(1)) : scale_;
   // Typed characters come as text events only while text input is on, which
   // not every video driver starts by itself.
   SDL_StartTextInput();
@@ -94,6 +96,10 @@ SdlScreen::~SdlScreen() {
   SDL_Quit();
 }
 
+int SdlScreen::ToDesktop(int logical) const { return static_cast<int>(std::lround(logical * desktop_scale_)); }
+
+int SdlScreen::FromDesktop(int desktop) const { return static_cast<int>(std::floor(desktop / desktop_scale_)); }
+
 SDL_Window* SdlScreen::WindowOf(NativeId window) const {
   auto found = windows_.find(window);
   return found != windows_.end() ? found->second : nullptr;
@@ -104,9 +110,8 @@ NativeId SdlScreen::CreateWindow(const WindowSpec& spec) {
   SDL_Window* owner = WindowOf(spec.owner);
   if (owner != nullptr) flags |= SDL_WINDOW_SKIP_TASKBAR;
   const std::string title = text::Displayable(spec.title);
-  SDL_Window* window =
-      SDL_CreateWindow(title.c_str(), spec.x * desktop_scale_, spec.y * desktop_scale_,
-                       std::max(spec.width, 1) * desktop_scale_, std::max(spec.height, 1) * desktop_scale_, flags);
+  SDL_Window* window = SDL_CreateWindow(title.c_str(), ToDesktop(spec.x), ToDesktop(spec.y),
+                                        ToDesktop(std::max(spec.width, 1)), ToDesktop(std::max(spec.height, 1)), flags);
   if (window == nullptr) return 0;
   KeepSize(window);
   SetLegacyTitle(window, title.c_str());
@@ -114,9 +119,10 @@ NativeId SdlScreen::CreateWindow(const WindowSpec& spec) {
   // with one, this makes it transient for the owner.
   if (owner != nullptr) SDL_SetWindowModalFor(window, owner);
   ClaimProgramPlacement(window);
-  if (icon_ != nullptr) SDL_SetWindowIcon(window, icon_);
+  if (icon_ != nullptr) ShowIcon(window);
   NativeId id = SDL_GetWindowID(window);
   windows_[id] = window;
+  if (owner != nullptr) owned_[id] = Owned{spec.owner};
   return id;
 }
 
@@ -125,6 +131,7 @@ void SdlScreen::DestroyWindow(NativeId window) {
   if (found == windows_.end()) return;
   SDL_DestroyWindow(found->second);
   windows_.erase(found);
+  owned_.erase(window);
 }
 
 void SdlScreen::ShowWindow(NativeId window, bool shown) {
@@ -133,6 +140,12 @@ void SdlScreen::ShowWindow(NativeId window, bool shown) {
   if (!shown) {
     SDL_HideWindow(w);
     return;
+  }
+  // From now on the owner's focus is the user's doing, not the desktop's
+  // answer to a window that is new.
+  if (auto found = owned_.find(window); found != owned_.end()) {
+    SDL_Window* focus = SDL_GetKeyboardFocus();
+    found->second.owner_left = focus == nullptr || SDL_GetWindowID(focus) != found->second.owner;
   }
   SDL_ShowWindow(w);
   // Again once shown: a Wayland window takes its limits only from then on,
@@ -143,8 +156,8 @@ void SdlScreen::ShowWindow(NativeId window, bool shown) {
 void SdlScreen::MoveWindow(NativeId window, int x, int y, int width, int height) {
   SDL_Window* w = WindowOf(window);
   if (w == nullptr) return;
-  SDL_SetWindowPosition(w, x * desktop_scale_, y * desktop_scale_);
-  SDL_SetWindowSize(w, std::max(width, 1) * desktop_scale_, std::max(height, 1) * desktop_scale_);
+  SDL_SetWindowPosition(w, ToDesktop(x), ToDesktop(y));
+  SDL_SetWindowSize(w, ToDesktop(std::max(width, 1)), ToDesktop(std::max(height, 1)));
   KeepSize(w);
   ClaimProgramPlacement(w);
 }
@@ -167,18 +180,57 @@ void SdlScreen::Activate(NativeId window) {
 }
 
 void SdlScreen::MakeModal(NativeId window) {
-  if (SDL_Window* w = WindowOf(window)) MarkModalDialog(w);
+  SDL_Window* w = WindowOf(window);
+  auto found = owned_.find(window);
+  if (w == nullptr || (found != owned_.end() && found->second.modal)) return;
+  MarkModalDialog(w);
+  if (found != owned_.end()) found->second.modal = true;
 }
 
-void SdlScreen::SetProgramIcon(const Frame& icon) {
+void SdlScreen::BringBackModalOf(NativeId owner) {
+  for (auto& [id, owned] : owned_) {
+    SDL_Window* w = WindowOf(id);
+    if (owned.owner != owner || !owned.modal || !owned.owner_left || w == nullptr ||
+        !(SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN))
+      continue;
+    // Asked to, a Wayland compositor may only mark the dialog as wanting
+    // attention (sway's default): shown anew, it is on top with the focus on
+    // every compositor, as a new window is.
+    owned.owner_left = false;
+    SDL_HideWindow(w);
+    SDL_ShowWindow(w);
+    if (SDL_Window* o = WindowOf(owner)) SDL_SetWindowModalFor(w, o);
+    KeepSize(w);
+  }
+}
+
+void SdlScreen::SetProgramIcon(const std::vector<Frame>& sizes) {
   if (icon_ != nullptr) SDL_FreeSurface(icon_);
+  icon_ = nullptr;
+  icon_sizes_.clear();
+  if (sizes.empty()) return;
+  const Frame& icon = sizes.front();
   SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon.pixels), icon.width, icon.height, 32,
                                                          icon.stride, SDL_PIXELFORMAT_ARGB8888);
-  // A copy: the caller's pixels need not outlive the call.
+  // Copies: the caller's pixels need not outlive the call.
   icon_ = view != nullptr ? SDL_DuplicateSurface(view) : nullptr;
   if (view != nullptr) SDL_FreeSurface(view);
+  for (const Frame& size : sizes) {
+    std::vector<uint32_t> words{uint32_t(size.width), uint32_t(size.height)};
+    for (int y = 0; y < size.height; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(size.pixels + static_cast<ptrdiff_t>(y) * size.stride);
+      words.insert(words.end(), row, row + size.width);
+    }
+    icon_sizes_.push_back(std::move(words));
+  }
   if (icon_ == nullptr) return;
-  for (auto& [id, w] : windows_) SDL_SetWindowIcon(w, icon_);
+  for (auto& [id, w] : windows_) ShowIcon(w);
+}
+
+void SdlScreen::ShowIcon(SDL_Window* window) {
+  SDL_SetWindowIcon(window, icon_);
+  // SDL gives X11 the one size; every size, and the desktop picks.
+  SetIconSizes(window, icon_sizes_);
 }
 
 void SdlScreen::Present(NativeId window, const Frame& frame) {
@@ -206,10 +258,10 @@ void SdlScreen::Present(NativeId window, const Frame& frame) {
 void SdlScreen::WorkArea(int* x, int* y, int* width, int* height) const {
   SDL_Rect usable{0, 0, 1024, 768};
   SDL_GetDisplayUsableBounds(0, &usable);
-  *x = usable.x / desktop_scale_;
-  *y = usable.y / desktop_scale_;
-  *width = usable.w / desktop_scale_;
-  *height = usable.h / desktop_scale_;
+  *x = FromDesktop(usable.x);
+  *y = FromDesktop(usable.y);
+  *width = FromDesktop(usable.w);
+  *height = FromDesktop(usable.h);
 }
 
 void SdlScreen::SetCursor(Cursor cursor) {
@@ -219,7 +271,11 @@ void SdlScreen::SetCursor(Cursor cursor) {
 void SdlScreen::SetCapture(NativeId window) { SDL_CaptureMouse(window != 0 ? SDL_TRUE : SDL_FALSE); }
 
 void SdlScreen::Beep() {
-  if (!windows_.empty() && RingBell(windows_.begin()->second)) return;
+  SDL_Window* focus = SDL_GetKeyboardFocus();
+  SDL_Window* ringing = focus != nullptr && WindowOf(SDL_GetWindowID(focus)) != nullptr ? focus
+                        : windows_.empty()                                              ? nullptr
+                                                                                        : windows_.begin()->second;
+  if (ringing != nullptr && RingBell(ringing)) return;
   // No bell sounds on Wayland: the window blinks instead, its colours
   // inverted for a moment.
   EndFlash();
@@ -337,9 +393,13 @@ void SdlScreen::TranslateWindowEvent(const SDL_WindowEvent& event, std::vector<I
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       input.kind = InputEvent::Kind::FocusGained;
+      // X11's window managers keep a modal dialog above its owner themselves.
+      if (DriverIs("wayland")) BringBackModalOf(event.windowID);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       input.kind = InputEvent::Kind::FocusLost;
+      for (auto& [id, owned] : owned_)
+        if (owned.owner == event.windowID) owned.owner_left = true;
       break;
     default:
       return;
@@ -401,15 +461,15 @@ void SdlScreen::TranslateMouse(const SDL_Event& event, std::vector<InputEvent>& 
       input.kind = event.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::MouseDown : InputEvent::Kind::MouseUp;
       input.window = button.windowID;
       input.clicks = button.clicks;
-      input.x = button.x / desktop_scale_;
-      input.y = button.y / desktop_scale_;
+      input.x = FromDesktop(button.x);
+      input.y = FromDesktop(button.y);
       break;
     }
     case SDL_MOUSEMOTION:
       input.kind = InputEvent::Kind::MouseMove;
       input.window = event.motion.windowID;
-      input.x = event.motion.x / desktop_scale_;
-      input.y = event.motion.y / desktop_scale_;
+      input.x = FromDesktop(event.motion.x);
+      input.y = FromDesktop(event.motion.y);
       break;
     case SDL_MOUSEWHEEL: {
       input.kind = InputEvent::Kind::MouseWheel;
@@ -418,8 +478,8 @@ void SdlScreen::TranslateMouse(const SDL_Event& event, std::vector<InputEvent>& 
       if (input.wheel == 0) return;
       int x = 0, y = 0;
       SDL_GetMouseState(&x, &y);
-      input.x = x / desktop_scale_;
-      input.y = y / desktop_scale_;
+      input.x = FromDesktop(x);
+      input.y = FromDesktop(y);
       break;
     }
     default:
@@ -460,8 +520,8 @@ void SdlScreen::TranslateDrop(const SDL_DropEvent& event, std::vector<InputEvent
     int x = 0, y = 0, left = 0, top = 0;
     SDL_GetGlobalMouseState(&x, &y);
     SDL_GetWindowPosition(window, &left, &top);
-    input.x = (x - left) / desktop_scale_;
-    input.y = (y - top) / desktop_scale_;
+    input.x = FromDesktop(x - left);
+    input.y = FromDesktop(y - top);
     out.push_back(std::move(input));
   }
   dropped_.clear();

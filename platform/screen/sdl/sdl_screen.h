@@ -25,10 +25,11 @@ class SdlScreen : public Screen {
   void SetTitle(NativeId window, std::string_view title) override;
   void Activate(NativeId window) override;
   void MakeModal(NativeId window) override;
-  void SetProgramIcon(const Frame& icon) override;
+  void SetProgramIcon(const std::vector<Frame>& sizes) override;
+  void ShowIcon(SDL_Window* window);
   void Present(NativeId window, const Frame& frame) override;
 
-  int ScaleFactor() const override { return scale_; }
+  double ScaleFactor() const override { return scale_; }
   void WorkArea(int* x, int* y, int* width, int* height) const override;
 
   void SetCursor(Cursor cursor) override;
@@ -53,16 +54,29 @@ class SdlScreen : public Screen {
   void TranslateMouse(const SDL_Event& event, std::vector<InputEvent>& out);
   void TranslateDrop(const SDL_DropEvent& event, std::vector<InputEvent>& out);
   void EndFlash();  // puts the flashed window's colours back
+  // The compositor gave the focus to the owner of a modal dialog that had it.
+  void BringBackModalOf(NativeId owner);
+
+  struct Owned {
+    NativeId owner = 0;
+    bool modal = false;
+    bool owner_left = false;  // the owner lost the focus while it was shown
+  };
 
   std::map<NativeId, SDL_Window*> windows_;
+  std::map<NativeId, Owned> owned_;  // the windows that have an owner
   std::array<SDL_Cursor*, 3> cursors_{};
-  int scale_ = 1;
+  double scale_ = 1;
   // Desktop coordinates per logical pixel: the scale on X11, where SDL counts
-  // device pixels; 1 where the compositor scales (Wayland).
-  int desktop_scale_ = 1;
+  // device pixels; what the compositor leaves of it where it scales by the
+  // output's whole factor itself (Wayland).
+  double desktop_scale_ = 1;
+  int ToDesktop(int logical) const;
+  int FromDesktop(int desktop) const;
   bool drop_shortcut_text_ = false;
   SDL_Surface* icon_ = nullptr;
-  bool dropping_ = false;  // between the start and the end of a drop
+  std::vector<std::vector<uint32_t>> icon_sizes_;  // for X11: width, height, then the pixels of each size
+  bool dropping_ = false;                          // between the start and the end of a drop
   std::vector<std::string> dropped_;
   NativeId flashing_ = 0;  // the window whose colours are inverted until flash_end_
   Uint32 flash_end_ = 0;

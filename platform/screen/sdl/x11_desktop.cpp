@@ -1,6 +1,7 @@
 #include "platform/screen/sdl/x11_desktop.h"
 
 #include <SDL_syswm.h>
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
@@ -36,8 +37,10 @@ int ReportXError(Display* display, XErrorEvent* event) {
   if (event->error_code == BadWindow) return 0;
   char text[256] = {};
   XGetErrorText(display, event->error_code, text, sizeof text);
-  std::fprintf(stderr, "velmar: X11 error ignored: %s (request %d.%d, resource 0x%lx)\n", text, event->request_code,
-               event->minor_code, event->resourceid);
+  // The server's own text stays as it is: it names the error for whoever
+  // reports it, in the server's words.
+  std::fprintf(stderr, "velmar: Fehler der X11-Anzeige \u00fcbergangen: %s (Anfrage %d.%d, Ressource 0x%lx)\n", text,
+               event->request_code, event->minor_code, event->resourceid);
   return 0;
 }
 
@@ -84,10 +87,23 @@ void SetLegacyTitle(SDL_Window* window, const char* utf8) {
   XFlush(x.display);
 }
 
+void SetIconSizes(SDL_Window* window, const std::vector<std::vector<uint32_t>>& sizes) {
+  X11Window x = X11Of(window);
+  if (x.display == nullptr || sizes.empty()) return;
+  // Format 32 travels as longs, whatever their width on this machine.
+  std::vector<unsigned long> words;
+  for (const std::vector<uint32_t>& size : sizes) words.insert(words.end(), size.begin(), size.end());
+  XChangeProperty(x.display, x.window, XInternAtom(x.display, "_NET_WM_ICON", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(words.data()), static_cast<int>(words.size()));
+  XFlush(x.display);
+}
+
 bool RingBell(SDL_Window* window) {
   X11Window x = X11Of(window);
   if (x.display == nullptr) return false;
-  XBell(x.display, 0);
+  // Named with the window, a visual bell flashes the window that rang it;
+  // the plain bell of the display is the fallback where XKB is missing.
+  if (!XkbBell(x.display, x.window, 0, None)) XBell(x.display, 0);
   XFlush(x.display);
   return true;
 }

@@ -4,7 +4,9 @@
 // nothing on another desktop.
 #include <SDL.h>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace screen {
 
@@ -31,7 +33,11 @@ void SetLegacyTitle(SDL_Window* window, const char* utf8);
 // run as well. Losing the display itself still ends it.
 void ReportXErrorsAndGoOn();
 
-// Rings the display's bell; false where the window is not on X11.
+// _NET_WM_ICON with every size of the icon: each a list of its width, its
+// height and its 0xAARRGGBB pixels.
+void SetIconSizes(SDL_Window* window, const std::vector<std::vector<uint32_t>>& sizes);
+
+// Rings the bell for the window; false where the window is not on X11.
 bool RingBell(SDL_Window* window);
 
 // The desktop's font resolution, Xft.dpi in the X resources of the display

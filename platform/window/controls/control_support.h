@@ -1,7 +1,7 @@
 #pragma once
-// What the standard controls share: the state object behind each control
-// window, notifications to the parent, its text, the mouse position of its
-// messages, and measuring text in its font.
+// What the standard controls share beyond the control skeleton: their
+// style, the mouse position of their messages, and measuring text in their
+// font.
 #include <string>
 #include <string_view>
 
@@ -9,27 +9,10 @@
 
 namespace wm {
 
-// A control keeps its state object in its first window extra slot, created
-// at WM_CREATE and deleted at WM_NCDESTROY.
-constexpr int kStateSlot = 0;
-constexpr int kStateBytes = sizeof(void*);
-
-intptr_t StateSlotOf(HWND hwnd);
-void AttachState(HWND hwnd, void* state);
-
-template <class State>
-State* StateOf(HWND hwnd) {
-  return reinterpret_cast<State*>(StateSlotOf(hwnd));
-}
-
-// WM_COMMAND to the parent with the control's id and `code`.
-void Notify(HWND control, WORD code);
-
 bool HasStyle(HWND hwnd, DWORD bits);
 DWORD StyleOf(HWND hwnd);
 
-// The client point of a mouse message: signed, since a captured mouse can be
-// left of or above the control.
+// The client point of a mouse message.
 POINT MousePoint(LPARAM lParam);
 
 class TextMeasure {

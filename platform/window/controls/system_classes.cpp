@@ -1,7 +1,7 @@
 #include "platform/window/controls/system_classes.h"
 
+#include "platform/window/control.h"
 #include "platform/window/controls/control_procs.h"
-#include "platform/window/controls/control_support.h"
 #include "platform/window/core/classes.h"
 #include "platform/window/paint.h"
 #include "platform/window/window_manager.h"
@@ -31,10 +31,10 @@ LRESULT DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
 void RegisterSystemClasses() {
   COLORREF face = GetSysColor(COLOR_BTNFACE);
   Register(kDialogClassName, DialogWindowProc, 0, IDC_ARROW, face, 0);
-  Register("EDIT", EditProc, CS_DBLCLKS, IDC_IBEAM, CLR_NONE, kStateBytes);
-  Register("STATIC", StaticProc, 0, IDC_ARROW, face, kStateBytes);
-  Register("BUTTON", ButtonProc, 0, IDC_ARROW, face, kStateBytes);
-  Register("LISTBOX", ListBoxProc, CS_DBLCLKS, IDC_ARROW, CLR_NONE, kStateBytes);
+  Register("EDIT", EditProc, CS_DBLCLKS, IDC_IBEAM, CLR_NONE, kControlExtraBytes);
+  Register("STATIC", StaticProc, 0, IDC_ARROW, face, kControlExtraBytes);
+  Register("BUTTON", ButtonProc, 0, IDC_ARROW, face, kControlExtraBytes);
+  Register("LISTBOX", ListBoxProc, CS_DBLCLKS, IDC_ARROW, CLR_NONE, kControlExtraBytes);
 }
 
 }  // namespace wm

@@ -1,6 +1,7 @@
 #include "platform/window/dialog/dialog_navigation.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/window/core/registry.h"
 #include "platform/window/dialog/dialog_internal.h"
@@ -14,6 +15,22 @@ namespace {
 bool HasStyle(HWND hwnd, DWORD style) {
   Window* window = Find(hwnd);
   return window != nullptr && (window->style & style) == style;
+}
+
+// The controls of `control`'s group, in order: from the control with
+// WS_GROUP at or before it up to the next one. Empty when it is no child of
+// the dialog.
+std::vector<HWND> GroupOf(HWND dialog, HWND control) {
+  Window* window = Find(dialog);
+  if (window == nullptr) return {};
+  const std::vector<HWND>& children = window->children;
+  auto at = std::find(children.begin(), children.end(), control);
+  if (at == children.end()) return {};
+  auto first = at;
+  while (first != children.begin() && !HasStyle(*first, WS_GROUP)) --first;
+  auto end = first + 1;
+  while (end != children.end() && !HasStyle(*end, WS_GROUP)) ++end;
+  return std::vector<HWND>(first, end);
 }
 
 }  // namespace
@@ -31,26 +48,25 @@ LRESULT DialogCode(HWND control, const MSG* msg) {
 bool IsPushButton(HWND control) { return (DialogCode(control) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0; }
 
 HWND NextInGroup(HWND dialog, HWND control, bool previous, const std::function<bool(HWND)>& accept) {
-  Window* window = Find(dialog);
-  if (window == nullptr) return nullptr;
-  const std::vector<HWND> children = window->children;
-  auto at = std::find(children.begin(), children.end(), control);
-  if (at == children.end()) return nullptr;
-  size_t index = static_cast<size_t>(at - children.begin());
-  size_t first = index;
-  while (first > 0 && !HasStyle(children[first], WS_GROUP)) --first;
-  size_t end = first + 1;
-  while (end < children.size() && !HasStyle(children[end], WS_GROUP)) ++end;
-  size_t size = end - first;
+  const std::vector<HWND> group = GroupOf(dialog, control);
+  auto at = std::find(group.begin(), group.end(), control);
+  if (at == group.end()) return nullptr;
+  size_t index = static_cast<size_t>(at - group.begin());
+  size_t size = group.size();
   for (size_t step = 1; step < size; ++step) {
-    size_t offset = index - first;
-    size_t next = first + (previous ? (offset + size - step) : (offset + step)) % size;
-    if (accept(children[next])) return children[next];
+    HWND next = group[(previous ? index + size - step : index + step) % size];
+    if (accept(next)) return next;
   }
   return control;
 }
 
 }  // namespace wm
+
+void CheckAutoRadioButton(HWND radio) {
+  SendMessage(radio, BM_SETCHECK, BST_CHECKED, 0);
+  for (HWND other : wm::GroupOf(GetParent(radio), radio))
+    if (other != radio && (wm::DialogCode(other) & DLGC_RADIOBUTTON)) SendMessage(other, BM_SETCHECK, BST_UNCHECKED, 0);
+}
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
   wm::Window* window = wm::Find(dialog);

@@ -43,7 +43,8 @@ LPCSTR IconFor(UINT type) {
 }
 
 // Escape and the close button mean Cancel where there is one, OK where OK is
-// the only answer, and nothing where the user must answer Yes or No.
+// the only answer, and No where the user answers Yes or No: the answer that
+// lets things be, as a user who turns away from a question means it.
 BOOL MessageBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     SetWindowPtr(dialog, GWL_USERDATA, lParam);
@@ -53,7 +54,7 @@ BOOL MessageBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   int id = LOWORD(wParam);
   UINT type = static_cast<UINT>(GetWindowPtr(dialog, GWL_USERDATA)) & MB_TYPEMASK;
   if (id == IDCANCEL) {
-    if (type == MB_YESNO) return TRUE;
+    if (type == MB_YESNO) id = IDNO;
     if (type == MB_OK) id = IDOK;
   }
   EndDialog(dialog, id);

@@ -14,7 +14,7 @@ struct Surface {
   cairo_surface_t* image = nullptr;
   int logical_width = 0;
   int logical_height = 0;
-  int scale = 1;
+  double scale = 1;
 };
 
 }  // namespace paint_device

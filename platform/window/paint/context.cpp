@@ -40,8 +40,8 @@ HDC CreateContext(Surface* surface, POINT origin, const RECT& clip, HFONT font) 
   cairo_rectangle(context->cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
   cairo_clip(context->cr);
   cairo_translate(context->cr, origin.x, origin.y);
-  // Edges and lines are filled rectangles on whole logical pixels; smoothing
-  // would only blur them at a fractional scale, which never occurs.
+  // Edges and lines are filled rectangles on whole logical pixels: unsmoothed,
+  // each is whole device pixels at a fractional scale too, and stays sharp.
   cairo_set_antialias(context->cr, CAIRO_ANTIALIAS_NONE);
   return Register(context);
 }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "platform/screen/screen.h"
 #include "platform/window/paint.h"
@@ -9,15 +10,16 @@ namespace paint_device {
 namespace {
 
 // The sizes are clamped to at least one pixel by the callers already.
-cairo_surface_t* CreateImage(int logical_width, int logical_height, int scale) {
-  return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, logical_width * scale, logical_height * scale);
+cairo_surface_t* CreateImage(int logical_width, int logical_height, double scale) {
+  return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::lround(logical_width * scale)),
+                                    static_cast<int>(std::lround(logical_height * scale)));
 }
 
 }  // namespace
 
-Surface* CreateSurface(int logical_width, int logical_height, int scale) {
+Surface* CreateSurface(int logical_width, int logical_height, double scale) {
   auto* surface = new Surface;
-  surface->scale = std::max(scale, 1);
+  surface->scale = std::max(scale, 1.0);
   surface->logical_width = std::max(logical_width, 1);
   surface->logical_height = std::max(logical_height, 1);
   surface->image = CreateImage(surface->logical_width, surface->logical_height, surface->scale);

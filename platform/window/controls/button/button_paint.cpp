@@ -22,9 +22,9 @@ void PaintPushButton(HWND hwnd, HDC hdc, const ButtonState& state, RECT face) {
     FrameRect(hdc, face, GetSysColor(COLOR_3DDKSHADOW));
     face = InsetRect(face, 1);
   }
-  DrawEdge(hdc, face, state.pushed ? Edge::SunkenThin : Edge::Raised);
+  DrawEdge(hdc, face, state.press.pressed() ? Edge::SunkenThin : Edge::Raised);
   RECT label = InsetRect(face, 2);
-  if (state.pushed) label = RECT{label.left + 1, label.top + 1, label.right + 1, label.bottom + 1};
+  if (state.press.pressed()) label = RECT{label.left + 1, label.top + 1, label.right + 1, label.bottom + 1};
   std::string text = WindowText(hwnd);
   SetTextColor(hdc, TextColor(hwnd));
   DrawText(hdc, text.c_str(), static_cast<int>(text.size()), &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
@@ -35,7 +35,7 @@ void PaintRadioButton(HWND hwnd, HDC hdc, const ButtonState& state, RECT client)
   int diameter = std::min<int>(kRadioDiameter, client.bottom - client.top);
   int top = client.top + (client.bottom - client.top - diameter) / 2;
   RECT circle{client.left, top, client.left + diameter, top + diameter};
-  FillEllipse(hdc, circle, GetSysColor(state.pushed || !IsWindowEnabled(hwnd) ? COLOR_BTNFACE : COLOR_WINDOW));
+  FillEllipse(hdc, circle, GetSysColor(state.press.pressed() || !IsWindowEnabled(hwnd) ? COLOR_BTNFACE : COLOR_WINDOW));
   FrameEllipse(hdc, circle, GetSysColor(COLOR_BTNSHADOW));
   if (state.checked) FillEllipse(hdc, InsetRect(circle, diameter / 3), TextColor(hwnd));
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/kernel/text_units.h"
+#include "platform/window/control.h"
 #include "platform/window/controls/control_procs.h"
 #include "platform/window/controls/control_support.h"
 #include "platform/window/controls/edit/edit_layout.h"
@@ -28,7 +29,7 @@ void Changed(HWND hwnd, EditState& state) {
 
 void TextChanged(HWND hwnd) {
   NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd, OBJID_CLIENT, CHILDID_SELF);
-  Notify(hwnd, EN_CHANGE);
+  NotifyParent(hwnd, EN_CHANGE);
 }
 
 using EditKind = EditState::EditKind;
@@ -131,7 +132,7 @@ void ReplaceSelection(HWND hwnd, EditState& state, std::string insert, Source so
       fitting = std::min(fitting, LongestFittingInsert(hwnd, state, start, removed, insert.substr(0, fitting)));
   }
   if (fitting < insert.size()) {
-    Notify(hwnd, EN_MAXTEXT);
+    NotifyParent(hwnd, EN_MAXTEXT);
     if (source == Source::User) {
       MessageBeep(0);
       return;
@@ -357,118 +358,106 @@ LRESULT SetText(HWND hwnd, EditState& state, LPARAM lParam) {
   return TRUE;
 }
 
-void Paint(HWND hwnd, const EditState& state) {
-  PAINTSTRUCT ps;
-  HDC hdc = BeginPaint(hwnd, &ps);
-  if (hdc == nullptr) return;
-  PaintEdit(hwnd, hdc, state);
-  EndPaint(hwnd, &ps);
+// The text as the window had it when it was made, before the field took it over.
+std::string CreationText(HWND hwnd) {
+  std::string text(static_cast<size_t>(DefWindowProc(hwnd, WM_GETTEXTLENGTH, 0, 0)) + 1, '\0');
+  text.resize(static_cast<size_t>(DefWindowProc(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+  return text;
+}
+
+class Edit final : public Control {
+ public:
+  explicit Edit(HWND hwnd) : Control(Background::Own) { state_.text = CreationText(hwnd); }
+
+ private:
+  void Paint(HWND hwnd, HDC hdc) override { PaintEdit(hwnd, hdc, state_); }
+
+  void FocusChanged(HWND hwnd, bool focused) override {
+    state_.focused = focused;
+    if (!focused) MouseUp(hwnd, state_);
+    NotifyParent(hwnd, focused ? EN_SETFOCUS : EN_KILLFOCUS);
+  }
+
+  LRESULT Message(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  EditState state_;
+};
+
+LRESULT Edit::Message(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_GETDLGCODE:
+      return DLGC_HASSETSEL | DLGC_WANTCHARS | DLGC_WANTARROWS;
+    case WM_SETTEXT:
+      return SetText(hwnd, state_, lParam);
+    case WM_GETTEXT:
+      return CopyTextOut(state_.text, wParam, lParam);
+    case WM_GETTEXTLENGTH:
+      return static_cast<LRESULT>(state_.text.size());
+    case WM_KEYDOWN:
+      KeyDown(hwnd, state_, wParam);
+      return 0;
+    case WM_CHAR:
+      Char(hwnd, state_, wParam);
+      return 0;
+    case WM_LBUTTONDOWN:
+      MouseDown(hwnd, state_, lParam, wParam);
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      Select(hwnd, state_, 0, state_.text.size());
+      OfferSelection(hwnd, state_);
+      return 0;
+    case WM_MBUTTONDOWN:
+      PastePrimary(hwnd, state_, lParam);
+      return 0;
+    case WM_MOUSEMOVE:
+      MouseMove(hwnd, state_, lParam);
+      return 0;
+    case WM_LBUTTONUP:
+      MouseUp(hwnd, state_);
+      return 0;
+    case WM_CUT:
+      Cut(hwnd, state_);
+      return 0;
+    case WM_COPY:
+      Copy(hwnd, state_);
+      return 0;
+    case WM_PASTE:
+      Paste(hwnd, state_);
+      return 0;
+    case WM_CLEAR:
+      if (state_.HasSelection()) ReplaceSelection(hwnd, state_, "", Source::Program);
+      return 0;
+    case EM_GETSEL:
+      return GetSelection(state_, wParam, lParam);
+    case EM_SETSEL:
+      SetSelection(hwnd, state_, wParam, lParam);
+      return 0;
+    case EM_REPLACESEL:
+      ReplaceSelection(hwnd, state_, lParam != 0 ? reinterpret_cast<LPCSTR>(lParam) : "", Source::Limited);
+      return 0;
+    case EM_UNDO:
+      return Undo(hwnd, state_);
+    case EM_CANUNDO:
+      return state_.undo.has_value();
+    case EM_EMPTYUNDOBUFFER:
+      state_.undo.reset();
+      state_.last_edit = EditKind::None;
+      return 0;
+    case EM_LIMITTEXT:
+      state_.limit = wParam != 0 ? static_cast<size_t>(wParam) : kLargestLimit;
+      return 0;
+    case WM_SIZE:
+      Changed(hwnd, state_);
+      return 0;
+    default:
+      return DefWindowProc(hwnd, message, wParam, lParam);
+  }
 }
 
 }  // namespace
 
 LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_CREATE) {
-    auto* state = new EditState;
-    state->text = [&] {
-      std::string text(static_cast<size_t>(DefWindowProc(hwnd, WM_GETTEXTLENGTH, 0, 0)) + 1, '\0');
-      text.resize(
-          static_cast<size_t>(DefWindowProc(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
-      return text;
-    }();
-    AttachState(hwnd, state);
-    return 0;
-  }
-  EditState* state = StateOf<EditState>(hwnd);
-  if (state == nullptr) return DefWindowProc(hwnd, message, wParam, lParam);
-  switch (message) {
-    case WM_NCDESTROY:
-      AttachState(hwnd, nullptr);
-      delete state;
-      return 0;
-    case WM_GETDLGCODE:
-      return DLGC_HASSETSEL | DLGC_WANTCHARS | DLGC_WANTARROWS;
-    case WM_SETTEXT:
-      return SetText(hwnd, *state, lParam);
-    case WM_GETTEXT:
-      return CopyTextOut(state->text, wParam, lParam);
-    case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(state->text.size());
-    case WM_SETFOCUS:
-      state->focused = true;
-      InvalidateRect(hwnd, nullptr, FALSE);
-      Notify(hwnd, EN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      state->focused = false;
-      MouseUp(hwnd, *state);
-      InvalidateRect(hwnd, nullptr, FALSE);
-      Notify(hwnd, EN_KILLFOCUS);
-      return 0;
-    case WM_KEYDOWN:
-      KeyDown(hwnd, *state, wParam);
-      return 0;
-    case WM_CHAR:
-      Char(hwnd, *state, wParam);
-      return 0;
-    case WM_LBUTTONDOWN:
-      MouseDown(hwnd, *state, lParam, wParam);
-      return 0;
-    case WM_LBUTTONDBLCLK:
-      Select(hwnd, *state, 0, state->text.size());
-      OfferSelection(hwnd, *state);
-      return 0;
-    case WM_MBUTTONDOWN:
-      PastePrimary(hwnd, *state, lParam);
-      return 0;
-    case WM_MOUSEMOVE:
-      MouseMove(hwnd, *state, lParam);
-      return 0;
-    case WM_LBUTTONUP:
-      MouseUp(hwnd, *state);
-      return 0;
-    case WM_CUT:
-      Cut(hwnd, *state);
-      return 0;
-    case WM_COPY:
-      Copy(hwnd, *state);
-      return 0;
-    case WM_PASTE:
-      Paste(hwnd, *state);
-      return 0;
-    case WM_CLEAR:
-      if (state->HasSelection()) ReplaceSelection(hwnd, *state, "", Source::Program);
-      return 0;
-    case EM_GETSEL:
-      return GetSelection(*state, wParam, lParam);
-    case EM_SETSEL:
-      SetSelection(hwnd, *state, wParam, lParam);
-      return 0;
-    case EM_REPLACESEL:
-      ReplaceSelection(hwnd, *state, lParam != 0 ? reinterpret_cast<LPCSTR>(lParam) : "", Source::Limited);
-      return 0;
-    case EM_UNDO:
-      return Undo(hwnd, *state);
-    case EM_CANUNDO:
-      return state->undo.has_value();
-    case EM_EMPTYUNDOBUFFER:
-      state->undo.reset();
-      state->last_edit = EditKind::None;
-      return 0;
-    case EM_LIMITTEXT:
-      state->limit = wParam != 0 ? static_cast<size_t>(wParam) : kLargestLimit;
-      return 0;
-    case WM_SIZE:
-      Changed(hwnd, *state);
-      return 0;
-    case WM_PAINT:
-      Paint(hwnd, *state);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;  // painted whole with the text
-    default:
-      return DefWindowProc(hwnd, message, wParam, lParam);
-  }
+  return ControlProc<Edit>(hwnd, message, wParam, lParam);
 }
 
 }  // namespace wm

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/kernel/text_units.h"
+#include "platform/window/control.h"
 #include "platform/window/controls/control_procs.h"
 #include "platform/window/controls/control_support.h"
 #include "platform/window/controls/listbox/listbox_layout.h"
@@ -47,7 +48,7 @@ void Select(HWND hwnd, ListBoxState& state, int index, bool notify) {
   state.selection = index;
   Redraw(hwnd);
   NotifyWinEvent(EVENT_OBJECT_SELECTION, hwnd, OBJID_CLIENT, index + 1);
-  if (notify && HasStyle(hwnd, LBS_NOTIFY)) Notify(hwnd, LBN_SELCHANGE);
+  if (notify && HasStyle(hwnd, LBS_NOTIFY)) NotifyParent(hwnd, LBN_SELCHANGE);
 }
 
 // Sorted lists follow the user's language, case counting last, as the old
@@ -193,7 +194,7 @@ void MouseDown(HWND hwnd, ListBoxState& state, LPARAM lParam, bool double_click)
   Select(hwnd, state, index, true);
   if (!IsWindow(hwnd)) return;
   if (double_click) {
-    if (HasStyle(hwnd, LBS_NOTIFY)) Notify(hwnd, LBN_DBLCLK);
+    if (HasStyle(hwnd, LBS_NOTIFY)) NotifyParent(hwnd, LBN_DBLCLK);
     return;
   }
   state.mouse_selecting = true;
@@ -228,6 +229,20 @@ void Wheel(HWND hwnd, ListBoxState& state, WPARAM wParam) {
   SetTop(hwnd, state, state.top - delta * kWheelRows / WHEEL_DELTA);
 }
 
+// As the old platform's list boxes are unless LBS_NOINTEGRALHEIGHT: no
+// taller than their whole rows, so that none shows cut off at the bottom.
+// The rows' height follows the font, so the box is fitted again to a new one.
+void KeepWholeRows(HWND hwnd) {
+  if (HasStyle(hwnd, LBS_NOINTEGRALHEIGHT)) return;
+  RECT box;
+  GetWindowRect(hwnd, &box);
+  const int height = WholeRowsHeight(hwnd, box.bottom - box.top);
+  if (height == box.bottom - box.top) return;
+  POINT corner{box.left, box.top};
+  if (HWND parent = GetParent(hwnd)) ScreenToClient(parent, &corner);
+  MoveWindow(hwnd, corner.x, corner.y, box.right - box.left, height, TRUE);
+}
+
 LRESULT CopyItem(const ListBoxState& state, WPARAM index, LPARAM buffer) {
   if (!ValidIndex(state, index) || buffer == 0) return LB_ERR;
   const std::string& item = state.items[index];
@@ -235,110 +250,102 @@ LRESULT CopyItem(const ListBoxState& state, WPARAM index, LPARAM buffer) {
   return static_cast<LRESULT>(item.size());
 }
 
-void Paint(HWND hwnd, const ListBoxState& state) {
-  PAINTSTRUCT ps;
-  HDC hdc = BeginPaint(hwnd, &ps);
-  if (hdc == nullptr) return;
-  PaintListBox(hwnd, hdc, state);
-  EndPaint(hwnd, &ps);
-}
+class ListBox final : public Control {
+ public:
+  explicit ListBox(HWND) : Control(Background::Own) {}
 
-LRESULT Focus(HWND hwnd, ListBoxState& state, bool focused) {
-  state.focused = focused;
-  if (!focused) MouseUp(hwnd, state);
-  Redraw(hwnd);
-  Notify(hwnd, focused ? LBN_SETFOCUS : LBN_KILLFOCUS);
-  return 0;
-}
+ private:
+  void Paint(HWND hwnd, HDC hdc) override { PaintListBox(hwnd, hdc, state_); }
 
-}  // namespace
-
-LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_CREATE) {
-    AttachState(hwnd, new ListBoxState);
-    return 0;
+  void FocusChanged(HWND hwnd, bool focused) override {
+    state_.focused = focused;
+    if (!focused) MouseUp(hwnd, state_);
+    NotifyParent(hwnd, focused ? LBN_SETFOCUS : LBN_KILLFOCUS);
   }
-  ListBoxState* state = StateOf<ListBoxState>(hwnd);
-  if (state == nullptr) return DefWindowProc(hwnd, message, wParam, lParam);
+
+  LRESULT Message(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  ListBoxState state_;
+};
+
+LRESULT ListBox::Message(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_NCDESTROY:
-      AttachState(hwnd, nullptr);
-      delete state;
-      return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_SETFOCUS:
-      return Focus(hwnd, *state, true);
-    case WM_KILLFOCUS:
-      return Focus(hwnd, *state, false);
     case WM_KEYDOWN:
-      KeyDown(hwnd, *state, wParam);
+      KeyDown(hwnd, state_, wParam);
       return 0;
     case WM_CHAR:
-      if (wParam >= 0x20 && !state->items.empty()) JumpToLetter(hwnd, *state, static_cast<char32_t>(wParam));
+      if (wParam >= 0x20 && !state_.items.empty()) JumpToLetter(hwnd, state_, static_cast<char32_t>(wParam));
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-      MouseDown(hwnd, *state, lParam, message == WM_LBUTTONDBLCLK);
+      MouseDown(hwnd, state_, lParam, message == WM_LBUTTONDBLCLK);
       return 0;
     case WM_MOUSEMOVE:
-      MouseMove(hwnd, *state, lParam);
+      MouseMove(hwnd, state_, lParam);
       return 0;
     case WM_LBUTTONUP:
-      MouseUp(hwnd, *state);
+      MouseUp(hwnd, state_);
       return 0;
     case WM_MOUSEWHEEL:
-      Wheel(hwnd, *state, wParam);
+      Wheel(hwnd, state_, wParam);
       return 0;
     case WM_VSCROLL:
-      Scroll(hwnd, *state, LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
+      Scroll(hwnd, state_, LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
       return 0;
     case WM_SIZE:
-      SetTop(hwnd, *state, state->top);
+      KeepWholeRows(hwnd);
+      SetTop(hwnd, state_, state_.top);
+      return 0;
+    case WM_SETFONT:
+      DefWindowProc(hwnd, message, wParam, lParam);
+      KeepWholeRows(hwnd);
       return 0;
     case LB_ADDSTRING:
-      return Insert(hwnd, *state, reinterpret_cast<LPCSTR>(lParam), -1, HasStyle(hwnd, LBS_SORT));
+      return Insert(hwnd, state_, reinterpret_cast<LPCSTR>(lParam), -1, HasStyle(hwnd, LBS_SORT));
     case LB_INSERTSTRING:
-      return Insert(hwnd, *state, reinterpret_cast<LPCSTR>(lParam), static_cast<intptr_t>(wParam), false);
+      return Insert(hwnd, state_, reinterpret_cast<LPCSTR>(lParam), static_cast<intptr_t>(wParam), false);
     case LB_DELETESTRING:
-      return Delete(hwnd, *state, wParam);
+      return Delete(hwnd, state_, wParam);
     case LB_RESETCONTENT:
-      state->items.clear();
-      state->selection = -1;
-      state->top = 0;
+      state_.items.clear();
+      state_.selection = -1;
+      state_.top = 0;
       Redraw(hwnd);
       NotifyWinEvent(EVENT_OBJECT_REORDER, hwnd, OBJID_CLIENT, CHILDID_SELF);
       return 0;
     case LB_SETCURSEL:
       if (static_cast<intptr_t>(wParam) == -1) {
-        Select(hwnd, *state, -1, false);
+        Select(hwnd, state_, -1, false);
         return LB_ERR;
       }
-      if (!ValidIndex(*state, wParam)) return LB_ERR;
-      Select(hwnd, *state, static_cast<int>(wParam), false);
-      return state->selection;
+      if (!ValidIndex(state_, wParam)) return LB_ERR;
+      Select(hwnd, state_, static_cast<int>(wParam), false);
+      return state_.selection;
     case LB_GETCURSEL:
-      return state->selection;
+      return state_.selection;
     case LB_GETTEXT:
-      return CopyItem(*state, wParam, lParam);
+      return CopyItem(state_, wParam, lParam);
     case LB_GETTEXTLEN:
-      return ValidIndex(*state, wParam) ? static_cast<LRESULT>(state->items[wParam].size()) : LB_ERR;
+      return ValidIndex(state_, wParam) ? static_cast<LRESULT>(state_.items[wParam].size()) : LB_ERR;
     case LB_GETCOUNT:
-      return Count(*state);
+      return Count(state_);
     case LB_GETTOPINDEX:
-      return state->top;
+      return state_.top;
     case LB_SETTOPINDEX:
-      if (!ValidIndex(*state, wParam)) return LB_ERR;
-      SetTop(hwnd, *state, static_cast<int>(wParam));
+      if (!ValidIndex(state_, wParam)) return LB_ERR;
+      SetTop(hwnd, state_, static_cast<int>(wParam));
       return 0;
-    case WM_PAINT:
-      Paint(hwnd, *state);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;  // painted whole with the rows
     default:
       return DefWindowProc(hwnd, message, wParam, lParam);
   }
+}
+
+}  // namespace
+
+LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return ControlProc<ListBox>(hwnd, message, wParam, lParam);
 }
 
 }  // namespace wm

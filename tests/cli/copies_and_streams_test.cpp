@@ -1,0 +1,413 @@
+// velmar-cli crypt and decrypt that leave the files as they are: copies into a
+// directory and standard output, on read-only files and file systems; no
+// stream rewritten in place; each file transformed once, whatever names it
+// has; -r through a tree.
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/analysis/sample_files.h"
+#include "tests/cli/cli_fixture.h"
+#include "tests/cli/cli_run.h"
+#include "tests/support/cipher_support.h"
+#include "tests/support/seed_oracle.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using cipher_test::ReadBytes;
+using cipher_test::WriteBytes;
+using cli_test::Contains;
+using cli_test::kKeyCp1252;
+using cli_test::kKeyUtf8;
+
+class CopiesAndStreams : public cli_test::CliTest {
+ protected:
+  // velmar-cli as a shell runs a filter: standard input from the file
+  // `input`, standard output into the file `output`, no terminal.
+  CliRun RunFilter(const std::vector<std::string>& args, const std::string& input, const std::string& output) {
+    const std::string err = scratch_.Name("stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    std::vector<char*> argv = {const_cast<char*>(VELMAR_CLI)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    CliRun run;
+    pid_t pid = -1;
+    if (posix_spawn(&pid, VELMAR_CLI, &actions, &attributes, argv.data(), environ) == 0) {
+      int raw = 0;
+      waitpid(pid, &raw, 0);
+      run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    const std::vector<uint8_t> said = ReadBytes(err);
+    run.err.assign(said.begin(), said.end());
+    return run;
+  }
+
+  // velmar-cli run from a child of the test that `prepare` has set up (a
+  // mount namespace of its own, another user); nothing when it could not be.
+  // The run's `out` holds the names in `look_into` afterwards, as the child
+  // sees them, joined by spaces.
+  std::optional<CliRun> RunCliAfter(const std::function<bool()>& prepare, const std::vector<std::string>& args,
+                                    const std::string& look_into = "") {
+    const std::string key_line = std::string(kKeyUtf8) + "\n";
+    const std::optional<std::string> sent = cipher_test::RunInChild([&] {
+      if (!prepare()) return;
+      const CliRun run = RunCli(args, scratch_.path(), &key_line);
+      std::string names;
+      if (!look_into.empty())
+        for (const auto& entry : fs::directory_iterator(look_into)) names += entry.path().filename().string() + " ";
+      const std::string message = std::to_string(run.status) + "\n" + names + "\n" + run.err;
+      cipher_test::Send(message.data(), message.size());
+    });
+    if (!sent || sent->empty()) return std::nullopt;
+    CliRun run;
+    run.status = std::stoi(*sent);
+    const size_t names = sent->find('\n') + 1, err = sent->find('\n', names) + 1;
+    run.out = sent->substr(names, err - 1 - names);
+    run.err = sent->substr(err);
+    return run;
+  }
+
+  std::vector<uint8_t> Oracle(const std::vector<uint8_t>& bytes) { return oracle::TransformedBytes(bytes, kKeyCp1252); }
+  std::vector<uint8_t> Plain() { return samples::GermanText(150000); }
+  std::string Out(const std::string& name) const { return (scratch_.path() / "aus" / name).string(); }
+  void MakeOut() { fs::create_directory(scratch_.path() / "aus"); }
+};
+
+TEST_F(CopiesAndStreams, StandardOutputGivesTheTransformByteForByteAndLeavesTheFile) {
+  // Past the keystream, many stage-2 blocks and the judged first 64 KiB.
+  const std::vector<uint8_t> plain = Plain();
+  const std::vector<uint8_t> enciphered = Oracle(plain);
+  ASSERT_EQ(enciphered, TransformedByTheProgram(plain));
+  WriteBytes(In("brief.txt"), enciphered);
+  WriteBytes(In("klar.txt"), plain);
+  const std::string out = scratch_.Name("ausgabe");
+
+  CliRun decrypt = RunFilter({"decrypt", "--key-file", KeyFile(), "--stdout", In("brief.txt")}, "/dev/null", out);
+  EXPECT_EQ(decrypt.status, 0) << decrypt.err;
+  EXPECT_TRUE(ReadBytes(out) == plain);
+  EXPECT_TRUE(ReadBytes(In("brief.txt")) == enciphered) << "the file was changed";
+  EXPECT_TRUE(Contains(decrypt.err, In("brief.txt") + ": entschl\u00fcsselt (")) << "the line goes to standard error";
+
+  CliRun crypt = RunFilter({"crypt", "--key-file", KeyFile(), "-"}, In("klar.txt"), out);
+  EXPECT_EQ(crypt.status, 0) << crypt.err;
+  EXPECT_TRUE(ReadBytes(out) == enciphered);
+  EXPECT_TRUE(ReadBytes(In("klar.txt")) == plain);
+  EXPECT_TRUE(Contains(crypt.err, "Standardeingabe: verschl\u00fcsselt")) << crypt.err;
+
+  // What looks wrong is judged as in place: nothing goes out unless --force.
+  CliRun wrong = RunFilter({"decrypt", "--key-file", KeyFile(), "-"}, In("klar.txt"), out);
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_TRUE(Contains(wrong.err, "sieht unverschl\u00fcsselt aus")) << wrong.err;
+  EXPECT_TRUE(ReadBytes(out).empty());
+  CliRun forced = RunFilter({"decrypt", "--force", "-q", "--key-file", KeyFile(), "-"}, In("klar.txt"), out);
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(forced.err, "") << "-q says only what went wrong";
+  EXPECT_TRUE(ReadBytes(out) == enciphered);
+
+  // A stream shorter than the keystream, and an empty one.
+  for (size_t size : {0, 1, 4095}) {
+    SCOPED_TRACE(size);
+    const std::vector<uint8_t> bytes(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(size));
+    WriteBytes(In("kurz"), bytes);
+    CliRun run = RunFilter({"crypt", "--key-file", KeyFile(), "-"}, In("kurz"), out);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadBytes(out) == Oracle(bytes));
+  }
+}
+
+TEST_F(CopiesAndStreams, AStreamIsNeverRewrittenInPlace) {
+  const std::vector<uint8_t> plain = Plain();
+  WriteBytes(In("x"), plain);
+  ASSERT_EQ(mkfifo(In("fifo").c_str(), 0600), 0);
+  const std::string out = scratch_.Name("y");
+  struct Case {
+    std::vector<std::string> operands;
+    const char* said;
+  };
+  const Case cases[] = {
+      {{"/dev/stdin"}, "Verweis auf eine offene Datei"},
+      {{"/proc/self/fd/0"}, "Verweis auf eine offene Datei"},
+      {{In("fifo")}, "benannte Pipe"},
+      {{"/dev/null"}, "Ger\u00e4t"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operands[0]);
+    std::vector<std::string> args = {"crypt", "--key-file", KeyFile()};
+    args.insert(args.end(), c.operands.begin(), c.operands.end());
+    CliRun run = RunFilter(args, In("x"), out);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, c.said)) << run.err;
+    EXPECT_TRUE(Contains(run.err, "velmar-cli crypt - < EINGABE > AUSGABE")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "--stdout")) << run.err;
+    EXPECT_TRUE(ReadBytes(In("x")) == plain) << "the stream's file was rewritten";
+    EXPECT_TRUE(ReadBytes(out).empty());
+  }
+}
+
+TEST_F(CopiesAndStreams, EachFileIsTransformedOnceWhateverNamesItHas) {
+  const std::vector<uint8_t> plain = samples::GermanText(20000);
+  const std::vector<uint8_t> once = TransformedByTheProgram(plain);
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& a, const std::string& b)> second_name;
+    std::string b;
+  };
+  const Case cases[] = {
+      {"a symbolic link beside its target", [](auto& a, auto& b) { fs::create_symlink(a, b); }, In("link-to-a")},
+      {"a hard link", [](auto& a, auto& b) { fs::create_hard_link(a, b); }, In("hard-link-to-a")},
+      {"the same name spelt otherwise", [](auto&, auto&) {}, (fs::path(In("")) / "." / "a").string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(c.b);
+    WriteBytes(In("a"), plain);
+    c.second_name(In("a"), c.b);
+    // --force, as it is typed when the check would catch it for a known type.
+    CliRun run = RunCli({"crypt", "--force", "--key-file", KeyFile(), In("a"), c.b}, scratch_.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadBytes(In("a")) == once) << "transformed twice, or not at all";
+    EXPECT_TRUE(Contains(run.out, c.b + ": dieselbe Datei wie \"" + In("a") + "\"")) << run.out;
+    EXPECT_EQ(run.out.find("verschl\u00fcsselt"), run.out.rfind("verschl\u00fcsselt")) << "reported twice: " << run.out;
+  }
+  // Into copies as well: one copy, not two.
+  WriteBytes(In("a"), plain);
+  fs::remove(In("hard-link-to-a"));
+  fs::create_hard_link(In("a"), In("hard-link-to-a"));
+  MakeOut();
+  CliRun copies =
+      RunCli({"crypt", "--key-file", KeyFile(), "-o", Out(""), In("a"), In("hard-link-to-a")}, scratch_.path());
+  EXPECT_EQ(copies.status, 0) << copies.err;
+  EXPECT_TRUE(ReadBytes(Out("a")) == once);
+  EXPECT_FALSE(fs::exists(Out("hard-link-to-a")));
+}
+
+TEST_F(CopiesAndStreams, CopiesGoIntoTheDirectoryAndNeverOverAName) {
+  const std::vector<uint8_t> text = samples::GermanText(30000);
+  const std::vector<uint8_t> pdf = samples::MinimalPdf();
+  WriteBytes(In("brief.txt"), TransformedByTheProgram(text));
+  WriteBytes(In("bild.pdf"), TransformedByTheProgram(pdf));
+  fs::permissions(In("bild.pdf"), fs::perms::owner_read | fs::perms::group_read);
+  const std::vector<uint8_t> enciphered_text = ReadBytes(In("brief.txt"));
+  MakeOut();
+  const std::vector<std::string> args = {"decrypt", "--key-file",    KeyFile(),     "-o",
+                                         Out(""),   In("brief.txt"), In("bild.pdf")};
+
+  CliRun first = RunCli(args, scratch_.path());
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_TRUE(ReadBytes(Out("brief.txt")) == text);
+  EXPECT_TRUE(ReadBytes(Out("bild.pdf")) == pdf);
+  EXPECT_TRUE(ReadBytes(In("brief.txt")) == enciphered_text) << "the original was changed";
+  EXPECT_TRUE(Contains(first.out, In("bild.pdf") + ": entschl\u00fcsselt (PDF document")) << first.out;
+  EXPECT_TRUE(Contains(first.out, "als \"" + Out("bild.pdf") + "\"")) << first.out;
+  EXPECT_EQ(fs::status(Out("bild.pdf")).permissions(), fs::perms::owner_read | fs::perms::group_read)
+      << "the copy has the original's permissions";
+
+  // Again: both names exist, neither is touched.
+  WriteBytes(Out("brief.txt"), {'m', 'e', 'i', 'n'});
+  CliRun again = RunCli(args, scratch_.path());
+  EXPECT_EQ(again.status, 1);
+  EXPECT_TRUE(Contains(again.err, "\"" + Out("brief.txt") + "\" gibt es schon")) << again.err;
+  EXPECT_TRUE(Contains(again.err, "\"" + Out("bild.pdf") + "\" gibt es schon")) << again.err;
+  EXPECT_TRUE(ReadBytes(Out("brief.txt")) == std::vector<uint8_t>({'m', 'e', 'i', 'n'}));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(Out(""))) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, std::vector<std::string>({"bild.pdf", "brief.txt"})) << "a temporary file was left";
+
+  // A directory that is not there is a mistake of the call.
+  CliRun nowhere = RunCli({"decrypt", "--key-file", KeyFile(), "-o", Out("fehlt"), In("brief.txt")}, scratch_.path());
+  EXPECT_EQ(nowhere.status, 2);
+  EXPECT_TRUE(Contains(nowhere.err, "ist kein Verzeichnis")) << nowhere.err;
+}
+
+TEST_F(CopiesAndStreams, AnArchiveOnAReadOnlyFileSystemIsDecipheredIntoAFolder) {
+  const std::vector<uint8_t> text = samples::GermanText(30000);
+  fs::create_directories(In("archiv/unter"));
+  WriteBytes(In("archiv/brief.txt"), TransformedByTheProgram(text));
+  WriteBytes(In("archiv/unter/bild.pdf"), TransformedByTheProgram(samples::MinimalPdf()));
+  fs::create_directory(In("cd"));
+  MakeOut();
+  const std::optional<CliRun> run = RunCliAfter(
+      [&] {
+        return cipher_test::EnterPrivateMounts() &&
+               mount(In("archiv").c_str(), In("cd").c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+               mount(nullptr, In("cd").c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+      },
+      {"decrypt", "--key-fd", "3", "-r", "-o", Out(""), In("cd")});
+  if (!run) GTEST_SKIP() << "no private mount namespace here";
+  EXPECT_EQ(run->status, 0) << run->err;
+  EXPECT_TRUE(ReadBytes(Out("cd/brief.txt")) == text);
+  EXPECT_TRUE(ReadBytes(Out("cd/unter/bild.pdf")) == samples::MinimalPdf());
+  EXPECT_TRUE(ReadBytes(In("archiv/brief.txt")) == TransformedByTheProgram(text));
+}
+
+TEST_F(CopiesAndStreams, AFullDiskLeavesNeitherACopyNorItsTemporaryFile) {
+  const std::vector<uint8_t> text = samples::GermanText(300000);
+  WriteBytes(In("brief.txt"), TransformedByTheProgram(text));
+  MakeOut();
+  const std::optional<CliRun> run = RunCliAfter(
+      [&] {
+        return cipher_test::EnterPrivateMounts() && mount("velmar", Out("").c_str(), "tmpfs", 0, "size=64k") == 0;
+      },
+      {"decrypt", "--key-fd", "3", "-o", Out(""), In("brief.txt")}, Out(""));
+  if (!run) GTEST_SKIP() << "no private mount namespace here";
+  EXPECT_EQ(run->status, 1);
+  EXPECT_TRUE(Contains(run->err, "kein Platz mehr")) << run->err;
+  EXPECT_TRUE(Contains(run->err, "keine Kopie geschrieben")) << run->err;
+  EXPECT_EQ(run->out, "") << "left on the full disk";
+  EXPECT_TRUE(ReadBytes(In("brief.txt")) == TransformedByTheProgram(text));
+}
+
+TEST_F(CopiesAndStreams, AReadOnlyFileOfAnotherUserIsCopied) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as two other users";
+  constexpr uid_t kOwner = 65533, kReader = 65534;
+  const std::vector<uint8_t> text = samples::GermanText(30000);
+  WriteBytes(In("fremd.txt"), TransformedByTheProgram(text));
+  ASSERT_EQ(chown(In("fremd.txt").c_str(), kOwner, kOwner), 0);
+  fs::permissions(In("fremd.txt"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  MakeOut();
+  ASSERT_EQ(chown(Out("").c_str(), kReader, kReader), 0);
+  for (const fs::path& directory : {scratch_.path(), dir_})
+    fs::permissions(directory, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  const std::optional<CliRun> run =
+      RunCliAfter([&] { return setgroups(0, nullptr) == 0 && setgid(kReader) == 0 && setuid(kReader) == 0; },
+                  {"decrypt", "--key-fd", "3", "-o", Out(""), In("fremd.txt")});
+  ASSERT_TRUE(run.has_value());
+  EXPECT_EQ(run->status, 0) << run->err;
+  EXPECT_TRUE(ReadBytes(Out("fremd.txt")) == text);
+  EXPECT_EQ(fs::status(Out("fremd.txt")).permissions() & fs::perms::owner_write, fs::perms::none);
+  EXPECT_TRUE(ReadBytes(In("fremd.txt")) == TransformedByTheProgram(text));
+}
+
+TEST_F(CopiesAndStreams, AKillDuringACopyLeavesNothingUnderItsName) {
+  // Large enough to be caught half-way: sparse, so it costs no time to make.
+  const std::string big = In("gross.bin");
+  { std::ofstream(big, std::ios::binary).put('\0'); }
+  fs::resize_file(big, 1ull << 30);
+  MakeOut();
+  for (int signal_number : {SIGKILL, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    for (const auto& entry : fs::directory_iterator(Out(""))) fs::remove(entry.path());
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (freopen("/dev/null", "w", stdout) == nullptr || freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
+      execl(VELMAR_CLI, VELMAR_CLI, "crypt", "--key-file", KeyFile().c_str(), "-o", Out("").c_str(), big.c_str(),
+            nullptr);
+      _exit(127);
+    }
+    // The signal comes once the temporary file has some of the copy.
+    bool writing = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!writing && std::chrono::steady_clock::now() < deadline) {
+      for (const auto& entry : fs::directory_iterator(Out(""))) {
+        std::error_code gone;  // renamed or removed meanwhile
+        writing |= entry.path().filename().string().starts_with("gross.bin.velmar-") && entry.file_size(gone) > 0;
+      }
+    }
+    kill(pid, signal_number);
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    ASSERT_TRUE(writing) << "the copy was not caught while it was written";
+    EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == signal_number) << "the copy ended otherwise: " << raw;
+    EXPECT_FALSE(fs::exists(Out("gross.bin"))) << "a part of a copy under its name";
+    if (signal_number == SIGTERM) {
+      EXPECT_TRUE(fs::is_empty(Out(""))) << "a stopped copy leaves its temporary file";
+    }
+  }
+  EXPECT_EQ(fs::file_size(big), 1ull << 30);
+}
+
+TEST_F(CopiesAndStreams, RecursiveThroughATreeWithoutFollowingItsLinks) {
+  const std::vector<uint8_t> text = samples::GermanText(20000);
+  const std::vector<uint8_t> pdf = samples::MinimalPdf();
+  fs::create_directories(In("archiv/unter"));
+  WriteBytes(In("archiv/brief.txt"), TransformedByTheProgram(text));
+  WriteBytes(In("archiv/unter/bild.pdf"), TransformedByTheProgram(pdf));
+  WriteBytes(In("fremd.txt"), TransformedByTheProgram(text));
+  fs::create_symlink(In("fremd.txt"), In("archiv/verweis"));
+  fs::create_directory_symlink(In("archiv"), In("archiv/unter/zurueck"));
+  fs::create_hard_link(In("archiv/brief.txt"), In("archiv/unter/zweitname"));
+  MakeOut();
+
+  CliRun copies =
+      RunCli({"decrypt", "-r", "-v", "--key-file", KeyFile(), "-o", Out(""), In("archiv")}, scratch_.path());
+  EXPECT_EQ(copies.status, 0) << copies.err;
+  EXPECT_TRUE(ReadBytes(Out("archiv/brief.txt")) == text);
+  EXPECT_TRUE(ReadBytes(Out("archiv/unter/bild.pdf")) == pdf);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(Out("archiv/verweis"))));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(Out("archiv/unter/zurueck"))));
+  EXPECT_FALSE(fs::exists(Out("archiv/unter/zweitname")));
+  EXPECT_TRUE(Contains(copies.out, In("archiv/verweis") + ": eine symbolische Verkn\u00fcpfung, nicht gefolgt"))
+      << copies.out;
+  EXPECT_TRUE(Contains(copies.out, In("archiv/unter/zweitname") + ": dieselbe Datei wie")) << copies.out;
+
+  // In place, quietly: the tree's files change, the link's target does not.
+  CliRun in_place = RunCli({"decrypt", "-rq", "--key-file", KeyFile(), In("archiv")}, scratch_.path());
+  EXPECT_EQ(in_place.status, 0) << in_place.err;
+  EXPECT_EQ(in_place.out, "");
+  EXPECT_TRUE(ReadBytes(In("archiv/brief.txt")) == text);
+  EXPECT_TRUE(ReadBytes(In("archiv/unter/bild.pdf")) == pdf);
+  EXPECT_TRUE(ReadBytes(In("fremd.txt")) == TransformedByTheProgram(text)) << "a link inside was followed";
+
+  // Without -r a directory is refused.
+  CliRun plain = RunCli({"decrypt", "--key-file", KeyFile(), In("archiv")}, scratch_.path());
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_TRUE(Contains(plain.err, "ist ein Verzeichnis; mit -r")) << plain.err;
+}
+
+TEST_F(CopiesAndStreams, CallsThatCannotWorkAreRefusedBeforeTheKey) {
+  WriteBytes(In("a"), {1, 2, 3});
+  struct Case {
+    std::vector<std::string> args;
+    const char* said;
+  };
+  const Case cases[] = {
+      {{"crypt", "--stdout", In("a"), In("a")}, "genau eine Datei"},
+      {{"crypt", "-r", "--stdout", In("a")}, "genau eine Datei"},
+      {{"crypt", "-", In("a")}, "genau eine Datei"},
+      {{"crypt", "-c", "-o", ".", In("a")}, "nur eines von --stdout"},
+      {{"crypt", "-o", In("a"), In("a")}, "ist kein Verzeichnis"},
+      {{"crypt", "-q", "-v", In("a")}, "nur eines von -q und -v"},
+      {{"crypt", "--key-fd", "0", "-"}, "nie aus den Daten"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    CliRun run = RunCli(c.args, scratch_.path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(Contains(run.err, c.said)) << run.err;
+  }
+  // The key file that standard input is.
+  CliRun same = RunFilter({"crypt", "--key-file", "/dev/stdin", "-"}, KeyFile(), scratch_.Name("y"));
+  EXPECT_EQ(same.status, 2);
+  EXPECT_TRUE(Contains(same.err, "nie aus den Daten")) << same.err;
+  EXPECT_TRUE(ReadBytes(In("a")) == std::vector<uint8_t>({1, 2, 3}));
+}
+
+}  // namespace
