@@ -43,15 +43,33 @@ class CopiesAndStreams : public cli_test::CliTest {
   // velmar-cli as a shell runs a filter: standard input from the file
   // `input`, standard output into the file `output`, no terminal.
   CliRun RunFilter(const std::vector<std::string>& args, const std::string& input, const std::string& output) {
+    return RunFilterInto(args, input, [&](posix_spawn_file_actions_t* actions) {
+      posix_spawn_file_actions_addopen(actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    });
+  }
+  // The same with standard output the descriptor `output`, a pipe's end.
+  CliRun RunFilter(const std::vector<std::string>& args, const std::string& input, int output) {
+    return RunFilterInto(args, input, [&](posix_spawn_file_actions_t* actions) {
+      posix_spawn_file_actions_adddup2(actions, output, 1);
+    });
+  }
+
+  CliRun RunFilterInto(const std::vector<std::string>& args, const std::string& input,
+                       const std::function<void(posix_spawn_file_actions_t*)>& set_output) {
     const std::string err = scratch_.Name("stderr");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    set_output(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    // SIGPIPE as a shell leaves it to its commands.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF);
     std::vector<char*> argv = {const_cast<char*>(VELMAR_CLI)};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -139,6 +157,21 @@ TEST_F(CopiesAndStreams, StandardOutputGivesTheTransformByteForByteAndLeavesTheF
     CliRun run = RunFilter({"crypt", "--key-file", KeyFile(), "-"}, In("kurz"), out);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(ReadBytes(out) == Oracle(bytes));
+  }
+}
+
+TEST_F(CopiesAndStreams, AReaderThatStopsEarlyIsSaidAndFails) {
+  WriteBytes(In("brief.txt"), Oracle(Plain()));
+  for (const std::string& operand : {std::string("-"), In("brief.txt")}) {
+    SCOPED_TRACE(operand);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);  // the reader is gone before the first byte
+    CliRun run = RunFilter({"decrypt", "--key-file", KeyFile(), "--stdout", operand}, In("brief.txt"), ends[1]);
+    close(ends[1]);
+    EXPECT_EQ(run.status, 1) << "ended silently by SIGPIPE, or reported as done";
+    EXPECT_TRUE(Contains(run.err, "unvollst\u00e4ndig")) << run.err;
+    EXPECT_FALSE(Contains(run.err, "entschl\u00fcsselt (")) << run.err;
   }
 }
 
