@@ -95,6 +95,10 @@ void Lister::Operand(const char* operand) {
       report_.Failed(shown, "ist ein Verzeichnis; mit -r werden die Dateien darin umgewandelt");
       return;
     }
+    if (output_directory_ && IdentityOf(st) == *output_directory_) {
+      report_.Failed(shown, "ist das Verzeichnis f\u00fcr die Kopien (-o) selbst; nichts darin umgewandelt");
+      return;
+    }
     // ".", ".." and "/" put their files straight into the output directory.
     std::string name = LastComponent(operand);
     if (name == "." || name == "..") name.clear();

@@ -277,7 +277,7 @@ TEST_F(CopiesAndStreams, CopiesGoIntoTheDirectoryAndNeverOverAName) {
   // A directory that is not there is a mistake of the call.
   CliRun nowhere = RunCli({"decrypt", "--key-file", KeyFile(), "-o", Out("fehlt"), In("brief.txt")}, scratch_.path());
   EXPECT_EQ(nowhere.status, 2);
-  EXPECT_TRUE(Contains(nowhere.err, "ist kein Verzeichnis")) << nowhere.err;
+  EXPECT_TRUE(Contains(nowhere.err, "\"" + Out("fehlt") + "\" gibt es nicht")) << nowhere.err;
 }
 
 TEST_F(CopiesAndStreams, AnArchiveOnAReadOnlyFileSystemIsDecipheredIntoAFolder) {
@@ -299,6 +299,19 @@ TEST_F(CopiesAndStreams, AnArchiveOnAReadOnlyFileSystemIsDecipheredIntoAFolder) 
   EXPECT_TRUE(ReadBytes(Out("cd/brief.txt")) == text);
   EXPECT_TRUE(ReadBytes(Out("cd/unter/bild.pdf")) == samples::MinimalPdf());
   EXPECT_TRUE(ReadBytes(In("archiv/brief.txt")) == TransformedByTheProgram(text));
+
+  // Copies onto the read-only medium itself are refused once, before the key.
+  const std::optional<CliRun> onto = RunCliAfter(
+      [&] {
+        return cipher_test::EnterPrivateMounts() &&
+               mount(Out("").c_str(), Out("").c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+               mount(nullptr, Out("").c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+      },
+      {"decrypt", "--key-fd", "3", "-o", Out(""), In("archiv/brief.txt")});
+  ASSERT_TRUE(onto.has_value());
+  EXPECT_EQ(onto->status, 2);
+  EXPECT_TRUE(Contains(onto->err, "in \"" + (scratch_.path() / "aus").string() + "\" l\u00e4sst sich nichts anlegen"))
+      << onto->err;
 }
 
 TEST_F(CopiesAndStreams, AFullDiskLeavesNeitherACopyNorItsTemporaryFile) {
@@ -408,6 +421,12 @@ TEST_F(CopiesAndStreams, RecursiveThroughATreeWithoutFollowingItsLinks) {
   EXPECT_TRUE(ReadBytes(In("archiv/brief.txt")) == text);
   EXPECT_TRUE(ReadBytes(In("archiv/unter/bild.pdf")) == pdf);
   EXPECT_TRUE(ReadBytes(In("fremd.txt")) == TransformedByTheProgram(text)) << "a link inside was followed";
+
+  // The tree as its own output directory: nothing to do is no success.
+  CliRun into_itself =
+      RunCli({"decrypt", "-r", "--key-file", KeyFile(), "-o", In("archiv"), In("archiv")}, scratch_.path());
+  EXPECT_EQ(into_itself.status, 1);
+  EXPECT_TRUE(Contains(into_itself.err, In("archiv") + ": ist das Verzeichnis f\u00fcr die Kopien")) << into_itself.err;
 
   // Without -r a directory is refused.
   CliRun plain = RunCli({"decrypt", "--key-file", KeyFile(), In("archiv")}, scratch_.path());
