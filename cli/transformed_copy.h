@@ -19,6 +19,7 @@ enum class CopyStep : uint8_t {
   Read,
   Write,  // a full disk, for instance
   Sync,
+  Replaced,       // the name no longer leads to the file expected
   Changed,        // another program changed the file while it was copied
   Place,          // the copy cannot be renamed to its new name
   SyncDirectory,  // the copy is in place, but its name may not survive a crash
@@ -36,10 +37,11 @@ struct CopyResult {
 using CopyProgress = void (*)(int64_t done, int64_t total);
 
 // Writes `original`, transformed by `transform` from its offset 0, under the
-// new name `target`, whose directory exists. SIGINT, SIGTERM and SIGHUP stop
-// the copy between blocks and remove its temporary file.
-CopyResult WriteTransformedCopy(const char* original, const std::string& target, StreamTransform& transform,
-                                CopyProgress progress);
+// new name `target`, whose directory exists, when the file opened is the one
+// of device `device` and inode `inode`. SIGINT, SIGTERM and SIGHUP stop the
+// copy between blocks and remove its temporary file.
+CopyResult WriteTransformedCopy(const char* original, uint64_t device, uint64_t inode, const std::string& target,
+                                StreamTransform& transform, CopyProgress progress);
 
 // What went wrong, in German, for the line of the file; `shown_target` is
 // the new name as the lines show it.

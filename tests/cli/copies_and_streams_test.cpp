@@ -112,6 +112,47 @@ class CopiesAndStreams : public cli_test::CliTest {
     return run;
   }
 
+  // velmar-cli with its key on descriptor 3, given only once the program
+  // waits for it there, after it has listed and judged its files: `meanwhile`
+  // runs while it waits, as another program of the user's might.
+  CliRun RunCliWaitingForTheKey(const std::vector<std::string>& args, const std::function<void()>& meanwhile) {
+    int key[2];
+    if (pipe2(key, O_CLOEXEC) != 0) return {};
+    const std::string out = scratch_.Name("stdout"), err = scratch_.Name("stderr");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setsid();
+      if (freopen(out.c_str(), "w", stdout) == nullptr || freopen(err.c_str(), "w", stderr) == nullptr) _exit(126);
+      // The pipe's end may be descriptor 3 already, which dup2 leaves close-on-exec.
+      if (dup2(key[0], 3) != 3 || fcntl(3, F_SETFD, 0) != 0) _exit(126);
+      std::vector<char*> argv = {const_cast<char*>(VELMAR_CLI)};
+      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      execv(VELMAR_CLI, argv.data());
+      _exit(127);
+    }
+    close(key[0]);
+    // /proc/PID/syscall: "0 0x3 ..." while the program is in read(3, ...).
+    const std::string syscall = "/proc/" + std::to_string(pid) + "/syscall";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (std::string now; !now.starts_with("0 0x3 ") && std::chrono::steady_clock::now() < deadline;) {
+      std::ifstream file(syscall);
+      if (!std::getline(file, now)) break;  // the program has ended
+    }
+    meanwhile();
+    const std::string line = std::string(kKeyUtf8) + "\n";
+    (void)!write(key[1], line.data(), line.size());
+    close(key[1]);
+    CliRun run;
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    const std::vector<uint8_t> said_out = ReadBytes(out), said_err = ReadBytes(err);
+    run.out.assign(said_out.begin(), said_out.end());
+    run.err.assign(said_err.begin(), said_err.end());
+    return run;
+  }
+
   std::vector<uint8_t> Oracle(const std::vector<uint8_t>& bytes) { return oracle::TransformedBytes(bytes, kKeyCp1252); }
   std::vector<uint8_t> Plain() { return samples::GermanText(150000); }
   std::string Out(const std::string& name) const { return (scratch_.path() / "aus" / name).string(); }
@@ -239,6 +280,50 @@ TEST_F(CopiesAndStreams, EachFileIsTransformedOnceWhateverNamesItHas) {
   EXPECT_EQ(copies.status, 0) << copies.err;
   EXPECT_TRUE(ReadBytes(Out("a")) == once);
   EXPECT_FALSE(fs::exists(Out("hard-link-to-a")));
+}
+
+TEST_F(CopiesAndStreams, AFileReplacedAfterItWasListedIsNeitherTransformedNorCopied) {
+  // Listed, then while the key is asked another program puts a link to a
+  // file outside the tree, or another file, under its name.
+  const std::vector<uint8_t> plain = samples::GermanText(20000);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::function<void()> replace;
+  };
+  const std::string secret = scratch_.Name("geheim");
+  const auto link_outside = [&] {
+    fs::remove(In("baum/a"));
+    fs::create_symlink(secret, In("baum/a"));
+  };
+  const auto rename_over = [&] {
+    fs::copy_file(secret, In("neu"));
+    fs::rename(In("neu"), In("baum/a"));
+  };
+  const Case cases[] = {
+      {"in place, a link in a tree", {"crypt", "-r", In("baum")}, link_outside},
+      {"into a copy, a link in a tree", {"crypt", "-r", "-o", Out(""), In("baum")}, link_outside},
+      {"in place, a name given, another file renamed over it", {"crypt", In("baum/a")}, rename_over},
+      {"into a copy, a name given, another file renamed over it", {"crypt", "-o", Out(""), In("baum/a")}, rename_over},
+  };
+  MakeOut();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(In("baum"));
+    fs::remove_all(Out(""));
+    MakeOut();
+    fs::create_directory(In("baum"));
+    WriteBytes(In("baum/a"), plain);
+    WriteBytes(secret, plain);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin() + 1, {"--key-fd", "3"});
+    const CliRun run = RunCliWaitingForTheKey(args, c.replace);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_TRUE(Contains(run.err, In("baum/a") + ": fehlgeschlagen: unter dem Namen liegt inzwischen")) << run.err;
+    EXPECT_TRUE(ReadBytes(secret) == plain) << "the file outside the tree was transformed";
+    for (const auto& entry : fs::recursive_directory_iterator(Out("")))
+      EXPECT_FALSE(entry.is_regular_file()) << "a copy of another file was made: " << entry.path();
+  }
 }
 
 TEST_F(CopiesAndStreams, CopiesGoIntoTheDirectoryAndNeverOverAName) {
