@@ -119,6 +119,11 @@ bool CopyRun::Open() {
 bool CopyRun::CreateTemporary() {
   const size_t slash = target_.find_last_of('/');
   const std::string directory = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+  out_ = CreateUnnamedFile(directory.empty() ? "." : directory.c_str());
+  if (out_ != HFILE_ERROR) return true;
+  if (errno != EOPNOTSUPP) return Fail(CopyStep::Create);
+  // A file system without unnamed files: a temporary name, which only a kill
+  // or a crash can leave behind.
   const std::string name = target_.substr(directory.size());
   const std::string kept = name.substr(0, text::BoundaryAtOrBefore(name, kKeptOfName));
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -152,16 +157,22 @@ bool CopyRun::Finish() {
   FileStamp now;
   if (!StampOfFile(in_, &now) || !(now == stamp_) || transform_.offset() != stamp_.size)
     return Fail(CopyStep::Changed, 0);
-  if (!SetFileMode(out_, mode_) || SyncContents(out_) != 0) return Fail(CopyStep::Sync);
-  const HFILE out = out_;
-  out_ = HFILE_ERROR;
-  return _lclose(out) == 0 || Fail(CopyStep::Sync);
+  return (SetFileMode(out_, mode_) && SyncContents(out_) == 0) || Fail(CopyStep::Sync);
 }
 
 bool CopyRun::Place() {
-  if (!RenameToNewName(temporary_.c_str(), target_.c_str()))
+  const bool unnamed = temporary_.empty();
+  if (!(unnamed ? NameUnnamedFile(out_, target_.c_str()) : RenameToNewName(temporary_.c_str(), target_.c_str())))
     return Fail(errno == EEXIST ? CopyStep::Exists : CopyStep::Place);
   temporary_.clear();
+  const HFILE out = out_;
+  out_ = HFILE_ERROR;
+  if (_lclose(out) != 0) {
+    // The last word of the disk came too late for the name to stand.
+    const int error = errno;
+    RemoveFile(target_.c_str());
+    return Fail(CopyStep::Sync, error);
+  }
   return SyncDirectoryOf(target_.c_str()) || Fail(CopyStep::SyncDirectory);
 }
 

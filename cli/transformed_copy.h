@@ -1,11 +1,13 @@
 #pragma once
 // A transformed copy of a file under a new name; the file itself is only
-// read. The copy is written to a temporary name beside the new one ("NAME.
-// velmar-XXXXXX", made exclusively, readable by the owner only), made
-// durable, given the file's permissions and only then renamed to the new
-// name, which it never replaces; then the directory is made durable. So an
+// read. The copy is written to a file without a name in the new name's
+// directory (where the file system has none, to a temporary name beside it,
+// "NAME.velmar-XXXXXX", made exclusively), readable by the owner only, made
+// durable, given the file's permissions and only then given the new name,
+// which it never replaces; then the directory is made durable. So an
 // interruption (a kill, a crash, a power loss) never leaves a part of a copy
-// under the new name, and a name that exists is never touched.
+// under the new name, nor anything at all where the file system has files
+// without names, and a name that exists is never touched.
 #include <cstdint>
 #include <string>
 

@@ -437,14 +437,18 @@ TEST_F(CopiesAndStreams, AReadOnlyFileOfAnotherUserIsCopied) {
   EXPECT_TRUE(ReadBytes(In("fremd.txt")) == TransformedByTheProgram(text));
 }
 
-TEST_F(CopiesAndStreams, AKillDuringACopyLeavesNothingUnderItsName) {
-  // Large enough to be caught half-way: sparse, so it costs no time to make.
+TEST_F(CopiesAndStreams, ASignalAtAnyPointLeavesTheWholeCopyOrNothing) {
+  // Large enough to take a while to copy and sync: sparse, so that it costs
+  // no time to make.
   const std::string big = In("gross.bin");
   { std::ofstream(big, std::ios::binary).put('\0'); }
-  fs::resize_file(big, 1ull << 30);
+  fs::resize_file(big, 32ull << 20);
   MakeOut();
-  for (int signal_number : {SIGKILL, SIGTERM}) {
-    SCOPED_TRACE(strsignal(signal_number));
+  const int probe = open(Out("").c_str(), O_TMPFILE | O_RDWR, 0600);
+  const bool unnamed_files = probe >= 0;  // then not even kill -9 leaves a temporary file
+  if (probe >= 0) close(probe);
+  // The copy, and the signal after `delay`; 0: none.
+  const auto copy = [&](int signal_number, std::chrono::microseconds delay) {
     for (const auto& entry : fs::directory_iterator(Out(""))) fs::remove(entry.path());
     const pid_t pid = fork();
     if (pid == 0) {
@@ -453,26 +457,38 @@ TEST_F(CopiesAndStreams, AKillDuringACopyLeavesNothingUnderItsName) {
             nullptr);
       _exit(127);
     }
-    // The signal comes once the temporary file has some of the copy.
-    bool writing = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!writing && std::chrono::steady_clock::now() < deadline) {
-      for (const auto& entry : fs::directory_iterator(Out(""))) {
-        std::error_code gone;  // renamed or removed meanwhile
-        writing |= entry.path().filename().string().starts_with("gross.bin.velmar-") && entry.file_size(gone) > 0;
-      }
+    if (signal_number != 0) {
+      usleep(static_cast<useconds_t>(delay.count()));
+      kill(pid, signal_number);
     }
-    kill(pid, signal_number);
     int raw = 0;
     waitpid(pid, &raw, 0);
-    ASSERT_TRUE(writing) << "the copy was not caught while it was written";
-    EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == signal_number) << "the copy ended otherwise: " << raw;
-    EXPECT_FALSE(fs::exists(Out("gross.bin"))) << "a part of a copy under its name";
-    if (signal_number == SIGTERM) {
-      EXPECT_TRUE(fs::is_empty(Out(""))) << "a stopped copy leaves its temporary file";
+    return raw;
+  };
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(copy(0, {}), 0);
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+  const std::vector<uint8_t> complete = ReadBytes(Out("gross.bin"));
+  ASSERT_EQ(complete.size(), 32u << 20);
+
+  bool stopped_half_way = false;
+  for (int signal_number : {SIGKILL, SIGTERM, SIGINT}) {
+    for (int tenth = 0; tenth <= 11; tenth += 2) {
+      SCOPED_TRACE(std::string(strsignal(signal_number)) + " after " + std::to_string(tenth) + "/10 of a copy");
+      const int raw = copy(signal_number, whole * tenth / 10);
+      if (fs::exists(Out("gross.bin"))) {
+        EXPECT_TRUE(ReadBytes(Out("gross.bin")) == complete) << "a part of a copy under its name";
+      } else {
+        stopped_half_way = true;
+        EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == signal_number) << "ended otherwise: " << raw;
+      }
+      for (const auto& entry : fs::directory_iterator(Out("")))
+        if (entry.path().filename() != "gross.bin")
+          EXPECT_TRUE(signal_number == SIGKILL && !unnamed_files) << "left behind: " << entry.path();
     }
   }
-  EXPECT_EQ(fs::file_size(big), 1ull << 30);
+  EXPECT_TRUE(stopped_half_way) << "no signal came while the copy was under way";
+  EXPECT_EQ(fs::file_size(big), 32ull << 20);
 }
 
 TEST_F(CopiesAndStreams, RecursiveThroughATreeWithoutFollowingItsLinks) {
