@@ -33,17 +33,25 @@ std::vector<std::string> SanitizerEnvironment(const std::string& log_prefix) {
   return entries;
 }
 
-// A report left by the run `pid` fails the test that made the run.
-void ReportSanitizerFindings(const std::string& log_prefix, pid_t pid, const std::vector<std::string>& args) {
-  const std::string log = log_prefix + "." + std::to_string(pid);
-  std::ifstream in(log);
-  if (!in) return;
+// What the sanitizers reported of the run `pid`, taken out of `err`: the
+// files they wrote, and the report of UndefinedBehaviorSanitizer, which GCC's
+// runtime writes to standard error whatever log_path says. No finding is
+// recovered from, so that report is the last the program wrote there.
+std::string TakeSanitizerReport(const std::string& log_prefix, pid_t pid, std::string& err) {
   std::ostringstream report;
-  report << in.rdbuf();
-  std::string command = "velmar-cli";
-  for (const std::string& arg : args) command += " " + arg;
-  ADD_FAILURE() << command << ": the sanitizer reported\n" << report.str();
-  std::filesystem::remove(log);
+  const std::string log = log_prefix + "." + std::to_string(pid);
+  if (std::ifstream in(log); in) {
+    report << in.rdbuf();
+    std::filesystem::remove(log);
+  }
+  const size_t marker = err.find(": runtime error: ");
+  if (marker != std::string::npos) {
+    const size_t line = err.rfind('\n', marker);
+    const size_t start = line == std::string::npos ? 0 : line + 1;
+    report << err.substr(start);
+    err.erase(start);
+  }
+  return report.str();
 }
 
 }  // namespace
@@ -103,6 +111,11 @@ CliRun RunCli(const std::vector<std::string>& args, const std::string& directory
   int raw = 0;
   waitpid(pid, &raw, 0);
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-  ReportSanitizerFindings(log_prefix, pid, args);
+  const std::string report = TakeSanitizerReport(log_prefix, pid, run.err);
+  if (!report.empty()) {
+    std::string command = "velmar-cli";
+    for (const std::string& arg : args) command += " " + arg;
+    ADD_FAILURE() << command << ": the sanitizer reported\n" << report;
+  }
   return run;
 }
