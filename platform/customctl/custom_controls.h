@@ -13,3 +13,7 @@ BOOL RegisterBorDialog(HINSTANCE instance);
 BOOL RegisterBorButton(HINSTANCE instance);
 BOOL RegisterBorRadio(HINSTANCE instance);
 BOOL RegisterBorShade(HINSTANCE instance);
+
+// A class of the library's controls, built on the window manager's control
+// skeleton, with the arrow cursor.
+BOOL RegisterControlClass(HINSTANCE instance, LPCSTR name, WNDPROC proc);

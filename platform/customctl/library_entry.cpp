@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "platform/customctl/custom_controls.h"
+#include "platform/window/control.h"
 #include "platform/window/window_manager.h"
 
 namespace {
@@ -25,6 +26,16 @@ void UnregisterFirst(size_t count) {
 }
 
 }  // namespace
+
+BOOL RegisterControlClass(HINSTANCE instance, LPCSTR name, WNDPROC proc) {
+  WNDCLASS wc;
+  wc.lpfnWndProc = proc;
+  wc.cbWndExtra = kControlExtraBytes;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.lpszClassName = name;
+  return RegisterClass(&wc);
+}
 
 extern "C" BOOL LibMain(HINSTANCE self) {
   library_instance = self;

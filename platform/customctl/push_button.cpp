@@ -1,9 +1,12 @@
 // "BorBtn": a push button, default or not; the dialog manager moves the
 // default look with BM_SETSTYLE as it does for the standard button.
+#include <string>
+
 #include "platform/customctl/control_looks.h"
 #include "platform/customctl/custom_controls.h"
-#include "platform/customctl/press_tracking.h"
+#include "platform/window/control.h"
 #include "platform/window/paint.h"
+#include "platform/window/press_tracker.h"
 #include "platform/window/window_manager.h"
 
 namespace {
@@ -26,71 +29,48 @@ Glyph GlyphFor(int id) {
   }
 }
 
-void Paint(HWND button) {
-  PAINTSTRUCT ps;
-  HDC hdc = BeginPaint(button, &ps);
-  if (hdc == nullptr) return;
-  RECT client;
-  GetClientRect(button, &client);
-  std::string text = WindowText(button);
-  PaintPushButton(hdc, {client, text.c_str(), GlyphFor(GetDlgCtrlID(button)), IsPressed(button), GetFocus() == button,
-                        IsDefault(button), IsWindowEnabled(button) != FALSE});
-  EndPaint(button, &ps);
-}
+void Clicked(HWND button) { NotifyParent(button, BN_CLICKED); }
 
-LRESULT BorButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (TrackPress(button, message, wParam, lParam)) {
-    case Press::Completed:
-      NotifyClicked(button);
-      return 0;
-    case Press::Handled:
-      return 0;
-    case Press::NotMine:
-      break;
+class PushButton final : public Control {
+ public:
+  explicit PushButton(HWND) : Control(Background::Own) {}
+
+ private:
+  void Paint(HWND button, HDC hdc) override {
+    RECT client;
+    GetClientRect(button, &client);
+    std::string text = WindowText(button);
+    PaintPushButton(hdc, {client, text.c_str(), GlyphFor(GetDlgCtrlID(button)), press_.pressed(), GetFocus() == button,
+                          IsDefault(button), IsWindowEnabled(button) != FALSE});
   }
-  switch (message) {
-    case WM_GETDLGCODE:
-      return DLGC_BUTTON | (IsDefault(button) ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
-    case BM_SETSTYLE: {
-      DWORD style = static_cast<DWORD>(GetWindowLong(button, GWL_STYLE));
-      SetWindowLong(button, GWL_STYLE, static_cast<LONG>((style & ~BS_TYPEMASK) | (wParam & BS_TYPEMASK)));
-      if (LOWORD(static_cast<uintptr_t>(lParam)) != 0) InvalidateRect(button, nullptr, FALSE);
-      return 0;
-    }
-    case BM_GETSTATE:
-      return (IsPressed(button) ? BST_PUSHED : 0) | (GetFocus() == button ? BST_FOCUS : 0);
-    case BM_SETSTATE:
-      SetPressed(button, wParam != 0);
-      return 0;
-    case BM_CLICK:
-      Click(button);
-      return 0;
-    case WM_ENABLE:
-      InvalidateRect(button, nullptr, FALSE);
-      return 0;
-    case WM_SETTEXT: {
-      LRESULT result = DefWindowProc(button, message, wParam, lParam);
-      InvalidateRect(button, nullptr, FALSE);
-      return result;
-    }
-    case WM_ERASEBKGND:
-      return 1;  // the face covers all of it
-    case WM_PAINT:
-      Paint(button);
-      return 0;
-    default:
-      return DefWindowProc(button, message, wParam, lParam);
+
+  void FocusChanged(HWND button, bool focused) override {
+    if (!focused) press_.Cancel(button);
   }
-}
+
+  LRESULT Message(HWND button, UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (press_.Handle(button, message, wParam, lParam, Clicked)) return 0;
+    switch (message) {
+      case WM_GETDLGCODE:
+        return DLGC_BUTTON | (IsDefault(button) ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+      case BM_SETSTYLE: {
+        DWORD style = static_cast<DWORD>(GetWindowLong(button, GWL_STYLE));
+        SetWindowLong(button, GWL_STYLE, static_cast<LONG>((style & ~BS_TYPEMASK) | (wParam & BS_TYPEMASK)));
+        if (LOWORD(static_cast<uintptr_t>(lParam)) != 0) RedrawControl(button);
+        return 0;
+      }
+      case BM_GETSTATE:
+        return (press_.pressed() ? BST_PUSHED : 0) | (GetFocus() == button ? BST_FOCUS : 0);
+      default:
+        return DefWindowProc(button, message, wParam, lParam);
+    }
+  }
+
+  PressTracker press_;
+};
 
 }  // namespace
 
 BOOL RegisterBorButton(HINSTANCE instance) {
-  WNDCLASS wc;
-  wc.lpfnWndProc = BorButtonProc;
-  wc.cbWndExtra = kPressStateBytes;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.lpszClassName = kBorButtonClass;
-  return RegisterClass(&wc);
+  return RegisterControlClass(instance, kBorButtonClass, ControlProc<PushButton>);
 }

@@ -79,10 +79,16 @@ bool HandleBuffer::ReadFully(unsigned char* data, size_t count, int64_t offset, 
   return true;
 }
 
+// Writes in system calls of at most kSmallBuffer bytes: the kernel sizes the
+// blocks of memory it takes for the file's pages by the write, and on a
+// machine that hands free memory back to its host (a virtual machine) the
+// large blocks that writes of a MiB ask for come afresh and slowly, taking
+// twice as long as the same bytes written 64 KiB at a time.
 bool HandleBuffer::WriteFully(const unsigned char* data, size_t count, int64_t offset) {
   size_t done = 0;
   while (done < count) {
-    const ssize_t n = seam::Pwrite(fd_, name_, data + done, count - done, offset + static_cast<int64_t>(done));
+    const size_t chunk = std::min(count - done, kSmallBuffer);
+    const ssize_t n = seam::Pwrite(fd_, name_, data + done, chunk, offset + static_cast<int64_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -129,13 +135,12 @@ void HandleBuffer::Fail(int error) {
 
 // Gives the buffer another size, its bytes let go; keeps it as it is when no
 // memory can be had for the new one.
-bool HandleBuffer::Resize(size_t size) {
-  if (buffer_.size == size) return true;
+void HandleBuffer::Resize(size_t size) {
+  if (buffer_.size == size) return;
   unsigned char* const resized = NewBuffer(size);
-  if (resized == nullptr) return false;
+  if (resized == nullptr) return;
   FreeBuffer(buffer_.data, buffer_.size);
   buffer_ = {resized, size};
-  return true;
 }
 
 // A buffer for the caller while the helper writes out its last one, and the

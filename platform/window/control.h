@@ -1,7 +1,7 @@
 #pragma once
 // What a control is made of, for the standard controls and for those of a
 // control library alike: the skeleton of its window procedure, which each
-// control fills in, and the pressing and checking that buttons share.
+// control fills in.
 #include <memory>
 
 #include "platform/window/win_types.h"
@@ -55,35 +55,3 @@ void RedrawControl(HWND control);
 // WM_COMMAND to the parent with the control's id and `code`. The control may
 // be gone when it returns.
 void NotifyParent(HWND control, WORD code);
-
-// How a button is pressed: the left mouse button pressed on it and released
-// over it, or the space bar pressed and released while it has the focus, one
-// press at a time. A press that loses the focus half-way is no press.
-class PressTracker {
- public:
-  enum class Step {
-    NotMine,    // the message is not about pressing
-    Tracked,    // handled; no press completed
-    Completed,  // a press completed: the button acts now
-  };
-  // Mouse, space bar, BM_SETSTATE (shown pressed or released without acting)
-  // and BM_CLICK (a press and a release, as the mouse gives them, on an
-  // enabled button).
-  Step Track(HWND button, UINT message, WPARAM wParam, LPARAM lParam);
-  // The focus went: the press ends, and does nothing.
-  void Cancel(HWND button);
-  bool pressed() const { return pressed_; }
-
- private:
-  void SetPressed(HWND button, bool pressed);
-
-  bool pressed_ = false;     // drawn pressed in
-  bool mouse_held_ = false;  // the mouse captured for a press
-  bool space_held_ = false;
-};
-
-// What an automatic radio button does when it is pressed: checks itself and
-// unchecks the other radio buttons of its group, hidden and disabled ones
-// too. The group runs from the control with WS_GROUP at or before it up to
-// the next control with WS_GROUP, as the dialog manager's arrow keys walk it.
-void CheckAutoRadioButton(HWND radio);

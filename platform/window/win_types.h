@@ -33,6 +33,10 @@ using WINEVENTPROC = void (*)(HWINEVENTHOOK hook, DWORD event, HWND hwnd, LONG i
 
 constexpr WORD LOWORD(uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
 constexpr WORD HIWORD(uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
+// The point of a mouse message, signed: a captured mouse can be left of or
+// above the window.
+constexpr int GET_X_LPARAM(LPARAM lParam) { return static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam))); }
+constexpr int GET_Y_LPARAM(LPARAM lParam) { return static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(lParam))); }
 constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) {
   return static_cast<LPARAM>(static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16));
 }
@@ -126,6 +130,7 @@ constexpr DWORD BS_AUTORADIOBUTTON = 0x0009;
 constexpr DWORD BS_TYPEMASK = 0x000F;
 constexpr DWORD LBS_NOTIFY = 0x0001;
 constexpr DWORD LBS_SORT = 0x0002;
+constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x0100;  // the height as given, a row cut at the bottom if need be
 
 // ---- Window messages
 constexpr UINT WM_CREATE = 0x0001;
@@ -326,6 +331,7 @@ constexpr DWORD EVENT_OBJECT_CREATE = 0x8000;
 constexpr DWORD EVENT_OBJECT_DESTROY = 0x8001;
 constexpr DWORD EVENT_OBJECT_SHOW = 0x8002;
 constexpr DWORD EVENT_OBJECT_HIDE = 0x8003;
+constexpr DWORD EVENT_OBJECT_REORDER = 0x8004;  // a list's items all replaced
 constexpr DWORD EVENT_OBJECT_FOCUS = 0x8005;
 constexpr DWORD EVENT_OBJECT_SELECTION = 0x8006;
 constexpr DWORD EVENT_OBJECT_STATECHANGE = 0x800A;

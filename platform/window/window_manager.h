@@ -128,6 +128,11 @@ LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPA
 UINT GetDlgItemText(HWND dialog, int id, LPSTR buffer, int max_count);
 BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text);
 BOOL CheckRadioButton(HWND dialog, int first_id, int last_id, int check_id);
+// What an automatic radio button does when it is pressed: checks itself and
+// unchecks the other radio buttons of its group, hidden and disabled ones
+// too. The group runs from the control with WS_GROUP at or before it up to
+// the next control with WS_GROUP, as the arrow keys walk it.
+void CheckAutoRadioButton(HWND radio);
 UINT IsDlgButtonChecked(HWND dialog, int id);
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
 BOOL MapDialogRect(HWND dialog, RECT* rect);  // dialog units to pixels with the dialog's font

@@ -72,10 +72,11 @@ TEST_F(FileHelper, WritingOverBytesReadAheadIsSeenByTheNextRead) {
 }
 
 TEST_F(FileHelper, AFailedWriteOutIsReportedByALaterWrite) {
-  // The first MiB goes out in small buffers, then in pieces: the 19th write-out is the piece
-  // from 3 MiB on, and the file is long enough that the caller waits for it.
+  // The first MiB goes out in small buffers, then in pieces, each in system calls of a small
+  // buffer's size: the write-out of the piece from 3 MiB on fails, and the file is long enough
+  // that the caller waits for it.
   constexpr size_t kFailing = HandleBuffer::kOneAtATime + 2 * HandleBuffer::kPiece;
-  constexpr int kBefore = HandleBuffer::kOneAtATime / HandleBuffer::kSmallBuffer + 2;
+  constexpr int kBefore = kFailing / HandleBuffer::kSmallBuffer;
   faults::Inject({.call = faults::Call::Write, .file = "full.bin", .passes = kBefore, .error = ENOSPC});
   const HFILE file = _lcreat("full.bin", kCreateNormal);
   const std::vector<uint8_t> bytes = PatternBytes(kFailing + 16 * HandleBuffer::kPiece, 9);

@@ -66,6 +66,43 @@ TEST_F(Buttons, APressLooksPressedAndCountsOnlyWhereItEnds) {
   EXPECT_EQ(Clicked(), (std::vector<int>{kHelp}));
 }
 
+// The mouse and the space bar never make two presses of one: whichever
+// holds the button, the other does not add a click, and the capture of a
+// press by mouse is given back.
+TEST_F(Buttons, OnePressAtATimeByMouseOrBySpace) {
+  using Kind = screen::InputEvent::Kind;
+  struct Sequence {
+    const char* name;
+    std::vector<Kind> steps;
+  };
+  const Sequence sequences[] = {
+      {"space while the mouse holds it", {Kind::MouseDown, Kind::KeyDown, Kind::KeyUp, Kind::MouseUp}},
+      {"the mouse while space holds it", {Kind::KeyDown, Kind::MouseDown, Kind::KeyUp, Kind::MouseUp}},
+      {"space released after the mouse", {Kind::MouseDown, Kind::KeyDown, Kind::MouseUp, Kind::KeyUp}},
+  };
+  HWND help = Item(kHelp);
+  POINT middle{10, 5};
+  ClientToScreen(help, &middle);
+  for (const Sequence& sequence : sequences) {
+    Clicked().clear();
+    SetFocus(help);
+    for (Kind kind : sequence.steps) {
+      if (kind == Kind::KeyDown || kind == Kind::KeyUp) {
+        screen::InputEvent key;
+        key.kind = kind;
+        key.vk = VK_SPACE;
+        Screen().Push(key);
+      } else {
+        Screen().PushMouseAt(kind, middle.x, middle.y);
+      }
+      PumpMessages();
+    }
+    EXPECT_EQ(Clicked(), (std::vector<int>{kHelp})) << sequence.name;
+    EXPECT_EQ(GetCapture(), nullptr) << sequence.name;
+    EXPECT_FALSE(SendMessage(help, BM_GETSTATE, 0, 0) & BST_PUSHED) << sequence.name;
+  }
+}
+
 TEST_F(Buttons, SpaceClicksTheFocusedButtonWhenReleased) {
   SetFocus(Item(kDeCrypt));
   Screen().PushKey(VK_SPACE);

@@ -9,10 +9,7 @@ DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STY
 
 bool HasStyle(HWND hwnd, DWORD bits) { return (StyleOf(hwnd) & bits) == bits; }
 
-POINT MousePoint(LPARAM lParam) {
-  return POINT{static_cast<short>(LOWORD(static_cast<uintptr_t>(lParam))),
-               static_cast<short>(HIWORD(static_cast<uintptr_t>(lParam)))};
-}
+POINT MousePoint(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
 
 TextMeasure::TextMeasure(HWND hwnd)
     : hdc_(paint_device::CreateMeasuringContext(reinterpret_cast<HFONT>(SendMessage(hwnd, WM_GETFONT, 0, 0)))) {}

@@ -12,8 +12,7 @@ namespace wm {
 bool HasStyle(HWND hwnd, DWORD bits);
 DWORD StyleOf(HWND hwnd);
 
-// The client point of a mouse message: signed, since a captured mouse can be
-// left of or above the control.
+// The client point of a mouse message.
 POINT MousePoint(LPARAM lParam);
 
 class TextMeasure {

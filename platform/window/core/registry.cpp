@@ -20,9 +20,12 @@ struct Registry {
   uintptr_t next_handle = 0x100;
 };
 
+// Never destroyed: a program that ends with exit() from a handler, as the
+// dialog does after a run, still has windows, and their state must stay
+// reachable rather than be half torn down by a static destructor.
 Registry& TheRegistry() {
-  static Registry registry;
-  return registry;
+  static Registry* registry = new Registry;
+  return *registry;
 }
 
 }  // namespace

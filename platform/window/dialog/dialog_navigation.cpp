@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/window/control.h"
 #include "platform/window/core/registry.h"
 #include "platform/window/dialog/dialog_internal.h"
 #include "platform/window/window_manager.h"

@@ -24,6 +24,7 @@ void SetCheck(HWND hwnd, ButtonState& state, bool checked) {
   if (state.checked == checked) return;
   state.checked = checked;
   RedrawControl(hwnd);
+  NotifyWinEvent(EVENT_OBJECT_STATECHANGE, hwnd, OBJID_CLIENT, CHILDID_SELF);
 }
 
 void Click(HWND hwnd) {
@@ -63,17 +64,7 @@ class Button final : public Control {
 
   LRESULT Message(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override {
     // A group box is never pressed.
-    if (!IsGroupBox(hwnd)) {
-      switch (state_.press.Track(hwnd, message, wParam, lParam)) {
-        case PressTracker::Step::Completed:
-          Click(hwnd);
-          return 0;
-        case PressTracker::Step::Tracked:
-          return 0;
-        case PressTracker::Step::NotMine:
-          break;
-      }
-    }
+    if (!IsGroupBox(hwnd) && state_.press.Handle(hwnd, message, wParam, lParam, Click)) return 0;
     switch (message) {
       case WM_GETDLGCODE:
         return DialogCodeOf(hwnd);

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/window/control.h"
+#include "platform/window/press_tracker.h"
 
 namespace wm {
 

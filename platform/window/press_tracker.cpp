@@ -1,5 +1,6 @@
+#include "platform/window/press_tracker.h"
+
 #include "platform/window/control.h"
-#include "platform/window/controls/control_support.h"
 #include "platform/window/window_manager.h"
 
 namespace {
@@ -7,8 +8,8 @@ namespace {
 bool IsInside(HWND button, LPARAM lParam) {
   RECT client;
   GetClientRect(button, &client);
-  POINT pt = wm::MousePoint(lParam);
-  return pt.x >= client.left && pt.x < client.right && pt.y >= client.top && pt.y < client.bottom;
+  int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+  return x >= client.left && x < client.right && y >= client.top && y < client.bottom;
 }
 
 void ClickButton(HWND button) {
@@ -19,47 +20,49 @@ void ClickButton(HWND button) {
 
 }  // namespace
 
-PressTracker::Step PressTracker::Track(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
+bool PressTracker::Handle(HWND button, UINT message, WPARAM wParam, LPARAM lParam, void (*act)(HWND button)) {
   switch (message) {
     case WM_LBUTTONDOWN:
       SetFocus(button);
-      if (!IsWindow(button)) return Step::Tracked;  // taking the focus may end the dialog
+      if (!IsWindow(button)) return true;  // taking the focus may end the dialog
       space_held_ = false;
       mouse_held_ = true;
       SetCapture(button);
       SetPressed(button, true);
-      return Step::Tracked;
+      return true;
     case WM_MOUSEMOVE:
       if (mouse_held_) SetPressed(button, IsInside(button, lParam));
-      return Step::Tracked;
+      return true;
     case WM_LBUTTONUP:
       // The press counts only where it ends: released outside, nothing happens.
-      if (!mouse_held_) return Step::Tracked;
+      if (!mouse_held_) return true;
       mouse_held_ = false;
       SetPressed(button, false);
       if (GetCapture() == button) ReleaseCapture();
-      return IsInside(button, lParam) ? Step::Completed : Step::Tracked;
+      if (IsInside(button, lParam)) act(button);
+      return true;
     case WM_KEYDOWN:
-      if (wParam != VK_SPACE) return Step::NotMine;
+      if (wParam != VK_SPACE) return false;
       if (!mouse_held_ && !space_held_) {
         space_held_ = true;
         SetPressed(button, true);
       }
-      return Step::Tracked;
+      return true;
     case WM_KEYUP:
-      if (wParam != VK_SPACE) return Step::NotMine;
-      if (!space_held_) return Step::Tracked;
+      if (wParam != VK_SPACE) return false;
+      if (!space_held_) return true;
       space_held_ = false;
       SetPressed(button, false);
-      return Step::Completed;
+      act(button);
+      return true;
     case BM_SETSTATE:
       SetPressed(button, wParam != 0);
-      return Step::Tracked;
+      return true;
     case BM_CLICK:
       ClickButton(button);
-      return Step::Tracked;
+      return true;
     default:
-      return Step::NotMine;
+      return false;
   }
 }
 
