@@ -162,7 +162,7 @@ bool PutIntoKeyBuffer(const SecretLine& line) {
     case KeyTextResult::NotInCodePage:
       std::fprintf(stderr,
                    "velmar-cli: der Schl\u00fcssel enth\u00e4lt ein Zeichen, das das Dateiformat nicht kennt "
-                   "(erlaubt sind die Zeichen der Codepage 1252: Umlaute und \u20ac ja, andere Schriften nicht).\n");
+                   "(erlaubt sind die Zeichen von Windows-1252: Umlaute und \u20ac ja, andere Schriften nicht).\n");
       break;
   }
   return false;
@@ -211,7 +211,8 @@ bool ReadKey(const KeySource& source, bool confirm, HeldKey& key) {
       SecretLine again;
       if (!AskAtTerminal("Schl\u00fcssel wiederholen: ", again)) return false;
       if (again.size != line.size || std::memcmp(again.text, line.text, line.size) != 0) {
-        std::fprintf(stderr, "velmar-cli: die beiden Schl\u00fcssel sind verschieden; nichts wurde umgewandelt.\n");
+        std::fprintf(stderr,
+                     "velmar-cli: die beiden Schl\u00fcssel sind verschieden; nichts wurde verschl\u00fcsselt.\n");
         return false;
       }
     }

@@ -19,11 +19,12 @@ namespace {
 
 constexpr const char* kHelp =
     "Aufruf: velmar-cli resume [--key-file DATEI | --key-fd N] [--list] [DATEI...]\n"
-    "F\u00fchrt unterbrochene Umwandlungen zu Ende (nach einem Absturz, einem Abbruch, einem Stromausfall\n"
-    "oder einem Fehler beim Zur\u00fcckschreiben), aus ihrer Zwischendatei, wie das Programm velmar.\n"
-    "Der Schl\u00fcssel der Umwandlung wird am Terminal ohne Anzeige erfragt oder aus der ersten Zeile\n"
-    "der Schl\u00fcsseldatei oder des Dateideskriptors gelesen; er wird an den Daten gepr\u00fcft, ein\n"
-    "falscher Schl\u00fcssel \u00e4ndert nichts. Mit DATEI nur die Umwandlungen dieser Dateien.\n";
+    "F\u00fchrt unterbrochenes Ver- und Entschl\u00fcsseln zu Ende (nach einem Absturz, einem Abbruch, einem\n"
+    "Stromausfall oder einem Fehler beim Zur\u00fcckschreiben), aus der Zwischendatei, wie das Programm\n"
+    "velmar. Der Schl\u00fcssel, mit dem die Datei ver- oder entschl\u00fcsselt wurde, wird am Terminal ohne\n"
+    "Anzeige erfragt oder aus der ersten Zeile der Schl\u00fcsseldatei oder des Dateideskriptors gelesen;\n"
+    "er wird an den Daten gepr\u00fcft, ein falscher Schl\u00fcssel \u00e4ndert nichts. Mit DATEI nur diese\n"
+    "Dateien.\n";
 
 constexpr int kListOption = 0x200;
 constexpr option kOptions[] = {
@@ -51,7 +52,7 @@ bool RunsToLookAt(const std::vector<const char*>& files, std::vector<RunRecord>&
     if (record) {
       runs.push_back(*record);
     } else {
-      std::fprintf(stderr, "%s: keine unterbrochene Umwandlung\n", Shown(file).c_str());
+      std::fprintf(stderr, "%s: nichts Unterbrochenes zu Ende zu f\u00fchren\n", Shown(file).c_str());
       all_found = false;
     }
   }
@@ -88,30 +89,35 @@ int RunResume(int argc, char** argv) {
   for (const RunRecord& run : runs) {
     const std::string shown = Shown(run.file.c_str());
     if (RunGoesOn(run)) {
-      std::printf("%s: wird gerade umgewandelt, von diesem oder einem anderen Programm\n", shown.c_str());
+      std::printf("%s: wird gerade ver- oder entschl\u00fcsselt, von diesem oder einem anderen Programm\n",
+                  shown.c_str());
     } else if (run.progress == RunProgress::Copying) {
       if (list_only) {
         std::printf(
-            "%s: unver\u00e4ndert; die Zwischendatei \"%s\" einer abgebrochenen Umwandlung wird nicht gebraucht\n",
+            "%s: unver\u00e4ndert; die Zwischendatei \"%s\" eines abgebrochenen Ver- oder Entschl\u00fcsselns wird "
+            "nicht gebraucht\n",
             shown.c_str(), Shown(run.intermediate.c_str()).c_str());
         continue;
       }
       const TransformResult result = FinishRun(run);
       if (result.ok()) {
-        std::printf("%s: unver\u00e4ndert; die Zwischendatei einer abgebrochenen Umwandlung ist entfernt\n",
-                    shown.c_str());
+        std::printf(
+            "%s: unver\u00e4ndert; die Zwischendatei eines abgebrochenen Ver- oder Entschl\u00fcsselns ist entfernt\n",
+            shown.c_str());
       } else {
         std::fprintf(stderr, "%s: %s\n", shown.c_str(), Report(run.file, result).c_str());
         status = kExitFailed;
       }
     } else {
-      std::printf("%s: unterbrochen, erst teilweise umgewandelt; die Zwischendatei \"%s\" f\u00fchrt sie zu Ende\n",
-                  shown.c_str(), Shown(run.intermediate.c_str()).c_str());
+      std::printf(
+          "%s: unterbrochen, erst teilweise ver- oder entschl\u00fcsselt; die Zwischendatei \"%s\" f\u00fchrt sie zu "
+          "Ende\n",
+          shown.c_str(), Shown(run.intermediate.c_str()).c_str());
       to_finish.push_back(run);
     }
   }
   std::fflush(stdout);
-  if (runs.empty() && status == kExitOk) std::printf("Keine unterbrochenen Umwandlungen.\n");
+  if (runs.empty() && status == kExitOk) std::printf("Nichts Unterbrochenes zu Ende zu f\u00fchren.\n");
   if (to_finish.empty() || list_only) return status;
 
   HeldKey key;

@@ -11,24 +11,29 @@
 
 namespace {
 
-constexpr LPCSTR kCaption = "Umwandlung nicht abgeschlossen";
+constexpr LPCSTR kCaption = "Ver- oder Entschlüsseln unterbrochen";
 
 }  // namespace
 
 std::string DescribeUnfinishedRun(const RunRecord& record, bool found, size_t more) {
-  std::string text = "Die Umwandlung der Datei \"" + DisplayName(record.file) +
-                     "\" wurde unterbrochen; die Datei ist erst teilweise umgewandelt.\n"
+  std::string text = "Das Ver- oder Entschlüsseln der Datei \"" + DisplayName(record.file) +
+                     "\" wurde unterbrochen; die Datei ist erst teilweise ver- oder entschlüsselt.\n"
                      "Die Zwischendatei \"" +
                      DisplayName(record.intermediate) +
-                     "\" enthält, was das Programm braucht, um die Umwandlung zu Ende zu führen.\n\n";
-  text += found ? "Geben Sie den Schlüssel dieser Umwandlung ein und drücken Sie \"Ok\"."
+                     "\" enthält, was das Programm braucht, um es zu Ende zu führen.\n\n";
+  text += found ? "Geben Sie den Schlüssel ein, mit dem die Datei ver- oder entschlüsselt wurde, und drücken Sie "
+                  "\"Ok\"."
                 : "Unter diesem Namen gibt es die Datei nicht mehr. Wenn Sie sie verschoben haben, geben Sie "
-                  "ihren neuen Namen und den Schlüssel dieser Umwandlung ein und drücken Sie \"Ok\".";
+                  "ihren neuen Namen und den Schlüssel ein, mit dem sie ver- oder entschlüsselt wurde, und drücken "
+                  "Sie \"Ok\".";
   if (more == 1)
-    text += "\n\nEine weitere Umwandlung ist nicht abgeschlossen; das Programm nennt sie beim nächsten Start.";
+    text +=
+        "\n\nEine weitere Datei ist nicht zu Ende ver- oder entschlüsselt; das Programm nennt sie beim nächsten "
+        "Start.";
   if (more > 1) {
     text += "\n\n" + std::to_string(more) +
-            " weitere Umwandlungen sind nicht abgeschlossen; das Programm nennt sie bei den nächsten Starts.";
+            " weitere Dateien sind nicht zu Ende ver- oder entschlüsselt; das Programm nennt sie bei den nächsten "
+            "Starts.";
   }
   return text;
 }
@@ -57,5 +62,5 @@ void OfferUnfinishedRuns(HWND dialog) {
 
 std::string FinishingHint(const TransformResult& result) {
   if (!result.run_recorded) return "";
-  return "\n\nMit demselben Schlüssel führt \"Ok\" die Umwandlung aus der Zwischendatei zu Ende.";
+  return "\n\nMit demselben Schlüssel führt \"Ok\" das Ver- oder Entschlüsseln aus der Zwischendatei zu Ende.";
 }
