@@ -1,7 +1,7 @@
 // Every message of ours in one table, gathered from where the programs make
 // them: the shared failure report for each step and cause, the dialog's own
-// boxes and templates, the window manager's boxes, and the output of both
-// programs run as a user runs them. Each is plain German: no English word (one
+// boxes and templates, the window manager's boxes, the desktop entry and the
+// metainfo, and the output of both programs run as a user runs them. Each is plain German: no English word (one
 // that the English word list knows and the German one does not), no "Bytes",
 // and of the verbs for what the programs do only verschlüsseln and
 // entschlüsseln. The old program's own dialogs keep their texts and are left
@@ -212,6 +212,27 @@ void AddDialogTexts(Table& table) {
   }
 }
 
+// ---- What the desktop shows of the program: its entry and its metainfo
+
+std::string FileText(const std::string& name) {
+  std::ifstream in(std::string(VELMAR_SOURCE_DIR) + "/" + name);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void AddDesktopTexts(Table& table) {
+  // The German values; those for English have a key of their own ("Comment[en]").
+  std::istringstream entry(FileText("resources/velmar.desktop"));
+  static const std::regex kShown("^(Name|GenericName|Comment|Keywords)=(.*)$");
+  std::smatch match;
+  for (std::string line; std::getline(entry, line);)
+    if (std::regex_match(line, match, kShown))
+      Add(table, "desktop entry", std::regex_replace(match[2].str(), std::regex(";"), " "));
+  const std::string metainfo = FileText("resources/velmar.metainfo.xml");
+  static const std::regex kText("<(summary|p|keyword)>([^<]*)</");
+  for (std::sregex_iterator it(metainfo.begin(), metainfo.end(), kText), end; it != end; ++it)
+    Add(table, "metainfo", std::regex_replace((*it)[2].str(), std::regex("\\s+"), " "));
+}
+
 // ---- The window manager's and the class library's boxes, as they show
 
 // The caption and every text of the box that is up, which is then answered
@@ -364,6 +385,7 @@ TEST(Wording, EveryMessageOfOursIsPlainGerman) {
   Table table;
   AddReports(table);
   AddDialogTexts(table);
+  AddDesktopTexts(table);
   ASSERT_NO_FATAL_FAILURE(AddWindowManagerTexts(table));
   ASSERT_NO_FATAL_FAILURE(AddProgramRuns(table));
   ASSERT_GT(table.size(), 200u) << "the table is missing whole sources";
