@@ -96,7 +96,8 @@ void Lister::Operand(const char* operand) {
       return;
     }
     if (output_directory_ && IdentityOf(st) == *output_directory_) {
-      report_.Failed(shown, "ist das Verzeichnis f\u00fcr die Kopien (-o) selbst; nichts darin umgewandelt");
+      report_.Failed(
+          shown, "ist das Verzeichnis f\u00fcr die Kopien (-o) selbst; nichts darin wird ver- oder entschl\u00fcsselt");
       return;
     }
     // ".", ".." and "/" put their files straight into the output directory.

@@ -362,6 +362,7 @@ void AddProgramRuns(Table& table) {
       {"decrypt", "--key-file", key, pdf, noise},
       {"decrypt", "--key-file", key, "-o", copies, letter},
       {"decrypt", "--key-file", key, "-o", copies, letter},
+      {"decrypt", "--key-file", key, "-r", "-o", copies, copies},
       {"status"},
       {"status", "--key-file", key, "--key-fd", "3", letter},
       {"status", "--key-file", key, letter, pdf, noise, nothing, missing},
