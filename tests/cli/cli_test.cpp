@@ -291,7 +291,8 @@ TEST_F(CliTest, StatusSaysWhatEachFileLooksLike) {
   args.push_back(In("fehlt"));
   CliRun without_key = RunCli(args, scratch_.path());
   EXPECT_EQ(without_key.status, 1) << "a file that cannot be read";
-  EXPECT_TRUE(Contains(without_key.out, In("plain.pdf") + ": ein bekannter Dateityp (PDF-Dokument)")) << without_key.out;
+  EXPECT_TRUE(Contains(without_key.out, In("plain.pdf") + ": ein bekannter Dateityp (PDF-Dokument)"))
+      << without_key.out;
   EXPECT_TRUE(Contains(without_key.out, In("enciphered.pdf") + ": kein bekannter Dateityp")) << without_key.out;
   EXPECT_TRUE(Contains(without_key.out, In("fehlt") + ": l\u00e4sst sich nicht lesen")) << without_key.out;
   // Nothing was changed.
