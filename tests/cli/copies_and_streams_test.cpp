@@ -515,6 +515,17 @@ TEST_F(CopiesAndStreams, RecursiveThroughATreeWithoutFollowingItsLinks) {
       << copies.out;
   EXPECT_TRUE(Contains(copies.out, In("archiv/unter/zweitname") + ": dieselbe Datei wie")) << copies.out;
 
+  // A link that someone else put into the output directory is not followed.
+  fs::remove_all(Out(""));
+  MakeOut();
+  fs::create_directory(In("anderswo"));
+  fs::create_directory_symlink(In("anderswo"), Out("archiv"));
+  CliRun diverted = RunCli({"decrypt", "-r", "--key-file", KeyFile(), "-o", Out(""), In("archiv")}, scratch_.path());
+  EXPECT_EQ(diverted.status, 1);
+  EXPECT_TRUE(Contains(diverted.err, "\"" + Out("archiv") + "\" ist eine symbolische Verkn\u00fcpfung"))
+      << diverted.err;
+  EXPECT_TRUE(fs::is_empty(In("anderswo"))) << "a copy went where the link led";
+
   // In place, quietly: the tree's files change, the link's target does not.
   CliRun in_place = RunCli({"decrypt", "-rq", "--key-file", KeyFile(), In("archiv")}, scratch_.path());
   EXPECT_EQ(in_place.status, 0) << in_place.err;
