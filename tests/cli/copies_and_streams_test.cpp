@@ -280,6 +280,32 @@ TEST_F(CopiesAndStreams, EachFileIsTransformedOnceWhateverNamesItHas) {
   EXPECT_EQ(copies.status, 0) << copies.err;
   EXPECT_TRUE(ReadBytes(Out("a")) == once);
   EXPECT_FALSE(fs::exists(Out("hard-link-to-a")));
+
+  // Trees that overlap, named in both orders: each file once, and the line
+  // says under which name given it was met.
+  fs::create_directories(In("baum/ast"));
+  WriteBytes(In("baum/ast/b"), plain);
+  const struct {
+    std::vector<std::string> given;
+    std::string said;
+  } overlaps[] = {
+      {{In("baum"), In("baum/ast"), In("baum/ast/b")}, In("baum/ast/b") + ": schon mit \"" + In("baum") + "\""},
+      {{In("baum/ast/b"), In("baum/ast"), In("baum")}, In("baum/ast/b") + ": schon genannt"},
+  };
+  for (const auto& [given, said] : overlaps) {
+    SCOPED_TRACE(given.front());
+    fs::remove_all(Out(""));
+    MakeOut();
+    std::vector<std::string> args = {"crypt", "--force", "-r", "--key-file", KeyFile(), "-o", Out("")};
+    args.insert(args.end(), given.begin(), given.end());
+    CliRun run = RunCli(args, scratch_.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find("verschl\u00fcsselt"), run.out.rfind("verschl\u00fcsselt")) << run.out;
+    EXPECT_TRUE(Contains(run.out, said)) << run.out;
+    EXPECT_FALSE(Contains(run.out, "wie \"" + In("baum/ast/b") + "\""))
+        << "a name said to be its own second: " << run.out;
+    EXPECT_TRUE(ReadBytes(In("baum/ast/b")) == plain);
+  }
 }
 
 TEST_F(CopiesAndStreams, AFileReplacedAfterItWasListedIsNeitherTransformedNorCopied) {
