@@ -318,6 +318,26 @@ TEST_F(Attacks, DamagedAndOlderRecordsAreToldAndLeftAlone) {
   }
 }
 
+TEST_F(Attacks, WhatACrashLeftOfARecordIsClearedOnlyWhereItNamesTheRunsOwnEmptyCopy) {
+  // An empty record (its text never reached the disk), and the new text of a
+  // first record that was never renamed into force: its run died right after
+  // it made its copy, which is empty, unless the text names another file.
+  WriteRecord("00000000000000aa.run", "");
+  WriteBytes("temp.dat", {});
+  fs::permissions("temp.dat", fs::perms::owner_read | fs::perms::owner_write);
+  const Bytes notes = PatternBytes(100, 44);
+  WriteBytes("notes.txt", notes);
+  WriteRecord("00000000000000bb.run.new", RecordText(dir_.Name("data.bin"), IdentityOf("data.bin"),
+                                                     dir_.Name("temp.dat"), IdentityOf("temp.dat"), "copying"));
+  WriteRecord("00000000000000cc.run.new", RecordText(dir_.Name("data.bin"), IdentityOf("data.bin"),
+                                                     dir_.Name("notes.txt"), IdentityOf("notes.txt"), "copying"));
+  ClearRecordLeftovers();
+  EXPECT_EQ(Records(), Strings());
+  EXPECT_EQ(dir_.Entries(), Strings({"data.bin", "notes.txt"}));
+  EXPECT_EQ(ReadBytes("notes.txt"), notes);
+  EXPECT_EQ(ReadBytes("data.bin"), plain_);
+}
+
 // ---- One run owns its copy ----
 
 TEST_F(Attacks, ARunsCopyIsRefusedAsAFileToTransformWhileItRunsAndAfter) {

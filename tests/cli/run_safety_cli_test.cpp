@@ -212,6 +212,9 @@ TEST_F(CliRunSafety, ARecordThatCannotBeUsedIsToldAndLetGoWithForgetWithoutTouch
 // ---- No key in a core file ----
 
 TEST_F(CliRunSafety, ACrashDuringARunWritesNoCoreFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer takes the crash itself and ends the program otherwise";
+#endif
   std::ifstream pattern_file("/proc/sys/kernel/core_pattern");
   std::string pattern;
   std::getline(pattern_file, pattern);

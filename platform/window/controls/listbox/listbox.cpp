@@ -47,6 +47,7 @@ void Select(HWND hwnd, ListBoxState& state, int index, bool notify) {
   if (index == state.selection) return;
   state.selection = index;
   Redraw(hwnd);
+  NotifyWinEvent(EVENT_OBJECT_SELECTION, hwnd, OBJID_CLIENT, index + 1);
   if (notify && HasStyle(hwnd, LBS_NOTIFY)) NotifyParent(hwnd, LBN_SELCHANGE);
 }
 
@@ -67,6 +68,7 @@ int Insert(HWND hwnd, ListBoxState& state, LPCSTR text, intptr_t at, bool sorted
   state.items.insert(state.items.begin() + index, std::move(item));
   if (state.selection >= index) ++state.selection;
   Redraw(hwnd);
+  NotifyWinEvent(EVENT_OBJECT_CREATE, hwnd, OBJID_CLIENT, index + 1);
   return index;
 }
 
@@ -80,6 +82,7 @@ int Delete(HWND hwnd, ListBoxState& state, WPARAM index) {
     --state.selection;
   SetTop(hwnd, state, state.top);
   Redraw(hwnd);
+  NotifyWinEvent(EVENT_OBJECT_DESTROY, hwnd, OBJID_CLIENT, at + 1);
   return Count(state);
 }
 
@@ -310,6 +313,7 @@ LRESULT ListBox::Message(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       state_.selection = -1;
       state_.top = 0;
       Redraw(hwnd);
+      NotifyWinEvent(EVENT_OBJECT_REORDER, hwnd, OBJID_CLIENT, CHILDID_SELF);
       return 0;
     case LB_SETCURSEL:
       if (static_cast<intptr_t>(wParam) == -1) {
