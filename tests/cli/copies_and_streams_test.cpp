@@ -396,6 +396,10 @@ TEST_F(CopiesAndStreams, AnArchiveOnAReadOnlyFileSystemIsDecipheredIntoAFolder) 
   fs::create_directories(In("archiv/unter"));
   WriteBytes(In("archiv/brief.txt"), TransformedByTheProgram(text));
   WriteBytes(In("archiv/unter/bild.pdf"), TransformedByTheProgram(samples::MinimalPdf()));
+  // A name as an old archive may hold one: spaces, bytes that are no UTF-8,
+  // and control characters that would recolour a terminal.
+  const std::string odd = "Brief an M\xFCller \033[31mrot\n.txt";
+  WriteBytes(In("archiv/" + odd), TransformedByTheProgram(text));
   fs::create_directory(In("cd"));
   MakeOut();
   const std::optional<CliRun> run = RunCliAfter(
@@ -409,7 +413,28 @@ TEST_F(CopiesAndStreams, AnArchiveOnAReadOnlyFileSystemIsDecipheredIntoAFolder) 
   EXPECT_EQ(run->status, 0) << run->err;
   EXPECT_TRUE(ReadBytes(Out("cd/brief.txt")) == text);
   EXPECT_TRUE(ReadBytes(Out("cd/unter/bild.pdf")) == samples::MinimalPdf());
+  EXPECT_TRUE(ReadBytes(Out("cd/" + odd)) == text) << "the name's bytes were not kept";
   EXPECT_TRUE(ReadBytes(In("archiv/brief.txt")) == TransformedByTheProgram(text));
+  EXPECT_EQ(run->err.find('\033'), std::string::npos) << run->err;
+
+  // In place the medium refuses every file, on one line each, names masked.
+  const std::optional<CliRun> in_place = RunCliAfter(
+      [&] {
+        return cipher_test::EnterPrivateMounts() &&
+               mount(In("archiv").c_str(), In("cd").c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+               mount(nullptr, In("cd").c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+      },
+      {"decrypt", "--key-fd", "3", "-r", In("cd")});
+  ASSERT_TRUE(in_place.has_value());
+  EXPECT_EQ(in_place->status, 1);
+  EXPECT_EQ(in_place->err.find('\033'), std::string::npos) << in_place->err;
+  size_t lines = 0;
+  for (size_t at = 0; at < in_place->err.size(); at = in_place->err.find('\n', at) + 1, ++lines)
+    EXPECT_EQ(in_place->err.compare(at, In("cd/").size(), In("cd/")), 0) << "a line of its own: " << in_place->err;
+  EXPECT_EQ(lines, 3u) << in_place->err;
+  size_t said = 0;
+  for (size_t at = 0; (at = in_place->err.find(": fehlgeschlagen: Die Datei l", at)) != std::string::npos; ++at) ++said;
+  EXPECT_EQ(said, 3u) << "a line that lost its words to the name: " << in_place->err;
 
   // Copies onto the read-only medium itself are refused once, before the key.
   const std::optional<CliRun> onto = RunCliAfter(
