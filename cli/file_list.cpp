@@ -76,8 +76,7 @@ class Lister {
     std::string given;
   };
   // The words for a second name of a file or a directory met first as `first`.
-  static std::string Again(const std::string& shown, const FirstName& first, const std::string& same,
-                           const std::string& once);
+  static std::string Again(const std::string& shown, const FirstName& first, const std::string& same);
 
   std::string given_;  // the name given whose files are being listed, shown
   std::map<FileKey, FirstName> files_seen_;
@@ -94,12 +93,13 @@ void Lister::RefuseStream(const std::string& shown, const std::string& what) {
                             " --stdout DATEI\" oder \"-o VERZEICHNIS\".");
 }
 
-std::string Lister::Again(const std::string& shown, const FirstName& first, const std::string& same,
-                          const std::string& once) {
-  if (first.shown != shown) return same + " \"" + first.shown + "\", nur einmal " + once;
+std::string Lister::Again(const std::string& shown, const FirstName& first, const std::string& same) {
+  // Said before anything is transformed: what becomes of the file is the
+  // first name's line.
+  if (first.shown != shown) return same + " \"" + first.shown + "\", hier \u00fcbergangen";
   // The same name twice: given itself, or met under a directory given before.
-  if (first.given == shown) return "schon genannt, nur einmal " + once;
-  return "schon mit \"" + first.given + "\" " + once;
+  if (first.given == shown) return "schon genannt, hier \u00fcbergangen";
+  return "schon mit \"" + first.given + "\" erfasst, hier \u00fcbergangen";
 }
 
 void Lister::Operand(const char* operand) {
@@ -148,7 +148,7 @@ void Lister::Walk(const std::string& directory, const std::string& relative, con
   }
   const auto [first, fresh] = directories_seen_.try_emplace(IdentityOf(st), FirstName{shown, given_});
   if (!fresh) {
-    report_.Done(shown, Again(shown, first->second, "dasselbe Verzeichnis wie", "durchgegangen"));
+    report_.Done(shown, Again(shown, first->second, "dasselbe Verzeichnis wie"));
     return;
   }
   std::optional<std::vector<std::string>> names = NamesIn(directory.c_str());
@@ -179,7 +179,7 @@ void Lister::Add(const std::string& path, const std::string& relative, const str
   const std::string shown = Shown(path.c_str());
   const auto [first, fresh] = files_seen_.try_emplace(IdentityOf(st), FirstName{shown, given_});
   if (!fresh) {
-    report_.Done(shown, Again(shown, first->second, "dieselbe Datei wie", "umgewandelt"));
+    report_.Done(shown, Again(shown, first->second, "dieselbe Datei wie"));
     return;
   }
   files_.push_back({path, relative, shown, IdentityOf(st), followed});
