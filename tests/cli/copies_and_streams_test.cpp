@@ -595,6 +595,17 @@ TEST_F(CopiesAndStreams, RecursiveThroughATreeWithoutFollowingItsLinks) {
   CliRun plain = RunCli({"decrypt", "--key-file", KeyFile(), In("archiv")}, scratch_.path());
   EXPECT_EQ(plain.status, 1);
   EXPECT_TRUE(Contains(plain.err, "ist ein Verzeichnis; mit -r")) << plain.err;
+
+  // The output directory inside the tree, named through a link: its copies
+  // are not walked into and copied again.
+  fs::create_directory(In("archiv/kopien"));
+  fs::create_directory_symlink(In("archiv/kopien"), In("zu-den-kopien"));
+  CliRun inside =
+      RunCli({"crypt", "-rv", "--key-file", KeyFile(), "-o", In("zu-den-kopien"), In("archiv")}, scratch_.path());
+  EXPECT_EQ(inside.status, 0) << inside.err;
+  EXPECT_TRUE(Contains(inside.out, In("archiv/kopien") + ": das Zielverzeichnis, \u00fcbergangen")) << inside.out;
+  EXPECT_TRUE(ReadBytes(In("archiv/kopien/archiv/brief.txt")) == TransformedByTheProgram(text));
+  EXPECT_FALSE(fs::exists(In("archiv/kopien/archiv/kopien"))) << "the copies were walked into";
 }
 
 TEST_F(CopiesAndStreams, CallsThatCannotWorkAreRefusedBeforeTheKey) {
