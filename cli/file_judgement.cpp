@@ -55,12 +55,21 @@ std::string DoneWords(Direction direction, const Plausibility& p) {
 }
 
 // The shared report names the file on a line of its own, which the file's
-// line does already.
+// line does already; the rest becomes part of that line, and the names in it
+// (of an intermediate file, a record) are shown with their control
+// characters masked, as the line shows the file's.
 std::string FailureWords(const char* file, const TransformResult& result) {
   std::string report = DescribeTransformFailure(file, result);
-  report.erase(0, report.find('\n') + 1);
-  for (char& c : report)
-    if (c == '\n') c = ' ';
+  // Not up to the first line break: a name may hold one.
+  const std::string named = "Datei \"" + DisplayName(file) + "\":\n";
+  if (report.starts_with(named)) report.erase(0, named.size());
+  for (char& c : report) {
+    if (c == '\n') {
+      c = ' ';
+    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      c = '?';
+    }
+  }
   if (result.failed_step == TransformStep::Unfinished || result.run_recorded)
     report += " \"velmar-cli resume\" f\u00fchrt das Ver- oder Entschl\u00fcsseln mit ihrem Schl\u00fcssel zu Ende.";
   return (result.failed_step == TransformStep::RemoveIntermediate ? "fertig, mit einem Rest: " : "fehlgeschlagen: ") +

@@ -69,8 +69,18 @@ class Lister {
   const TransformRequest& request_;
   const std::optional<FileKey>& output_directory_;
   FileReport& report_;
-  std::map<FileKey, std::string> files_seen_;        // each file's first name, shown
-  std::map<FileKey, std::string> directories_seen_;  // the same for the directories walked
+  // Where a file or directory was met first: its name, and the name given
+  // that led to it, both shown.
+  struct FirstName {
+    std::string shown;
+    std::string given;
+  };
+  // The words for a second name of a file or a directory met first as `first`.
+  static std::string Again(const std::string& shown, const FirstName& first, const std::string& same);
+
+  std::string given_;  // the name given whose files are being listed, shown
+  std::map<FileKey, FirstName> files_seen_;
+  std::map<FileKey, FirstName> directories_seen_;
   std::vector<ListedFile> files_;
 };
 
@@ -83,8 +93,18 @@ void Lister::RefuseStream(const std::string& shown, const std::string& what) {
                             " --stdout DATEI\" oder \"-o VERZEICHNIS\".");
 }
 
+std::string Lister::Again(const std::string& shown, const FirstName& first, const std::string& same) {
+  // Said before anything is transformed: what becomes of the file is the
+  // first name's line.
+  if (first.shown != shown) return same + " \"" + first.shown + "\", hier \u00fcbergangen";
+  // The same name twice: given itself, or met under a directory given before.
+  if (first.given == shown) return "schon genannt, hier \u00fcbergangen";
+  return "schon mit \"" + first.given + "\" erfasst, hier \u00fcbergangen";
+}
+
 void Lister::Operand(const char* operand) {
   const std::string shown = Shown(operand);
+  given_ = shown;
   struct stat st;
   if (stat(operand, &st) != 0) {
     report_.Failed(shown, "fehlgeschlagen: " + DescribeError(errno));
@@ -127,9 +147,9 @@ void Lister::Walk(const std::string& directory, const std::string& relative, con
     report_.Detail(shown, "das Zielverzeichnis, \u00fcbergangen");
     return;
   }
-  const auto [first, fresh] = directories_seen_.try_emplace(IdentityOf(st), shown);
+  const auto [first, fresh] = directories_seen_.try_emplace(IdentityOf(st), FirstName{shown, given_});
   if (!fresh) {
-    report_.Done(shown, "dasselbe Verzeichnis wie \"" + first->second + "\", nur einmal durchgegangen");
+    report_.Done(shown, Again(shown, first->second, "dasselbe Verzeichnis wie"));
     return;
   }
   std::optional<std::vector<std::string>> names = NamesIn(directory.c_str());
@@ -158,9 +178,9 @@ void Lister::Walk(const std::string& directory, const std::string& relative, con
 
 void Lister::Add(const std::string& path, const std::string& relative, const struct stat& st, bool followed) {
   const std::string shown = Shown(path.c_str());
-  const auto [first, fresh] = files_seen_.try_emplace(IdentityOf(st), shown);
+  const auto [first, fresh] = files_seen_.try_emplace(IdentityOf(st), FirstName{shown, given_});
   if (!fresh) {
-    report_.Done(shown, "dieselbe Datei wie \"" + first->second + "\", nur einmal ver- oder entschl\u00fcsselt");
+    report_.Done(shown, Again(shown, first->second, "dieselbe Datei wie"));
     return;
   }
   files_.push_back({path, relative, shown, IdentityOf(st), followed});

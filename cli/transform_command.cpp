@@ -47,7 +47,7 @@ constexpr const char* kDecryptText =
 
 constexpr const char* kExamples =
     "Beispiele:\n"
-    "  velmar-cli decrypt -r -o ~/briefe /media/cdrom/briefe   ein Archiv von CD in einen Ordner\n"
+    "  velmar-cli decrypt -r -o ~/briefe /media/cdrom/briefe   ein Archiv von CD nach ~/briefe/briefe/\n"
     "  velmar-cli decrypt --stdout brief.txt | less            einen Brief lesen, ohne ihn zu \u00e4ndern\n"
     "  velmar-cli crypt - < brief.txt > brief.vel              als Filter\n";
 
