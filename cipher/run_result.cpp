@@ -60,7 +60,7 @@ MirrorStream::~MirrorStream() {
   if (bytes_ != nullptr) explicit_bzero(bytes_.get(), size_);
 }
 
-void MirrorStream::Apply(unsigned char* bytes, size_t count, int64_t offset) const {
+void MirrorStream::Apply(const unsigned char* bytes, unsigned char* to, size_t count, int64_t offset) const {
   const unsigned char* from = bytes_.get() + offset % block_size_;
   // 16 bytes at a time, then the few that are left: a byte at a time, this
   // took more than twice as long as all the rest of a run's work per byte.
@@ -71,15 +71,14 @@ void MirrorStream::Apply(unsigned char* bytes, size_t count, int64_t offset) con
     std::memcpy(&piece, bytes + k, 16);
     std::memcpy(&with, from + k, 16);
     piece ^= with;
-    std::memcpy(bytes + k, &piece, 16);
+    std::memcpy(to + k, &piece, 16);
   }
-  for (; k < count; ++k) bytes[k] ^= from[k];
+  for (; k < count; ++k) to[k] = bytes[k] ^ from[k];
 }
 
 void AddRewritten(Checksum& sum, const MirrorStream& mirror, const unsigned char* bytes, size_t count, int64_t offset,
                   unsigned char* scratch) {
-  std::memcpy(scratch, bytes, count);
-  mirror.Apply(scratch, count, offset);
+  mirror.Apply(bytes, scratch, count, offset);
   sum.Add(scratch, count);
 }
 

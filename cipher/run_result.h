@@ -47,8 +47,8 @@ class MirrorStream {
   MirrorStream& operator=(const MirrorStream&) = delete;
 
   bool ok() const { return bytes_ != nullptr; }
-  // XORs `count` (at most 4096) bytes that lie at `offset` in the file.
-  void Apply(unsigned char* bytes, size_t count, int64_t offset) const;
+  // XORs `count` (at most 4096) bytes that lie at `offset` in the file into `to`.
+  void Apply(const unsigned char* bytes, unsigned char* to, size_t count, int64_t offset) const;
 
  private:
   std::unique_ptr<unsigned char[]> bytes_;
