@@ -1,11 +1,5 @@
 #include "cipher/run_result.h"
 
-// The sums of this file take the best vector instructions the processor has
-// (AVX2, AVX-512), chosen when first called: several times faster than the
-// baseline's SSE2, and the read-back then costs little more than the copy
-// out of the cache.
-#include <xxh_x86dispatch.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -20,7 +14,7 @@ namespace transform_run {
 
 namespace {
 
-constexpr size_t kStretch = 4096;  // the longest stretch Apply takes: a stage-1 block
+constexpr size_t kStretch = 4096;  // the longest stretch XorInto takes: a stage-1 block
 // Large enough that the calls cost nothing beside the copy out of the cache,
 // small enough to stay in the processor's cache while it is summed.
 constexpr size_t kReadBackPiece = 1 << 20;
@@ -60,25 +54,25 @@ MirrorStream::~MirrorStream() {
   if (bytes_ != nullptr) explicit_bzero(bytes_.get(), size_);
 }
 
-void MirrorStream::Apply(const unsigned char* bytes, unsigned char* to, size_t count, int64_t offset) const {
-  const unsigned char* from = bytes_.get() + offset % block_size_;
-  // 16 bytes at a time, then the few that are left: a byte at a time, this
-  // took more than twice as long as all the rest of a run's work per byte.
+void MirrorStream::XorInto(const unsigned char* from, unsigned char* to, size_t count, int64_t offset) const {
+  // Sixteen bytes at a time, as the processor's vector registers take them:
+  // a byte at a time this would cost as much as the rest of stage 1.
   using Piece = uint64_t __attribute__((vector_size(16)));
+  const unsigned char* stream = bytes_.get() + offset % block_size_;
   size_t k = 0;
-  for (; k + 16 <= count; k += 16) {
-    Piece piece, with;
-    std::memcpy(&piece, bytes + k, 16);
-    std::memcpy(&with, from + k, 16);
-    piece ^= with;
-    std::memcpy(to + k, &piece, 16);
+  for (; k + sizeof(Piece) <= count; k += sizeof(Piece)) {
+    Piece a, b;
+    std::memcpy(&a, from + k, sizeof a);
+    std::memcpy(&b, stream + k, sizeof b);
+    a ^= b;
+    std::memcpy(to + k, &a, sizeof a);
   }
-  for (; k < count; ++k) to[k] = bytes[k] ^ from[k];
+  for (; k < count; ++k) to[k] = from[k] ^ stream[k];
 }
 
 void AddRewritten(Checksum& sum, const MirrorStream& mirror, const unsigned char* bytes, size_t count, int64_t offset,
                   unsigned char* scratch) {
-  mirror.Apply(bytes, scratch, count, offset);
+  mirror.XorInto(bytes, scratch, count, offset);
   sum.Add(scratch, count);
 }
 

@@ -32,7 +32,7 @@ bool ThroughOpenFileLink(const char* path) {
 }
 
 std::string KindWords(mode_t mode) {
-  if (S_ISFIFO(mode)) return "ist eine benannte Pipe";
+  if (S_ISFIFO(mode)) return "ist eine benannte Datenleitung (FIFO)";
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "ist ein Ger\u00e4t";
   if (S_ISSOCK(mode)) return "ist ein Socket";
   return "ist keine gew\u00f6hnliche Datei";
@@ -64,7 +64,7 @@ class Lister {
   bool in_place() const { return request_.output_directory.empty(); }
   void RefuseStream(const std::string& shown, const std::string& what);
   void Walk(const std::string& directory, const std::string& relative, const struct stat& st);
-  void Add(const std::string& path, const std::string& relative, const struct stat& st);
+  void Add(const std::string& path, const std::string& relative, const struct stat& st, bool followed);
 
   const TransformRequest& request_;
   const std::optional<FileKey>& output_directory_;
@@ -78,8 +78,8 @@ void Lister::RefuseStream(const std::string& shown, const std::string& what) {
   const std::string command = std::string("velmar-cli ") + request_.command;
   report_.Failed(shown, what +
                             "; an Ort und Stelle wird nur eine gew\u00f6hnliche Datei unter einem eigenen Namen "
-                            "umgewandelt. Einen Datenstrom wandelt \"" +
-                            command + " - < EINGABE > AUSGABE\" um, eine Datei, ohne sie zu \u00e4ndern, \"" + command +
+                            "ver- oder entschl\u00fcsselt. Einen Datenstrom nimmt \"" +
+                            command + " - < EINGABE > AUSGABE\", eine Datei, ohne sie zu \u00e4ndern, \"" + command +
                             " --stdout DATEI\" oder \"-o VERZEICHNIS\".");
 }
 
@@ -92,7 +92,12 @@ void Lister::Operand(const char* operand) {
   }
   if (S_ISDIR(st.st_mode)) {
     if (!request_.recursive) {
-      report_.Failed(shown, "ist ein Verzeichnis; mit -r werden die Dateien darin umgewandelt");
+      report_.Failed(shown, "ist ein Verzeichnis; mit -r werden die Dateien darin ver- oder entschl\u00fcsselt");
+      return;
+    }
+    if (output_directory_ && IdentityOf(st) == *output_directory_) {
+      report_.Failed(
+          shown, "ist das Verzeichnis f\u00fcr die Kopien (-o) selbst; nichts darin wird ver- oder entschl\u00fcsselt");
       return;
     }
     // ".", ".." and "/" put their files straight into the output directory.
@@ -105,7 +110,7 @@ void Lister::Operand(const char* operand) {
     if (in_place()) {
       RefuseStream(shown, KindWords(st.st_mode));
     } else {
-      report_.Failed(shown, KindWords(st.st_mode) + "; ein Datenstrom wird mit --stdout umgewandelt");
+      report_.Failed(shown, KindWords(st.st_mode) + "; einen Datenstrom nimmt --stdout");
     }
     return;
   }
@@ -113,7 +118,7 @@ void Lister::Operand(const char* operand) {
     RefuseStream(shown, "ist ein Verweis auf eine offene Datei (wie /dev/stdin oder /proc/self/fd/N)");
     return;
   }
-  Add(operand, LastComponent(operand), st);
+  Add(operand, LastComponent(operand), st, true);
 }
 
 void Lister::Walk(const std::string& directory, const std::string& relative, const struct stat& st) {
@@ -146,22 +151,28 @@ void Lister::Walk(const std::string& directory, const std::string& relative, con
     } else if (!S_ISREG(entry.st_mode)) {
       report_.Detail(Shown(path.c_str()), KindWords(entry.st_mode) + ", \u00fcbergangen");
     } else {
-      Add(path, below, entry);
+      Add(path, below, entry, false);
     }
   }
 }
 
-void Lister::Add(const std::string& path, const std::string& relative, const struct stat& st) {
+void Lister::Add(const std::string& path, const std::string& relative, const struct stat& st, bool followed) {
   const std::string shown = Shown(path.c_str());
   const auto [first, fresh] = files_seen_.try_emplace(IdentityOf(st), shown);
   if (!fresh) {
-    report_.Done(shown, "dieselbe Datei wie \"" + first->second + "\", nur einmal umgewandelt");
+    report_.Done(shown, "dieselbe Datei wie \"" + first->second + "\", nur einmal ver- oder entschl\u00fcsselt");
     return;
   }
-  files_.push_back({path, relative, shown});
+  files_.push_back({path, relative, shown, IdentityOf(st), followed});
 }
 
 }  // namespace
+
+bool StillListed(const ListedFile& file) {
+  struct stat st;
+  const int got = file.followed ? stat(file.path.c_str(), &st) : lstat(file.path.c_str(), &st);
+  return got == 0 && S_ISREG(st.st_mode) && IdentityOf(st) == file.identity;
+}
 
 std::vector<ListedFile> ListFiles(const std::vector<const char*>& operands, const TransformRequest& request,
                                   const std::optional<FileKey>& output_directory, FileReport& report) {
