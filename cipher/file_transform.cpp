@@ -185,7 +185,7 @@ void Transform(const char* path, char* path_copy, char* name) {
   run.record.progress = RunProgress::Rewriting;
   run.record.intermediate_size = run.copied;
   run.record.result = run.result;
-  if (!WriteRunRecord(run.record)) return Fail(TransformStep::RecordRun);
+  if (!UpdateRunRecord(run.record)) return Fail(TransformStep::RecordRun);
   Rewrite(run.copied);
   if (Failed()) return;
   CheckRewrite(path_copy, run.copied);

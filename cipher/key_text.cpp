@@ -21,10 +21,11 @@ bool ToCodePage(iconv_t converter, std::string_view character, unsigned char* by
   char out[4];
   char* out_at = out;
   size_t out_left = sizeof out;
-  if (iconv(converter, &in, &in_left, &out_at, &out_left) == static_cast<size_t>(-1)) return false;
-  if (in_left != 0 || out_at - out != 1) return false;
-  *byte = static_cast<unsigned char>(out[0]);
-  return true;
+  const bool one_byte = iconv(converter, &in, &in_left, &out_at, &out_left) != static_cast<size_t>(-1) &&
+                        in_left == 0 && out_at - out == 1;
+  if (one_byte) *byte = static_cast<unsigned char>(out[0]);
+  explicit_bzero(out, sizeof out);
+  return one_byte;
 }
 
 }  // namespace
@@ -48,7 +49,7 @@ KeyTextResult SetKeyFromText(const char* utf8) {
     at = next;
   }
   iconv_close(converter);
-  if (!held) return KeyTextResult::NotInCodePage;
-  std::memcpy(KeyBuffer, key, sizeof KeyBuffer);
-  return KeyTextResult::Ok;
+  if (held) std::memcpy(KeyBuffer, key, sizeof KeyBuffer);
+  explicit_bzero(key, sizeof key);
+  return held ? KeyTextResult::Ok : KeyTextResult::NotInCodePage;
 }

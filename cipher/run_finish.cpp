@@ -26,6 +26,32 @@ bool IsTheCopy(const RunRecord& record, FileIdentity* named) {
          named->SameFile(record.intermediate_identity);
 }
 
+// Whether the copy still holds the file's bytes where stage 1 copies them as
+// they are (from 4096 on), at its start and at its end: a file that a record
+// names as its copy by mistake is kept from harm by this as well as by its
+// identity.
+bool HoldsTheFilesBytes(const RunRecord& record, const FileIdentity& copy) {
+  const HFILE file = _lopen(record.file.c_str(), OF_READ);
+  const HFILE made = _lopen(record.intermediate.c_str(), OF_READ);
+  FileIdentity opened, copied;
+  bool same = file != HFILE_ERROR && made != HFILE_ERROR && IdentityOfFile(file, &opened) &&
+              opened.SameFile(record.identity) && IdentityOfFile(made, &copied) && copied.SameFile(copy);
+  constexpr int64_t kLook = 64 * 1024;
+  std::unique_ptr<unsigned char[]> theirs(new (std::nothrow) unsigned char[kLook]);
+  std::unique_ptr<unsigned char[]> ours(new (std::nothrow) unsigned char[kLook]);
+  same = same && theirs != nullptr && ours != nullptr;
+  const int64_t tail = std::max<int64_t>(kCheckedStart, copy.size - kLook);
+  for (const int64_t from : {static_cast<int64_t>(kCheckedStart), tail}) {
+    const auto count = static_cast<unsigned int>(std::clamp<int64_t>(copy.size - from, 0, kLook));
+    same = same && _llseek(file, from, kSeekFromStart) == from && _llseek(made, from, kSeekFromStart) == from &&
+           _lread(file, theirs.get(), count) == count && _lread(made, ours.get(), count) == count &&
+           std::memcmp(theirs.get(), ours.get(), count) == 0;
+  }
+  if (file != HFILE_ERROR) _lclose(file);
+  if (made != HFILE_ERROR) _lclose(made);
+  return same;
+}
+
 // Opens `name` for reading and writing, when it is the file `expected`, and
 // takes its lock for the run; fails `step` (or Locked) otherwise.
 HFILE OpenLocked(const std::string& name, const FileIdentity& expected, HLOCK* lock, TransformStep step) {
@@ -105,7 +131,7 @@ bool GivesTheResult(const RunRecord& record) {
   }
   Checksum sum;
   unsigned char scratch[kCheckedStart];
-  const int64_t size = record.intermediate_size;
+  const int64_t size = record.identity.size;
   for (int64_t done = 0; done < size && !Failed();) {
     const auto count = static_cast<size_t>(std::min<int64_t>(kCheckPiece, size - done));
     if (!ReadExactly(IntermediateFile, piece.get(), count, TransformStep::ReadIntermediate)) break;
@@ -182,7 +208,7 @@ void Finish(const RunRecord& record, TransformResult& result) {
   if (Failed()) return;
   if (!matches) return Fail(TransformStep::WrongKey, 0);
   if (_llseek(OutputFile, 0, kSeekFromStart) == HFILE_ERROR) return Fail(TransformStep::OpenOutput);
-  Rewrite(record.intermediate_size);
+  Rewrite(record.identity.size);
   if (Failed()) return;
   CheckRewrite(record.file, record.identity.size);
   if (Failed()) return;
@@ -203,9 +229,11 @@ RunStanding StandingOf(const RunRecord& record) {
   if (record.progress == RunProgress::Rewriting) {
     return copy && named.size == record.intermediate_size ? RunStanding::ToFinish : RunStanding::CopyGone;
   }
-  if (!copy || named.size > record.identity.size) return RunStanding::CopyLost;
+  // A run's copy is readable by its owner only, and no longer than the file.
+  if (!copy || (named.mode & 0777) != 0600 || named.size > record.identity.size) return RunStanding::CopyLost;
   const bool same_start = !record.boot.empty() && record.boot == BootNumber();
-  return same_start || named.size < record.identity.size ? RunStanding::Untouched : RunStanding::ToFinish;
+  if (!same_start && named.size == record.identity.size) return RunStanding::ToFinish;
+  return HoldsTheFilesBytes(record, named) ? RunStanding::Untouched : RunStanding::CopyLost;
 }
 
 bool NeedsKey(const RunRecord& record) { return StandingOf(record) == RunStanding::ToFinish; }
@@ -220,6 +248,9 @@ std::optional<RunRecord> UnfinishedRunOf(const char* path) {
   std::optional<RunRecord> found;
   for (const RunRecord& record : RecordedRuns()) {
     if (!record.identity.SameFile(identity)) continue;
+    // A run that never touched the file left nothing to finish.
+    const RunStanding standing = StandingOf(record);
+    if (standing == RunStanding::Untouched || standing == RunStanding::CopyLost) continue;
     if (!found || (found->progress == RunProgress::Copying && record.progress == RunProgress::Rewriting))
       found = record;
   }
@@ -246,8 +277,7 @@ bool RunGoesOn(const RunRecord& record) {
 }
 
 void ClearRun(const RunRecord& record) {
-  FileIdentity named;
-  if (IsTheCopy(record, &named) && !named.SameFile(record.identity) && RemoveFile(record.intermediate.c_str()))
+  if (StandingOf(record) == RunStanding::Untouched && RemoveFile(record.intermediate.c_str()))
     SyncDirectoryOf(record.intermediate.c_str());
   RemoveRunRecord(record);
 }

@@ -59,10 +59,11 @@ RunStanding StandingOf(const RunRecord& record);
 // Whether finishing the run needs the key (ToFinish).
 bool NeedsKey(const RunRecord& record);
 
-// The record of a run on the file that `path` names now, if one was kept:
-// the same file (device, inode and birth), whatever name the record gives
-// it, one that may have rewritten the file first. The record it gives names
-// the file by `path`, made full, where FinishRun will find it.
+// The record of a run on the file that `path` names now that may have
+// rewritten part of it, if one was kept: the same file (device, inode and
+// birth), whatever name the record gives it. A run that never touched the
+// file is none. The record it gives names the file by `path`, made full,
+// where FinishRun will find it.
 std::optional<RunRecord> UnfinishedRunOf(const char* path);
 
 // Whether the recorded run is still going on, here or in another process:

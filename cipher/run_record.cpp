@@ -20,6 +20,9 @@ constexpr std::string_view kFreshSuffix = ".new";
 // Far more than the runs of one batch could need; a bigger file is no record.
 constexpr int64_t kLargestRecord = 1 << 20;
 constexpr int kFieldsOfARun = 15;
+// An update of a run, appended to its record: its progress and what comes with it.
+constexpr std::string_view kUpdate = "update";
+constexpr std::string_view kUpdateEnd = "end";
 
 bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() > end.size() && text.substr(text.size() - end.size()) == end;
@@ -167,22 +170,30 @@ bool TakeField(std::string_view key, std::string_view value, RunRecord& run) {
   return true;
 }
 
-// The runs of a record's text; nothing when it is not a whole record of
-// this form. Each run begins with its "file=" line and has every field once.
-std::optional<std::vector<RunRecord>> Parse(std::string_view text) {
-  if (!text.starts_with(kHeader)) return std::nullopt;
-  text.remove_prefix(kHeader.size());
+// The lines of a text, each without its "\n"; nothing when the last one is
+// cut short.
+std::optional<std::vector<std::string_view>> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;
+    lines.push_back(text.substr(0, end));
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+// The runs of a record's lines, up to its first update; nothing when they are
+// not whole runs of this form. Each run begins with its "file=" line and has
+// every field once.
+std::optional<std::vector<RunRecord>> ParseRuns(const std::vector<std::string_view>& lines, size_t& at) {
   std::vector<RunRecord> runs;
   std::vector<std::string> seen;
   const auto complete = [&] { return runs.empty() || static_cast<int>(seen.size()) == kFieldsOfARun; };
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    if (end == std::string_view::npos) return std::nullopt;  // cut short
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(end + 1);
-    const size_t equals = line.find('=');
+  for (; at < lines.size() && lines[at] != kUpdate; ++at) {
+    const size_t equals = lines[at].find('=');
     if (equals == std::string_view::npos) return std::nullopt;
-    const std::string key(line.substr(0, equals));
+    const std::string key(lines[at].substr(0, equals));
     if (key == "file") {
       if (!complete()) return std::nullopt;
       runs.emplace_back();
@@ -191,11 +202,57 @@ std::optional<std::vector<RunRecord>> Parse(std::string_view text) {
     if (runs.empty()) return std::nullopt;
     for (const std::string& earlier : seen)
       if (earlier == key) return std::nullopt;
-    if (!TakeField(key, line.substr(equals + 1), runs.back())) return std::nullopt;
+    if (!TakeField(key, lines[at].substr(equals + 1), runs.back())) return std::nullopt;
     seen.push_back(key);
   }
   if (runs.empty() || !complete()) return std::nullopt;
   return runs;
+}
+
+// Applies the updates that follow the runs, each to the run of its file. An
+// update that is not whole (a crash while it was appended) and what follows it
+// are left out: the record is what it was before.
+void ApplyUpdates(const std::vector<std::string_view>& lines, size_t at, std::vector<RunRecord>& runs) {
+  static constexpr std::string_view kUpdateFields[] = {"file=", "intermediate-size=", "result=", "progress="};
+  constexpr size_t kUpdateLines = 1 + std::size(kUpdateFields) + 1;
+  for (; at + kUpdateLines <= lines.size() && lines[at] == kUpdate; at += kUpdateLines) {
+    if (lines[at + kUpdateLines - 1] != kUpdateEnd) return;
+    RunRecord update;
+    for (size_t k = 0; k < std::size(kUpdateFields); ++k) {
+      const std::string_view line = lines[at + 1 + k];
+      const std::string_view key = kUpdateFields[k].substr(0, kUpdateFields[k].size() - 1);
+      if (!line.starts_with(kUpdateFields[k]) || !TakeField(key, line.substr(kUpdateFields[k].size()), update)) return;
+    }
+    for (RunRecord& run : runs) {
+      if (run.file != update.file) continue;
+      run.intermediate_size = update.intermediate_size;
+      run.result = update.result;
+      run.progress = update.progress;
+    }
+  }
+}
+
+// The runs of a record's text; nothing when it is not a whole record of this
+// form.
+std::optional<std::vector<RunRecord>> Parse(std::string_view text) {
+  if (!text.starts_with(kHeader)) return std::nullopt;
+  text.remove_prefix(kHeader.size());
+  // A crash while an update was appended may leave its last line cut short.
+  const size_t whole = text.find_last_of('\n');
+  const std::optional<std::vector<std::string_view>> lines =
+      Lines(whole == std::string_view::npos ? std::string_view() : text.substr(0, whole + 1));
+  if (!lines) return std::nullopt;
+  size_t at = 0;
+  std::optional<std::vector<RunRecord>> runs = ParseRuns(*lines, at);
+  if (runs) ApplyUpdates(*lines, at, *runs);
+  return runs;
+}
+
+std::string UpdateText(const RunRecord& run) {
+  return std::string(kUpdate) + "\nfile=" + Escaped(run.file) +
+         "\nintermediate-size=" + std::to_string(run.intermediate_size) + "\nresult=" + run.result +
+         "\nprogress=" + (run.progress == RunProgress::Copying ? "copying" : "rewriting") + "\n" +
+         std::string(kUpdateEnd) + "\n";
 }
 
 // What a record that cannot be used names, as far as it can be read, for the
@@ -374,11 +431,10 @@ bool WriteRunRecord(RunRecord& record) {
   // under its new name as well, since the rename changed the file itself
   // (ext4, XFS and Btrfs log it with the file). One sync instead of a sync of
   // the file and one of the directory.
-  const bool durable = record.progress == RunProgress::Rewriting;
   const bool filled = _lwrite(file, text.data(), static_cast<unsigned int>(text.size())) == text.size() &&
                       _llseek(file, 0, kSeekFromCurrent) != HFILE_ERROR;
   const bool renamed = filled && RenameFile(fresh.c_str(), record.record.c_str());
-  bool written = renamed && (!durable || SyncContents(file) == 0);
+  bool written = renamed && SyncContents(file) == 0;
   int error = errno;
   if (_lclose(file) != 0 && written) {
     written = false;
@@ -386,6 +442,18 @@ bool WriteRunRecord(RunRecord& record) {
   }
   UnlockFile(lock);
   if (!renamed) RemoveFile(fresh.c_str());
+  errno = error;
+  return written;
+}
+
+bool UpdateRunRecord(const RunRecord& record) {
+  const HFILE file = _lopen(record.record.c_str(), OF_WRITE);
+  if (file == HFILE_ERROR) return false;
+  const std::string text = UpdateText(record);
+  bool written = _llseek(file, 0, kSeekFromEnd) != HFILE_ERROR &&
+                 _lwrite(file, text.data(), static_cast<unsigned int>(text.size())) == text.size();
+  const int error = errno;
+  if (_lclose(file) != 0 && written) return false;
   errno = error;
   return written;
 }

@@ -11,8 +11,9 @@
 // ~/.local/state/velmar/), each under a name of its own, readable by the
 // owner only. One record holds one run; the form lets one hold several, each
 // begun by its file's name, so that runs made together can be recorded
-// together. A record is written whole under a new name and then renamed over
-// its old one, so that it is always either the old or the new one.
+// together. A record is written whole under a new name and then renamed into
+// place, so that it is always whole; later news of a run is appended to it as
+// an update that names the run's file.
 //
 // Nothing is taken on a record's word: the state directory and each record
 // must belong to the user and be writable by no one else, and a record names
@@ -75,13 +76,22 @@ std::string RunRecordDirectory();
 // one else may write. A directory that is not there yet is no problem.
 std::optional<RecordProblem> StateDirectoryProblem();
 
-// Writes the record, making the state directory first if need be, under the
-// record's name (record.record), which a first writing chooses. A record of
-// a rewrite is made durable with one sync before this returns; a record of a
-// copy is not (a crash that takes it along only leaves an intermediate file
-// whose user's file was never touched). False with errno; EPERM when the state
-// directory is not the user's alone (StateDirectoryProblem says why).
+// Writes the record whole, making the state directory first if need be,
+// under the record's name (record.record), which a first writing chooses, and
+// makes it durable with one sync before this returns. A run writes it once,
+// before its intermediate file holds anything, so that no copy of the user's
+// data is ever durable without a record that names it. False with errno;
+// EPERM when the state directory is not the user's alone
+// (StateDirectoryProblem says why).
 bool WriteRunRecord(RunRecord& record);
+
+// Appends the run's progress, its intermediate file's size and the result's
+// checksum to its record, without a sync: a kill leaves it in the record, and
+// a power loss that takes it along leaves a record of a copy whose copy is
+// complete, which is then taken as one that may have rewritten its file
+// (run_finish.h). An update that a crash cut short is read as none. False
+// with errno.
+bool UpdateRunRecord(const RunRecord& record);
 
 // Removes the record. The removal is not synced: the runs remove their
 // intermediate file durably first, and a record that a crash brings back then

@@ -4,12 +4,17 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#if defined(__x86_64__)
+// The same hash, with the widest vector unit the processor has, chosen when
+// first used: with AVX2 it sums the bytes in half the time SSE2 takes.
+#include <xxh_x86dispatch.h>
+#endif
 
 namespace transform_run {
 
 namespace {
 
-constexpr size_t kStretch = 4096;  // the longest stretch Apply takes: a stage-1 block
+constexpr size_t kStretch = 4096;  // the longest stretch XorInto takes: a stage-1 block
 // Large enough that the calls cost nothing beside the copy out of the cache,
 // small enough to stay in the processor's cache while it is summed.
 constexpr size_t kReadBackPiece = 1 << 20;
@@ -49,15 +54,25 @@ MirrorStream::~MirrorStream() {
   if (bytes_ != nullptr) explicit_bzero(bytes_.get(), size_);
 }
 
-void MirrorStream::Apply(unsigned char* bytes, size_t count, int64_t offset) const {
-  const unsigned char* from = bytes_.get() + offset % block_size_;
-  for (size_t k = 0; k < count; ++k) bytes[k] ^= from[k];
+void MirrorStream::XorInto(const unsigned char* from, unsigned char* to, size_t count, int64_t offset) const {
+  // Sixteen bytes at a time, as the processor's vector registers take them:
+  // a byte at a time this would cost as much as the rest of stage 1.
+  using Piece = uint64_t __attribute__((vector_size(16)));
+  const unsigned char* stream = bytes_.get() + offset % block_size_;
+  size_t k = 0;
+  for (; k + sizeof(Piece) <= count; k += sizeof(Piece)) {
+    Piece a, b;
+    std::memcpy(&a, from + k, sizeof a);
+    std::memcpy(&b, stream + k, sizeof b);
+    a ^= b;
+    std::memcpy(to + k, &a, sizeof a);
+  }
+  for (; k < count; ++k) to[k] = from[k] ^ stream[k];
 }
 
 void AddRewritten(Checksum& sum, const MirrorStream& mirror, const unsigned char* bytes, size_t count, int64_t offset,
                   unsigned char* scratch) {
-  std::memcpy(scratch, bytes, count);
-  mirror.Apply(scratch, count, offset);
+  mirror.XorInto(bytes, scratch, count, offset);
   sum.Add(scratch, count);
 }
 

@@ -47,8 +47,9 @@ class MirrorStream {
   MirrorStream& operator=(const MirrorStream&) = delete;
 
   bool ok() const { return bytes_ != nullptr; }
-  // XORs `count` (at most 4096) bytes that lie at `offset` in the file.
-  void Apply(unsigned char* bytes, size_t count, int64_t offset) const;
+  // Writes to `to` the `count` (at most 4096) bytes `from` that lie at
+  // `offset` in the file, XORed as stage 2 XORs them.
+  void XorInto(const unsigned char* from, unsigned char* to, size_t count, int64_t offset) const;
 
  private:
   std::unique_ptr<unsigned char[]> bytes_;

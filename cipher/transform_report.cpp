@@ -191,6 +191,11 @@ size_t CharacterLength(const unsigned char* text, size_t left) {
 
 std::string DescribeError(int error) { return ReasonOf(error); }
 
+std::string DescribeNotAFile(NameKind kind) {
+  return kind == NameKind::Directory ? "ein Verzeichnis, keine Datei"
+                                     : "keine gewöhnliche Datei (eine FIFO, ein Gerät oder ein Socket)";
+}
+
 std::string DisplayName(const std::string& name) {
   std::string text;
   const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());

@@ -15,6 +15,10 @@ std::string DescribeTransformFailure(const char* path, const TransformResult& re
 // why and what it names, and that nothing it names is touched.
 std::string DescribeRecordProblem(const RecordProblem& problem);
 
+// What a name that is no regular file names instead, for a command that
+// reads files and refuses it without waiting on it.
+std::string DescribeNotAFile(NameKind kind);
+
 // The cause of a failed call in the user's words, German; empty for 0.
 std::string DescribeError(int error);
 

@@ -18,11 +18,15 @@
 #include "cipher/key_text.h"
 #include "cipher/keystream.h"
 #include "cipher/transform_report.h"
+#include "cli/command.h"
+#include "cli/command_line.h"
+#include "platform/kernel/text_units.h"
 
 namespace {
 
-// Far more than 19 characters of UTF-8; only the first 19 count.
-constexpr size_t kLongestLine = 1024;
+// Far more than 19 characters of UTF-8 (only the first 19 count), and little
+// enough that reading a file that is no key file ends at once.
+constexpr size_t kLongestLine = 4096;
 
 // One line of the key as typed, wiped when it goes.
 struct SecretLine {
@@ -31,24 +35,38 @@ struct SecretLine {
   ~SecretLine() { explicit_bzero(text, sizeof text); }
 };
 
+enum class LineEnd : uint8_t {
+  Newline,
+  EndOfInput,  // the input ended (a file's end, Ctrl+D at the terminal)
+  Failed,      // reading failed; errno says why
+  NulByte,     // a NUL byte: no text, or text in UTF-16
+  TooLong,     // no line break within kLongestLine bytes
+};
+
 // Reads one line, byte by byte so that nothing after it is taken from a
-// descriptor that others may go on reading; the line ends at "\n" or at the
-// end of the input, a "\r" before the "\n" is dropped. False with errno set
-// when reading fails; an input without a single byte gives an empty line.
-bool ReadLine(int fd, SecretLine& line) {
+// descriptor that others may go on reading. A "\r" before the "\n" is
+// dropped. Reading stops at the first NUL byte and after kLongestLine bytes,
+// so that a device that never ends a line (/dev/zero) cannot hold it.
+LineEnd ReadLine(int fd, SecretLine& line) {
   line.size = 0;
-  for (;;) {
+  LineEnd end = LineEnd::TooLong;
+  while (line.size < kLongestLine) {
     char c;
     const ssize_t n = read(fd, &c, 1);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0 || c == '\n') break;
-    if (line.size < kLongestLine) line.text[line.size++] = c;
+    if (n < 0) {
+      end = LineEnd::Failed;
+      break;
+    }
+    if (n == 0 || c == '\n' || c == '\0') {
+      end = n == 0 ? LineEnd::EndOfInput : c == '\n' ? LineEnd::Newline : LineEnd::NulByte;
+      break;
+    }
+    line.text[line.size++] = c;
   }
   if (line.size > 0 && line.text[line.size - 1] == '\r') --line.size;
   line.text[line.size] = 0;
-  explicit_bzero(line.text + line.size, sizeof line.text - line.size);
-  return true;
+  return end;
 }
 
 // The terminal while its echo is off, so that a signal can turn it on again
@@ -85,15 +103,16 @@ void OnPromptSignal(int signal_number) {
   errno = saved_errno;
 }
 
-// Asks at the controlling terminal with its echo off. False after a message.
-bool AskAtTerminal(const char* prompt, SecretLine& line) {
+// Asks at the controlling terminal with its echo off; how the line ended, or
+// Failed after a message.
+LineEnd AskAtTerminal(const char* prompt, SecretLine& line) {
   const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0 || tcgetattr(tty, &terminal_before) != 0) {
     std::fprintf(stderr,
                  "velmar-cli: kein Terminal, an dem sich der Schl\u00fcssel eingeben l\u00e4sst; "
                  "geben Sie ihn mit --key-file oder --key-fd an.\n");
     if (tty >= 0) close(tty);
-    return false;
+    return LineEnd::Failed;
   }
   struct sigaction before[std::size(kPromptSignals)];
   terminal_quiet = terminal_before;
@@ -107,16 +126,19 @@ bool AskAtTerminal(const char* prompt, SecretLine& line) {
   for (size_t i = 0; i < std::size(kPromptSignals); ++i) sigaction(kPromptSignals[i], &handler, &before[i]);
   tcsetattr(tty, TCSAFLUSH, &terminal_quiet);
   (void)!write(tty, prompt, strlen(prompt));
-  const bool read = ReadLine(tty, line);
+  const LineEnd end = ReadLine(tty, line);
+  const int error = errno;
+  // Ctrl+D leaves the cursor behind the prompt.
+  if (end == LineEnd::EndOfInput) (void)!write(tty, "\n", 1);
   tcsetattr(tty, TCSAFLUSH, &terminal_before);
   quiet_terminal = -1;
 
   for (size_t i = 0; i < std::size(kPromptSignals); ++i) sigaction(kPromptSignals[i], &before[i], nullptr);
   close(tty);
-  if (!read)
+  if (end == LineEnd::Failed)
     std::fprintf(stderr, "velmar-cli: der Schl\u00fcssel l\u00e4sst sich nicht lesen: %s\n",
-                 DescribeError(errno).c_str());
-  return read;
+                 DescribeError(error).c_str());
+  return end;
 }
 
 // A key file that others can read is no secret: said, not refused, since the
@@ -128,27 +150,66 @@ void WarnIfOthersCanRead(int fd, const std::string& name) {
                  name.c_str());
 }
 
+// Where the key comes from, for the messages: "die Schlüsseldatei "…"", "Deskriptor 3".
+std::string SourceName(const KeySource& source) {
+  switch (source.from) {
+    case KeySource::From::File:
+      return "die Schl\u00fcsseldatei \"" + Shown(source.file.c_str()) + "\"";
+    case KeySource::From::Descriptor:
+      return "Deskriptor " + std::to_string(source.descriptor);
+    default:
+      return "die Eingabe am Terminal";
+  }
+}
+
+// Whether a line, read whole, is a key as typed: text in UTF-8, not empty.
+// False after a message that says what it is instead.
+bool IsTypedText(const KeySource& source, LineEnd end, SecretLine& line) {
+  const std::string from = SourceName(source);
+  const char* why = nullptr;
+  if (end == LineEnd::NulByte) {
+    why = "enth\u00e4lt ein Nullbyte: das ist kein Text in UTF-8 (vielleicht UTF-16)";
+  } else if (end == LineEnd::TooLong) {
+    why = "hat keinen Zeilenumbruch in den ersten 4096 Bytes: das ist kein Schl\u00fcssel";
+  } else {
+    // A byte order mark is no character that was typed.
+    std::string_view text(line.text, line.size);
+    if (text.starts_with("\xEF\xBB\xBF")) {
+      std::memmove(line.text, line.text + 3, line.size - 3 + 1);
+      line.size -= 3;
+      text = std::string_view(line.text, line.size);
+    }
+    if (text.empty()) {
+      why = "gibt einen leeren Schl\u00fcssel";
+    } else if (!text::IsValidUtf8(text)) {
+      why = "ist kein Text in UTF-8 (vielleicht UTF-16 oder ein alter Zeichensatz); speichern Sie ihn als UTF-8";
+    }
+  }
+  if (why == nullptr) return true;
+  std::fprintf(stderr, "velmar-cli: %s %s; nichts wurde umgewandelt.\n", from.c_str(), why);
+  return false;
+}
+
 bool ReadFirstLine(const KeySource& source, SecretLine& line) {
-  if (source.from == KeySource::From::Descriptor) {
-    if (ReadLine(source.descriptor, line)) return true;
-    std::fprintf(stderr, "velmar-cli: der Schl\u00fcssel l\u00e4sst sich nicht von Deskriptor %d lesen: %s\n",
-                 source.descriptor, DescribeError(errno).c_str());
-    return false;
+  int fd = source.descriptor;
+  if (source.from == KeySource::From::File) {
+    fd = open(source.file.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      std::fprintf(stderr, "velmar-cli: %s l\u00e4sst sich nicht \u00f6ffnen: %s\n", SourceName(source).c_str(),
+                   DescribeError(errno).c_str());
+      return false;
+    }
+    WarnIfOthersCanRead(fd, source.file);
   }
-  const int fd = open(source.file.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    std::fprintf(stderr, "velmar-cli: die Schl\u00fcsseldatei \"%s\" l\u00e4sst sich nicht \u00f6ffnen: %s\n",
-                 source.file.c_str(), DescribeError(errno).c_str());
-    return false;
-  }
-  WarnIfOthersCanRead(fd, source.file);
-  const bool read = ReadLine(fd, line);
+  const LineEnd end = ReadLine(fd, line);
   const int error = errno;
-  close(fd);
-  if (!read)
-    std::fprintf(stderr, "velmar-cli: die Schl\u00fcsseldatei \"%s\" l\u00e4sst sich nicht lesen: %s\n",
-                 source.file.c_str(), DescribeError(error).c_str());
-  return read;
+  if (source.from == KeySource::From::File) close(fd);
+  if (end == LineEnd::Failed) {
+    std::fprintf(stderr, "velmar-cli: %s l\u00e4sst sich nicht lesen: %s\n", SourceName(source).c_str(),
+                 DescribeError(error).c_str());
+    return false;
+  }
+  return IsTypedText(source, end, line);
 }
 
 // The typed key into KeyBuffer, converted as the program converts it.
@@ -165,6 +226,29 @@ bool PutIntoKeyBuffer(const SecretLine& line) {
                    "(erlaubt sind die Zeichen der Codepage 1252: Umlaute und \u20ac ja, andere Schriften nicht).\n");
       break;
   }
+  return false;
+}
+
+// One answer at the terminal, which must be text; an input that ends here
+// ends the program (key_input.h).
+bool AskOnce(const char* prompt, SecretLine& line) {
+  const LineEnd end = AskAtTerminal(prompt, line);
+  if (end == LineEnd::EndOfInput) {
+    explicit_bzero(line.text, sizeof line.text);
+    std::fprintf(stderr, "velmar-cli: die Eingabe wurde beendet; nichts wurde umgewandelt.\n");
+    std::exit(kExitUsage);
+  }
+  return end != LineEnd::Failed && IsTypedText(KeySource{}, end, line);
+}
+
+// The key typed at the terminal, asked once or twice.
+bool AskForKey(bool confirm, SecretLine& line) {
+  if (!AskOnce("Schl\u00fcssel: ", line)) return false;
+  if (!confirm) return true;
+  SecretLine again;
+  if (!AskOnce("Schl\u00fcssel wiederholen: ", again)) return false;
+  if (again.size == line.size && std::memcmp(again.text, line.text, line.size) == 0) return true;
+  std::fprintf(stderr, "velmar-cli: die beiden Schl\u00fcssel sind verschieden; nichts wurde umgewandelt.\n");
   return false;
 }
 
@@ -203,20 +287,8 @@ void HeldKey::TakeFromKeyBuffer() {
 
 bool ReadKey(const KeySource& source, bool confirm, HeldKey& key) {
   SecretLine line;
-  if (source.from == KeySource::From::File || source.from == KeySource::From::Descriptor) {
-    if (!ReadFirstLine(source, line)) return false;
-  } else {
-    if (!AskAtTerminal("Schl\u00fcssel: ", line)) return false;
-    if (confirm) {
-      SecretLine again;
-      if (!AskAtTerminal("Schl\u00fcssel wiederholen: ", again)) return false;
-      if (again.size != line.size || std::memcmp(again.text, line.text, line.size) != 0) {
-        std::fprintf(stderr, "velmar-cli: die beiden Schl\u00fcssel sind verschieden; nichts wurde umgewandelt.\n");
-        return false;
-      }
-    }
-  }
-  if (!PutIntoKeyBuffer(line)) return false;
+  const bool from_file = source.from == KeySource::From::File || source.from == KeySource::From::Descriptor;
+  if (!(from_file ? ReadFirstLine(source, line) : AskForKey(confirm, line)) || !PutIntoKeyBuffer(line)) return false;
   key.TakeFromKeyBuffer();
   return true;
 }

@@ -41,6 +41,11 @@ class HeldKey {
 };
 
 // Reads the key from `source` and converts it from UTF-8 as the program does.
-// At the terminal it is asked twice when `confirm` and must be the same both
-// times. False after a German message on standard error.
+// A file or a descriptor gives its first line, of at most 4 KiB; one that
+// holds a NUL byte there, is no UTF-8 (UTF-16, for instance) or gives an
+// empty line is refused. At the terminal the key is asked twice when
+// `confirm` and must be the same both times. False after a German message on
+// standard error. When the input ends at a prompt (Ctrl+D), the user has
+// given up: the program ends at once with kExitUsage (command.h), before
+// anything was transformed.
 bool ReadKey(const KeySource& source, bool confirm, HeldKey& key);

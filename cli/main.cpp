@@ -1,5 +1,7 @@
 // velmar-cli: the program's transform for many files at a time, from a
 // terminal or a script, with the same core and so the same bytes.
+#include <sys/prctl.h>
+
 #include <cstdio>
 #include <string>
 
@@ -31,6 +33,9 @@ void PrintHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A key is in memory from the first prompt on: no core file may take it
+  // along, and no other process of the user may read it out (ptrace).
+  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   if (argc < 2) {
     std::fprintf(stderr, "velmar-cli: kein Befehl angegeben\nHilfe: velmar-cli --help\n");
     return kExitUsage;

@@ -1,6 +1,7 @@
 // velmar-cli resume: the runs that were interrupted (a crash, a kill, a power
 // loss, a failure while the file was rewritten), listed and finished with
 // their key, as the program finishes them.
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,20 +15,31 @@
 #include "cli/key_input.h"
 #include "cli/key_options.h"
 #include "cli/progress_bar.h"
+#include "platform/kernel/file_calls.h"
+#include "platform/kernel/file_identity.h"
 
 namespace {
 
 constexpr const char* kHelp =
     "Aufruf: velmar-cli resume [--key-file DATEI | --key-fd N] [--list] [DATEI...]\n"
+    "        velmar-cli resume --forget DATEI...\n"
     "F\u00fchrt unterbrochene Umwandlungen zu Ende (nach einem Absturz, einem Abbruch, einem Stromausfall\n"
     "oder einem Fehler beim Zur\u00fcckschreiben), aus ihrer Zwischendatei, wie das Programm velmar.\n"
     "Der Schl\u00fcssel der Umwandlung wird am Terminal ohne Anzeige erfragt oder aus der ersten Zeile\n"
     "der Schl\u00fcsseldatei oder des Dateideskriptors gelesen; er wird an den Daten gepr\u00fcft, ein\n"
-    "falscher Schl\u00fcssel \u00e4ndert nichts. Mit DATEI nur die Umwandlungen dieser Dateien.\n";
+    "falscher Schl\u00fcssel \u00e4ndert nichts. Mit DATEI nur die Umwandlungen dieser Dateien.\n"
+    "Ein Eintrag, dessen Dateien nicht mehr die der Umwandlung sind, wird nie verwendet; --forget\n"
+    "l\u00e4sst ihn los, ohne eine Datei anzur\u00fchren (DATEI: die Datei oder der Eintrag selbst).\n";
 
 constexpr int kListOption = 0x200;
+constexpr int kForgetOption = 0x201;
 constexpr option kOptions[] = {
-    kKeyFileEntry, kKeyFdEntry, {"list", no_argument, nullptr, kListOption}, kHelpEntry, kEndOfOptions,
+    kKeyFileEntry,
+    kKeyFdEntry,
+    {"list", no_argument, nullptr, kListOption},
+    {"forget", no_argument, nullptr, kForgetOption},
+    kHelpEntry,
+    kEndOfOptions,
 };
 
 // The shared report of a failed run on the file's line, without its header.
@@ -39,23 +51,128 @@ std::string Report(const std::string& file, const TransformResult& result) {
   return report;
 }
 
-// The recorded runs to look at: all, or those of the files named.
-bool RunsToLookAt(const std::vector<const char*>& files, std::vector<RunRecord>& runs) {
-  if (files.empty()) {
-    runs = RecordedRuns();
-    return true;
-  }
-  bool all_found = true;
+std::string Quoted(const std::string& name) { return "\"" + Shown(name.c_str()) + "\""; }
+
+// Whether the record is one of the file named `operand`: the same file, or
+// the file it names, or the record itself.
+bool IsOf(const std::string& operand, const RunRecord& run) {
+  const std::string full = FullName(operand.c_str()).value_or(operand);
+  FileIdentity named;
+  return full == run.file || full == run.record ||
+         (IdentityOfName(operand.c_str(), &named, true) && named.SameFile(run.identity));
+}
+
+bool IsOf(const std::string& operand, const RecordProblem& problem) {
+  const std::string full = FullName(operand.c_str()).value_or(operand);
+  return full == problem.record || full == problem.file;
+}
+
+// The records to look at: all, or those of the files named; a file without
+// one is said.
+RecordedState RecordsToLookAt(const std::vector<const char*>& files, int& status) {
+  RecordedState all = RecordsInStateDirectory();
+  if (files.empty()) return all;
+  RecordedState chosen;
   for (const char* file : files) {
-    std::optional<RunRecord> record = UnfinishedRunOf(file);
-    if (record) {
-      runs.push_back(*record);
-    } else {
+    const size_t before = chosen.runs.size() + chosen.problems.size();
+    for (const RunRecord& run : all.runs)
+      if (IsOf(file, run)) chosen.runs.push_back(run);
+    for (const RecordProblem& problem : all.problems)
+      if (IsOf(file, problem)) chosen.problems.push_back(problem);
+    if (chosen.runs.size() + chosen.problems.size() == before) {
       std::fprintf(stderr, "%s: keine unterbrochene Umwandlung\n", Shown(file).c_str());
-      all_found = false;
+      status = kExitFailed;
     }
   }
-  return all_found;
+  return chosen;
+}
+
+// What the record says, and what is done with it when it needs no key.
+void LookAt(const RunRecord& run, bool list_only, std::vector<RunRecord>& to_finish, int& status) {
+  const std::string shown = Shown(run.file.c_str());
+  const std::string copy = Quoted(run.intermediate), record = Quoted(run.record);
+  if (RunGoesOn(run)) {
+    std::printf("%s: wird gerade umgewandelt, von diesem oder einem anderen Programm\n", shown.c_str());
+    return;
+  }
+  const RunStanding standing = StandingOf(run);
+  if (standing == RunStanding::ToFinish) {
+    std::printf(
+        "%s: unterbrochen, erst teilweise umgewandelt; die Zwischendatei %s f\u00fchrt sie zu Ende (Eintrag %s)\n",
+        shown.c_str(), copy.c_str(), record.c_str());
+    to_finish.push_back(run);
+    return;
+  }
+  if (standing == RunStanding::Unusable) {
+    std::fprintf(stderr, "%s: der Eintrag %s nennt die Datei selbst als ihre Zwischendatei; er wird nicht verwendet\n",
+                 shown.c_str(), record.c_str());
+    status = kExitFailed;
+    return;
+  }
+  if (list_only) {
+    if (standing == RunStanding::Untouched) {
+      std::printf("%s: unver\u00e4ndert; die Zwischendatei %s einer abgebrochenen Umwandlung wird nicht gebraucht\n",
+                  shown.c_str(), copy.c_str());
+    } else if (standing == RunStanding::CopyLost) {
+      std::printf("%s: unver\u00e4ndert; der Eintrag %s nennt %s, die nicht mehr seine Zwischendatei ist\n",
+                  shown.c_str(), record.c_str(), copy.c_str());
+    } else {
+      std::printf("%s: unterbrochen; die Zwischendatei %s fehlt oder ist eine andere Datei (Eintrag %s)\n",
+                  shown.c_str(), copy.c_str(), record.c_str());
+    }
+    return;
+  }
+  const TransformResult result = FinishRun(run);
+  if (!result.ok()) {
+    std::fprintf(stderr, "%s: %s\n", shown.c_str(), Report(run.file, result).c_str());
+    status = kExitFailed;
+  } else if (result.found_done) {
+    std::printf("%s: war schon vollst\u00e4ndig umgewandelt; der Eintrag %s ist entfernt\n", shown.c_str(),
+                record.c_str());
+  } else if (standing == RunStanding::Untouched) {
+    std::printf("%s: unver\u00e4ndert; die Zwischendatei %s einer abgebrochenen Umwandlung ist entfernt\n",
+                shown.c_str(), copy.c_str());
+  } else {
+    std::printf("%s: unver\u00e4ndert; der Eintrag %s ist entfernt, %s ist nicht anger\u00fchrt\n", shown.c_str(),
+                record.c_str(), copy.c_str());
+  }
+}
+
+// Lets go of the records of the files named, touching no file.
+int Forget(const std::vector<const char*>& files) {
+  if (files.empty()) return UsageError("resume", "--forget braucht eine Datei oder einen Eintrag");
+  int status = kExitOk;
+  const RecordedState state = RecordsToLookAt(files, status);
+  for (const RunRecord& run : state.runs) {
+    const std::string shown = Shown(run.file.c_str());
+    if (RunGoesOn(run)) {
+      std::fprintf(stderr, "%s: wird gerade umgewandelt; der Eintrag %s bleibt\n", shown.c_str(),
+                   Quoted(run.record).c_str());
+      status = kExitFailed;
+    } else if (!ForgetRun(run)) {
+      std::fprintf(stderr, "%s: der Eintrag %s l\u00e4sst sich nicht entfernen (%s)\n", shown.c_str(),
+                   Quoted(run.record).c_str(), DescribeError(errno).c_str());
+      status = kExitFailed;
+    } else {
+      const bool copy_there = NameExists(run.intermediate.c_str());
+      std::printf("%s: der Eintrag %s ist losgelassen; %s %s\n", shown.c_str(), Quoted(run.record).c_str(),
+                  copy_there ? "die Zwischendatei" : "eine Zwischendatei",
+                  (Quoted(run.intermediate) + (copy_there ? " bleibt, wie sie ist" : " gibt es nicht mehr")).c_str());
+    }
+  }
+  for (const RecordProblem& problem : state.problems) {
+    RunRecord unusable;
+    unusable.record = problem.record;
+    const bool ours = problem.trouble == RecordTrouble::Damaged || problem.trouble == RecordTrouble::OlderForm;
+    if (ours && ForgetRun(unusable)) {
+      std::printf("%s: der Eintrag ist losgelassen; keine Datei wurde anger\u00fchrt\n",
+                  Shown(problem.record.c_str()).c_str());
+    } else {
+      std::fprintf(stderr, "velmar-cli: %s\n", DescribeRecordProblem(problem).c_str());
+      status = kExitFailed;
+    }
+  }
+  return status;
 }
 
 }  // namespace
@@ -63,55 +180,42 @@ bool RunsToLookAt(const std::vector<const char*>& files, std::vector<RunRecord>&
 int RunResume(int argc, char** argv) {
   KeySource source;
   bool list_only = false;
+  bool forget = false;
   CommandLine line(argc, argv, "h", kOptions);
   for (int code; (code = NextOption(line, source)) != -1;) {
     switch (code) {
       case kListOption:
         list_only = true;
         break;
+      case kForgetOption:
+        forget = true;
+        break;
       case kHelpOption:
         PrintHelp(kHelp, {kKeyFileHelp,
                           kKeyFdHelp,
                           {"--list", "nur auflisten, nichts zu Ende f\u00fchren"},
+                          {"--forget", "die Eintr\u00e4ge der DATEIen loslassen; ihre Dateien bleiben, wie sie sind"},
                           {"--help", "diese Hilfe"}});
         return kExitOk;
       default:
         return kExitUsage;
     }
   }
-  std::vector<RunRecord> runs;
-  int status = RunsToLookAt(line.Operands(), runs) ? kExitOk : kExitFailed;
-
-  // A run that never touched its file needs no key: its intermediate file
-  // only goes. One that another program is doing right now is left alone.
-  std::vector<RunRecord> to_finish;
-  for (const RunRecord& run : runs) {
-    const std::string shown = Shown(run.file.c_str());
-    if (RunGoesOn(run)) {
-      std::printf("%s: wird gerade umgewandelt, von diesem oder einem anderen Programm\n", shown.c_str());
-    } else if (run.progress == RunProgress::Copying) {
-      if (list_only) {
-        std::printf(
-            "%s: unver\u00e4ndert; die Zwischendatei \"%s\" einer abgebrochenen Umwandlung wird nicht gebraucht\n",
-            shown.c_str(), Shown(run.intermediate.c_str()).c_str());
-        continue;
-      }
-      const TransformResult result = FinishRun(run);
-      if (result.ok()) {
-        std::printf("%s: unver\u00e4ndert; die Zwischendatei einer abgebrochenen Umwandlung ist entfernt\n",
-                    shown.c_str());
-      } else {
-        std::fprintf(stderr, "%s: %s\n", shown.c_str(), Report(run.file, result).c_str());
-        status = kExitFailed;
-      }
-    } else {
-      std::printf("%s: unterbrochen, erst teilweise umgewandelt; die Zwischendatei \"%s\" f\u00fchrt sie zu Ende\n",
-                  shown.c_str(), Shown(run.intermediate.c_str()).c_str());
-      to_finish.push_back(run);
-    }
+  if (forget) return Forget(line.Operands());
+  if (!list_only) ClearRecordLeftovers();
+  int status = kExitOk;
+  const RecordedState state = RecordsToLookAt(line.Operands(), status);
+  for (const RecordProblem& problem : state.problems) {
+    std::fprintf(stderr, "velmar-cli: %s\n", DescribeRecordProblem(problem).c_str());
+    status = kExitFailed;
   }
+  // A run that never touched its file needs no key: its copy only goes. One
+  // that another program is doing right now is left alone.
+  std::vector<RunRecord> to_finish;
+  for (const RunRecord& run : state.runs) LookAt(run, list_only, to_finish, status);
   std::fflush(stdout);
-  if (runs.empty() && status == kExitOk) std::printf("Keine unterbrochenen Umwandlungen.\n");
+  if (state.runs.empty() && state.problems.empty() && status == kExitOk)
+    std::printf("Keine unterbrochenen Umwandlungen.\n");
   if (to_finish.empty() || list_only) return status;
 
   HeldKey key;

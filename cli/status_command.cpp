@@ -10,6 +10,7 @@
 #include "cli/command_line.h"
 #include "cli/key_input.h"
 #include "cli/key_options.h"
+#include "platform/kernel/file_calls.h"
 
 namespace {
 
@@ -27,6 +28,16 @@ constexpr option kOptions[] = {
 std::string Unreadable(int error) {
   return std::string("l\u00e4sst sich nicht lesen") + (error != 0 ? " (" + DescribeError(error) + ")" : "");
 }
+
+// A FIFO, a device, a socket or a directory is no file to look at; a FIFO
+// without a writer would hold the reading forever.
+bool NotAFile(const char* file, bool& readable) {
+  const NameKind kind = KindOfName(file);
+  readable = kind == NameKind::RegularFile || kind == NameKind::Missing;
+  return !readable;
+}
+
+std::string NotAFileWords(const char* file) { return DescribeNotAFile(KindOfName(file)) + "; nichts wurde gelesen"; }
 
 // With the key: one of the four verdicts, with the plain form's type.
 std::string WithKey(const char* file, bool& readable) {
@@ -88,7 +99,9 @@ int RunStatus(int argc, char** argv) {
   int status = kExitOk;
   for (const char* file : files) {
     bool readable = true;
-    const std::string said = with_key ? WithKey(file, readable) : WithoutKey(file, readable);
+    const std::string said = NotAFile(file, readable) ? NotAFileWords(file)
+                             : with_key               ? WithKey(file, readable)
+                                                      : WithoutKey(file, readable);
     std::printf("%s: %s\n", Shown(file).c_str(), said.c_str());
     if (!readable) status = kExitFailed;
   }

@@ -104,8 +104,11 @@ BOOL TCipherDialog::OnWindowMessage(RTMessage msg) {
 void TCipherDialog::OnOk(RTMessage) {
   char path[kPathBufferSize];
   GetDlgItemText(HWindow, kFileNameField, path, kPathBufferSize);
-  // Read whole: the key's first 19 characters count, however many bytes they take.
-  const KeyTextResult key = SetKeyFromText(WindowText(GetDlgItem(HWindow, kKeyField)).c_str());
+  // Read whole: the key's first 19 characters count, however many bytes they
+  // take. The copy goes as soon as KeyBuffer holds the key.
+  std::string typed = WindowText(GetDlgItem(HWindow, kKeyField));
+  const KeyTextResult key = SetKeyFromText(typed.c_str());
+  explicit_bzero(typed.data(), typed.size());
 
   // The name is tested first: with a missing name the key is not looked at.
   if (!NameExists(path)) {
@@ -152,8 +155,9 @@ void TCipherDialog::OnOk(RTMessage) {
   if (result.ok()) std::exit(0);
   // A signal ends the program as it would have without the run.
   if (result.signal != 0) RaiseRunSignal(result.signal);
-  // Stopped by the user before the file was touched: nothing to report.
-  if (result.failed_step == TransformStep::Cancelled && result.signal == 0) return;
+  // Stopped by the user before the file was touched: nothing to report,
+  // unless it was the finishing of a run, which is still unfinished.
+  if (result.failed_step == TransformStep::Cancelled && result.signal == 0 && !result.run_recorded) return;
 
   // A failure is never reported as success: the dialog stays open with its
   // fields, so that the user can mend the cause and try again. A copy that

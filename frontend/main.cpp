@@ -1,6 +1,8 @@
 // The program shows itself on the desktop it was started on and reads no
 // settings. Its one argument, a file, is named in the dialog as a file
 // dropped onto it would be, which is how the desktop's "open with" starts it.
+#include <sys/prctl.h>
+
 #include <clocale>
 #include <cstdio>
 #include <string>
@@ -14,6 +16,9 @@
 #include "resources/program_resources.h"
 
 int main(int argc, char** argv) {
+  // The key field holds a key as soon as one is typed: no core file may take
+  // it along, and no other process of the user may read it out (ptrace).
+  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   CommandLine command = ReadCommandLine(argc, argv);
   if (command.action == CommandLine::Action::Help) {
     std::fputs(kHelpText, stdout);

@@ -15,7 +15,7 @@ int ShareOfRun(TransformStage stage, int64_t done, int64_t total) {
   if (total <= 0) return stage == TransformStage::Copy ? 0 : kProgressBarWhole;
   const int64_t half = kProgressBarWhole / 2;
   const int64_t within = std::min(done, total) * half / total;
-  return static_cast<int>(stage == TransformStage::Copy ? within : half + within);
+  return static_cast<int>(stage == TransformStage::Rewrite ? half + within : within);
 }
 
 }  // namespace
@@ -31,8 +31,9 @@ BOOL TProgressDialog::Open() {
   WNDCLASS known;
   if (!GetClassInfo(Module(), kProgressBarClass, &known) && !RegisterProgressBar(Module())) return FALSE;
   if (!Create()) return FALSE;
-  ShowWindow(HWindow, SW_SHOWNORMAL);
   // As under a modal dialog: a click on the owner brings this window forward.
+  // Disabled before this window is shown, which the desktop then learns is a
+  // modal dialog of its owner, as the others are.
   if (HWND owner = GetParent(HWindow); owner != nullptr && IsWindowEnabled(owner)) {
     // A window that is disabled loses the capture; the run's wait keeps it.
     HWND capture = GetCapture();
@@ -40,6 +41,7 @@ BOOL TProgressDialog::Open() {
     disabled_owner_ = owner;
     if (capture != nullptr && GetCapture() == nullptr) SetCapture(capture);
   }
+  ShowWindow(HWindow, SW_SHOWNORMAL);
   return TRUE;
 }
 
@@ -54,8 +56,15 @@ void TProgressDialog::Cancel(RTMessage) {
 void TProgressDialog::Show(TransformStage stage, int64_t done, int64_t total) {
   if (stage != stage_) {
     stage_ = stage;
-    ShowWindow(GetDlgItem(HWindow, kProgressCopyNote), SW_HIDE);
-    ShowWindow(GetDlgItem(HWindow, kProgressRewriteNote), SW_SHOWNORMAL);
+    // Finishing an interrupted run checks the key before it rewrites the file.
+    const bool checking = stage == TransformStage::Check;
+    if (checking) {
+      SetDlgItemText(HWindow, kProgressCopyNote,
+                     "Der Schl\u00fcssel wird gepr\u00fcft. Abbrechen \u00e4ndert nichts; die Umwandlung bleibt "
+                     "unterbrochen.");
+    }
+    ShowWindow(GetDlgItem(HWindow, kProgressCopyNote), checking ? SW_SHOWNORMAL : SW_HIDE);
+    ShowWindow(GetDlgItem(HWindow, kProgressRewriteNote), checking ? SW_HIDE : SW_SHOWNORMAL);
   }
   // Once the copy is complete the run waits for the disk and then rewrites:
   // a stop asked for from here on could no longer be granted.

@@ -8,6 +8,7 @@ constexpr NumberedDialog kDialogs[] = {
     {kKeyConfirmationDialogId, &kKeyConfirmationDialog},
     {kFileDialogId, &kFileDialog},
     {kProgressDialogId, &kProgressDialog},
+    {kRunOfferDialogId, &kRunOfferDialog},
 };
 constexpr NumberedIcon kIcons[] = {
     {kProgramIconId, &kKeyBoxIcon},

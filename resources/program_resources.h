@@ -1,13 +1,14 @@
 #pragma once
 // The program's resources: the main dialog, the information dialog, the
-// progress window, the key confirmation, the file-selection dialog and the
-// program icon. Nothing else lives here.
+// progress window, the key confirmation, the offer to finish an interrupted
+// run, the file-selection dialog and the program icon. Nothing else lives here.
 #include "platform/window/resources.h"
 
 constexpr WORD kMainDialogId = 101;
 constexpr WORD kInformationDialogId = 110;
 constexpr WORD kProgressDialogId = 120;
 constexpr WORD kKeyConfirmationDialogId = 130;
+constexpr WORD kRunOfferDialogId = 140;
 constexpr WORD kFileDialogId = 32512;
 constexpr WORD kProgramIconId = 100;
 
@@ -19,6 +20,8 @@ constexpr int kCryptButton = 104;
 constexpr int kDeCryptButton = 105;
 // The key confirmation's field.
 constexpr int kConfirmedKeyField = 131;
+// The text of the offer to finish an interrupted run.
+constexpr int kRunOfferText = 141;
 
 // The progress window's items, and the window class of the program's own
 // that draws its bar.
@@ -34,6 +37,7 @@ extern const DialogTemplate kInformationDialog;
 extern const DialogTemplate kKeyConfirmationDialog;
 extern const DialogTemplate kFileDialog;
 extern const DialogTemplate kProgressDialog;
+extern const DialogTemplate kRunOfferDialog;
 extern const IconTemplate kKeyBoxIcon;
 
 const ResourceTable& ProgramResources();

@@ -13,7 +13,7 @@ constexpr DialogItemTemplate kProgressItems[] = {
      kChild | SS_LEFT | SS_NOPREFIX},
     {"STATIC", "Die Datei wird neu geschrieben und kann jetzt nicht sicher abgebrochen werden.", kProgressRewriteNote,
      8, 6, 140, 18, SS_LEFT | SS_NOPREFIX},
-    {"STATIC", "", kProgressFileName, 8, 27, 140, 9, kChild | SS_LEFT | SS_NOPREFIX},
+    {"STATIC", "", kProgressFileName, 8, 27, 140, 9, kChild | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS},
     {kProgressBarClass, "", kProgressBar, 8, 40, 110, 10, kChild},
     {"STATIC", "0 %", kProgressShare, 120, 41, 28, 9, kChild | SS_CENTER | SS_NOPREFIX},
     {"BorBtn", "&Abbrechen", IDCANCEL, 58, 56, 40, 20, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON},

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/cipher/finish_bench.h"
 #include "cipher/file_transform.h"
 #include "cipher/keystream.h"
 
@@ -354,12 +355,15 @@ void Usage() {
       "  --repeat  repetitions; the median ratios are reported (default 5)\n"
       "  --disk    a directory on a disk (ext4) where a scratch directory is made (default /var/tmp)\n"
       "  --tmpfs   a directory on a tmpfs where a scratch directory is made (default /dev/shm)\n"
-      "The transform's records of its runs go to a scratch directory beside the disk's.");
+      "The transform's records of its runs go to a scratch directory beside the disk's.\n"
+      "cipher_bench --finish [--size S] [--repeat N] [--small N] [--disk D] [--tmpfs D]: finishing a recorded\n"
+      "  run (default 3GiB) next to a clean stage 2, the read-back next to the floor, and N small runs' records.");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "--finish") return RunFinishBench(argc - 1, argv + 1, ParseSize);
   const long rss_at_start = StatusKiB("VmRSS");
   uint64_t size = uint64_t{1} << 30;
   int repeat = 5;

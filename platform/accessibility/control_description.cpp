@@ -157,7 +157,8 @@ int RowHeightOf(HWND list) {
 }
 
 // The items follow their list, the selected one focused while the list has
-// the focus (the first when none is selected, as the list shows it).
+// the focus; with none selected the list itself has it, and the first choice
+// moves it to an item, which a screen reader then reads.
 void DescribeListItems(HWND list, const Node& owner, std::vector<Node>& out, std::vector<NodeId>& children) {
   int count = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
   int selected = static_cast<int>(SendMessage(list, LB_GETCURSEL, 0, 0));
@@ -178,7 +179,7 @@ void DescribeListItems(HWND list, const Node& owner, std::vector<Node>& out, std
     item.name = text::Displayable(text);
     item.states = kVisible | kSelectable | kFocusable | (owner.states & kEnabled);
     if (i == selected) item.states |= kSelected;
-    if (focused && i == std::max(selected, 0)) item.states |= kFocused;
+    if (focused && i == selected) item.states |= kFocused;
     bool in_view = i >= top && i < top + rows;
     if (in_view) item.states |= kShowing;
     int y = owner.extents.y + border * scale + (i - top) * row;

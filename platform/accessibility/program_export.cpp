@@ -63,15 +63,15 @@ ProgramExport* ProgramExport::Start(const std::string& name) {
   return program;
 }
 
-void ProgramExport::Hear(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG, LONG) {
-  if (the_export != nullptr) the_export->Heard(event, hwnd);
+void ProgramExport::Hear(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG id_object, LONG) {
+  if (the_export != nullptr) the_export->Heard(event, hwnd, id_object);
 }
 
 // The tree is read once the program's thread comes back to its messages:
 // a dialog being built tells of each control, and is read when it is whole.
-void ProgramExport::Heard(DWORD event, HWND hwnd) {
+void ProgramExport::Heard(DWORD event, HWND hwnd, LONG id_object) {
   HWND top = TopLevelOf(hwnd);
-  if (event == EVENT_OBJECT_DESTROY) reader_.Forget(hwnd);
+  if (event == EVENT_OBJECT_DESTROY && id_object == OBJID_WINDOW) reader_.Forget(hwnd);
   if (top != nullptr && std::find(known_.begin(), known_.end(), top) == known_.end()) known_.push_back(top);
   if (publish_queued_) return;
   publish_queued_ = true;

@@ -27,7 +27,7 @@ class ProgramExport final : public ProgramRequests {
  private:
   explicit ProgramExport(const std::string& name) : reader_(name) {}
   static void Hear(HWINEVENTHOOK hook, DWORD event, HWND hwnd, LONG id_object, LONG id_child);
-  void Heard(DWORD event, HWND hwnd);
+  void Heard(DWORD event, HWND hwnd, LONG id_object);
   void Publish();
 
   TreeReader reader_;

@@ -23,7 +23,7 @@ HWND TDialog::OwnerWindow() const {
 
 BOOL TDialog::Create() {
   is_modal_ = false;
-  if (!RegisterObjectClass() ||
+  if (!RegisterObjectClass(module_) ||
       CreateDialogParam(module_, MAKEINTRESOURCE(static_cast<WORD>(resource_id_)), OwnerWindow(), DialogProcedure,
                         reinterpret_cast<LPARAM>(this)) == nullptr) {
     Status = EM_INVALIDWINDOW;
@@ -34,7 +34,7 @@ BOOL TDialog::Create() {
 
 int TDialog::Execute() {
   is_modal_ = true;
-  if (!RegisterObjectClass()) {
+  if (!RegisterObjectClass(module_)) {
     Status = EM_INVALIDWINDOW;
     return Status;
   }

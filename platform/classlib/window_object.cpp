@@ -2,7 +2,6 @@
 
 #include <unordered_map>
 
-#include "platform/classlib/application.h"
 #include "platform/window/window_manager.h"
 
 namespace {
@@ -12,11 +11,6 @@ namespace {
 std::unordered_map<HWND, TWindowsObject*>& Objects() {
   static std::unordered_map<HWND, TWindowsObject*> objects;
   return objects;
-}
-
-HINSTANCE ApplicationInstance() {
-  TApplication* app = GetApplicationObject();
-  return app != nullptr ? app->hInstance : nullptr;
 }
 
 }  // namespace
@@ -38,10 +32,10 @@ TWindowsObject* TWindowsObject::FromHandle(HWND hwnd) {
   return found != Objects().end() ? found->second : nullptr;
 }
 
-bool TWindowsObject::RegisterObjectClass() {
+bool TWindowsObject::RegisterObjectClass(HINSTANCE module) {
   LPCSTR name = GetClassName();
   WNDCLASS existing;
-  if (GetClassInfo(ApplicationInstance(), name, &existing)) return true;
+  if (GetClassInfo(module, name, &existing)) return true;
   WNDCLASS wc;
   GetWindowClass(wc);
   wc.lpszClassName = name;

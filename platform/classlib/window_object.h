@@ -4,8 +4,6 @@
 #include "platform/classlib/message.h"
 #include "platform/window/win_types.h"
 
-class TApplication;
-
 class TWindowsObject {
  public:
   explicit TWindowsObject(TWindowsObject* parent);
@@ -30,8 +28,9 @@ class TWindowsObject {
   TWindowsObject* Parent;
 
  protected:
-  // Registers the class that GetWindowClass/GetClassName describe.
-  bool RegisterObjectClass();
+  // Registers the class that GetWindowClass/GetClassName describe, for the
+  // module whose resources the object's window comes from.
+  bool RegisterObjectClass(HINSTANCE module);
   void Attach(HWND hwnd);
   void Detach();
 };

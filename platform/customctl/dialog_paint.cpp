@@ -15,6 +15,8 @@ int FirstFrom(int from, int step, int remainder) { return from + ((remainder - f
 
 void PaintDialogTexture(HDC hdc, const RECT& rect, POINT anchor) {
   FillRect(hdc, rect, GetSysColor(COLOR_BTNFACE));
+  // Text on a high-contrast face stands on nothing but the face.
+  if (GetPalette() != Palette::Standard) return;
   // In dialog coordinates: a dot on every other row, every fourth column,
   // each row shifted by half a pitch against the one before, which reads as a weave.
   constexpr int kRowStep = kPitch / 2;

@@ -23,21 +23,23 @@ void PaintGlyph(HDC hdc, Glyph glyph, const RECT& box, bool enabled) {
   int x = box.left, y = box.top;
   auto at = [&](int fx, int fy) { return POINT{x + size * fx / 10, y + size * fy / 10}; };
   COLORREF disabled = GetSysColor(COLOR_GRAYTEXT);
+  // In high contrast the glyphs are drawn in the text's colour; their shapes tell them apart.
+  auto ink = [](COLORREF color) { return GetPalette() == Palette::Standard ? color : GetSysColor(COLOR_BTNTEXT); };
   switch (glyph) {
     case Glyph::Check: {
-      COLORREF color = enabled ? kCheckGreen : disabled;
+      COLORREF color = enabled ? ink(kCheckGreen) : disabled;
       Stroke(hdc, at(1, 4), at(4, 7), thickness, color);
       Stroke(hdc, at(4, 7), at(9, 1), thickness, color);
       break;
     }
     case Glyph::Cross: {
-      COLORREF color = enabled ? kCrossRed : disabled;
+      COLORREF color = enabled ? ink(kCrossRed) : disabled;
       Stroke(hdc, at(1, 1), at(8, 8), thickness, color);
       Stroke(hdc, at(8, 1), at(1, 8), thickness, color);
       break;
     }
     case Glyph::Question: {
-      SetTextColor(hdc, enabled ? kQuestionBlue : disabled);
+      SetTextColor(hdc, enabled ? ink(kQuestionBlue) : disabled);
       // Twice, a pixel apart: bold without a font of its own.
       for (int shift = 0; shift < 2; ++shift) {
         RECT r = {box.left + shift, box.top, box.right + shift, box.bottom};

@@ -60,6 +60,7 @@ class RadioButton final : public Control {
     if (checked_ == checked) return;
     checked_ = checked;
     RedrawControl(radio);
+    NotifyWinEvent(EVENT_OBJECT_STATECHANGE, radio, OBJID_CLIENT, CHILDID_SELF);
   }
 
   bool checked_ = false;

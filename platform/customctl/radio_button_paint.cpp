@@ -43,7 +43,8 @@ void PaintRadioButton(HDC hdc, const RadioLook& look) {
   if (look.checked) {
     int inset = std::max(3, size / 4);
     int mark = size - 2 * inset;
-    COLORREF color = look.enabled ? kMarkBlue : GetSysColor(COLOR_GRAYTEXT);
+    COLORREF ink = GetPalette() == Palette::Standard ? kMarkBlue : GetSysColor(COLOR_BTNTEXT);
+    COLORREF color = look.enabled ? ink : GetSysColor(COLOR_GRAYTEXT);
     if (mark > 0) PaintDiamond(hdc, r.left + inset, top + inset, mark | 1, color, color, color);
   }
 

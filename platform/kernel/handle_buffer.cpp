@@ -135,13 +135,12 @@ void HandleBuffer::Fail(int error) {
 
 // Gives the buffer another size, its bytes let go; keeps it as it is when no
 // memory can be had for the new one.
-bool HandleBuffer::Resize(size_t size) {
-  if (buffer_.size == size) return true;
+void HandleBuffer::Resize(size_t size) {
+  if (buffer_.size == size) return;
   unsigned char* const resized = NewBuffer(size);
-  if (resized == nullptr) return false;
+  if (resized == nullptr) return;
   FreeBuffer(buffer_.data, buffer_.size);
   buffer_ = {resized, size};
-  return true;
 }
 
 // A buffer for the caller while the helper writes out its last one, and the

@@ -97,7 +97,7 @@ class HandleBuffer {
   bool WriteOutBytes(const unsigned char* data, size_t count, int64_t offset);
   size_t Pending() const;
   WriteRoom Room() const { return {next_, buffer_.size - Pending()}; }
-  bool Resize(size_t size);
+  void Resize(size_t size);
   Buffer SpareForJob();
   int TakeOldest(size_t count);
   int FinishJobs();

@@ -82,7 +82,8 @@ class Screen {
   // Raises the window and gives it the keyboard focus of the desktop.
   virtual void Activate(NativeId window) = 0;
   // Before it is first shown: the window is a modal dialog of its owner, which
-  // the desktop keeps above the owner and out of its task bar.
+  // the desktop keeps above the owner and out of its task bar. Once is enough;
+  // a second call changes nothing.
   virtual void MakeModal(NativeId window) = 0;
   // The picture the desktop shows for every window of the program, in task
   // bars and window switchers: the same icon drawn at several sizes, the

@@ -26,8 +26,10 @@ LRESULT Control::Message(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
+// A window has the one control made at its creation: a WM_CREATE sent to it
+// again makes none.
 LRESULT AttachControl(HWND hwnd, std::unique_ptr<Control> control) {
-  SetWindowPtr(hwnd, kControlSlot, reinterpret_cast<intptr_t>(control.release()));
+  if (ControlOf(hwnd) == nullptr) SetWindowPtr(hwnd, kControlSlot, reinterpret_cast<intptr_t>(control.release()));
   return 0;
 }
 

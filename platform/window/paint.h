@@ -34,6 +34,11 @@ constexpr int COLOR_BTNTEXT = 18;
 constexpr int COLOR_BTNHIGHLIGHT = 20;
 constexpr int COLOR_3DDKSHADOW = 21;
 COLORREF GetSysColor(int index);
+// The desktop's high-contrast setting: black and white, light or dark, with
+// the selection in the system's highlight. Setting it paints every window anew.
+enum class Palette { Standard, HighContrast, HighContrastInverse };
+void SetPalette(Palette palette);
+Palette GetPalette();
 
 // ---- Fonts. The system font is a clear sans-serif with full Latin-1 found
 // through fontconfig; a dialog with DS_SETFONT asks for its face and size.

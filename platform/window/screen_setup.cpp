@@ -2,6 +2,8 @@
 // place that knows every part of it.
 #include "platform/window/core/registry.h"
 #include "platform/window/core/win_events.h"
+#include "platform/window/paint.h"
+#include "platform/window/paint/palette.h"
 #include "platform/window/program_classes.h"
 #include "platform/window/queue/input.h"
 #include "platform/window/queue/message_queue.h"
@@ -11,6 +13,16 @@ void SetScreen(screen::Screen* screen) {
   wm::TheDesktop().screen = screen;
   wm::StockOwnClasses();
   wm::SetWakeTarget(screen);
+}
+
+void SetPalette(Palette palette) {
+  if (palette == GetPalette()) return;
+  wm::UsePalette(palette);
+  for (HWND top : wm::TopLevelStack()) {
+    InvalidateRect(top, nullptr, TRUE);
+    for (HWND child = GetWindow(top, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+      InvalidateRect(child, nullptr, TRUE);
+  }
 }
 
 void ResetWindowManager() {

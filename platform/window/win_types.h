@@ -130,6 +130,7 @@ constexpr DWORD BS_AUTORADIOBUTTON = 0x0009;
 constexpr DWORD BS_TYPEMASK = 0x000F;
 constexpr DWORD LBS_NOTIFY = 0x0001;
 constexpr DWORD LBS_SORT = 0x0002;
+constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x0100;  // the height as given, a row cut at the bottom if need be
 
 // ---- Window messages
 constexpr UINT WM_CREATE = 0x0001;
@@ -330,6 +331,7 @@ constexpr DWORD EVENT_OBJECT_CREATE = 0x8000;
 constexpr DWORD EVENT_OBJECT_DESTROY = 0x8001;
 constexpr DWORD EVENT_OBJECT_SHOW = 0x8002;
 constexpr DWORD EVENT_OBJECT_HIDE = 0x8003;
+constexpr DWORD EVENT_OBJECT_REORDER = 0x8004;  // a list's items all replaced
 constexpr DWORD EVENT_OBJECT_FOCUS = 0x8005;
 constexpr DWORD EVENT_OBJECT_SELECTION = 0x8006;
 constexpr DWORD EVENT_OBJECT_STATECHANGE = 0x800A;

@@ -537,17 +537,22 @@ TEST_F(Mends, CopyRecordAndOutputAreDurableInTheirOrder) {
   // rewritten are durable before the file's first write.
   EXPECT_LT(first(is(faults::Call::Sync, copy)), first_write);
   EXPECT_LT(first(is(faults::Call::Sync, dir_.path().string())), first_write);
-  std::vector<ptrdiff_t> record_renames, record_syncs;
+  std::vector<ptrdiff_t> record_renames, record_syncs, record_writes;
   for (ptrdiff_t k = 0; k < end; ++k) {
     if (calls[k].first == faults::Call::Rename && record(calls[k])) record_renames.push_back(k);
     if (calls[k].first == faults::Call::Sync && record(calls[k])) record_syncs.push_back(k);
+    if (calls[k].first == faults::Call::Write && record(calls[k])) record_writes.push_back(k);
   }
-  // Written when the copy is begun, and again before the rewrite; only the
-  // second is made durable, with one sync, of the renamed record itself.
-  ASSERT_EQ(record_renames.size(), 2u);
+  // Written whole and made durable, with one sync of the renamed record
+  // itself, before the copy holds a byte; the rewrite's news appended to it,
+  // without a sync, before the file's first write.
+  ASSERT_EQ(record_renames.size(), 1u);
   ASSERT_EQ(record_syncs.size(), 1u);
-  EXPECT_EQ(record_syncs[0], record_renames[1] + 1);
-  EXPECT_LT(record_syncs[0], first_write);
+  ASSERT_EQ(record_writes.size(), 2u);
+  EXPECT_EQ(record_syncs[0], record_renames[0] + 1);
+  EXPECT_LT(record_syncs[0], first(is(faults::Call::Write, copy)));
+  EXPECT_LT(first(is(faults::Call::Sync, copy)), record_writes[1]);
+  EXPECT_LT(record_writes[1], first_write);
   EXPECT_EQ(first(is(faults::Call::Sync, records)), end);
   // The file is durable, and read back, before the copy goes; the copy's
   // removal is durable before the record goes, last of all.

@@ -21,112 +21,18 @@
 #include "cipher/run_record.h"
 #include "cipher/run_signals.h"
 #include "platform/kernel/file_faults.h"
+#include "tests/cipher/run_fixture.h"
 #include "tests/support/cipher_support.h"
 #include "tests/support/seed_oracle.h"
 
 namespace {
 
+using namespace run_test;
 using cipher_test::Leaf;
 using cipher_test::PatternBytes;
 using cipher_test::ReadBytes;
-using cipher_test::ScratchDir;
 using cipher_test::SetKey;
 using cipher_test::WriteBytes;
-namespace faults = kernel_files::faults;
-using Bytes = std::vector<uint8_t>;
-using Strings = std::vector<std::string>;
-
-constexpr char kKey[] =
-    "Schl\xFC"
-    "ssel";
-
-void Append(const std::string& name, const Bytes& bytes) {
-  const int fd = open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  close(fd);
-}
-
-// Calls `action` once, before the n-th (from 1) system call of this kind on
-// this file.
-void AtCall(faults::Call call, const std::string& file, int n, std::function<void()> action) {
-  auto seen = std::make_shared<int>(0);
-  faults::Observe([=](faults::Call c, const std::string& name) {
-    if (c == call && Leaf(name) == file && ++*seen == n) action();
-  });
-}
-
-// A forked child's end: its exit status or signal, and what it sent.
-struct ChildEnd {
-  bool exited = false;
-  int code = -1;  // exit code, or the signal that ended it
-  std::string sent;
-};
-
-// Runs `body` in a child, whose `to_parent` descriptor reaches `watch` in the
-// parent, which may answer through `to_child`; then waits for it.
-ChildEnd Child(const std::function<void(int to_parent, int from_parent)>& body,
-               const std::function<void(pid_t child, int from_child, int to_child)>& watch = {}) {
-  int up[2], down[2];
-  if (pipe2(up, O_CLOEXEC) != 0 || pipe2(down, O_CLOEXEC) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(up[0]);
-    close(down[1]);
-    body(up[1], down[0]);
-    _exit(0);
-  }
-  close(up[1]);
-  close(down[0]);
-  if (watch) watch(pid, up[0], down[1]);
-  close(down[1]);
-  ChildEnd end;
-  char chunk[256];
-  ssize_t n;
-  while ((n = read(up[0], chunk, sizeof chunk)) > 0) end.sent.append(chunk, static_cast<size_t>(n));
-  close(up[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  end.exited = WIFEXITED(status);
-  end.code = end.exited ? WEXITSTATUS(status) : WIFSIGNALED(status) ? WTERMSIG(status) : -1;
-  return end;
-}
-
-void Say(int fd, char what) { [[maybe_unused]] ssize_t n = write(fd, &what, 1); }
-char Hear(int fd) {
-  char what = 0;
-  return read(fd, &what, 1) == 1 ? what : 0;
-}
-
-class RunSafety : public ::testing::Test {
- protected:
-  void SetUp() override {
-    plain_ = PatternBytes(300000, 33);  // several write-outs of the rewrite
-    WriteBytes("data.bin", plain_);
-    SetKey(kKey);
-  }
-  void TearDown() override { faults::Clear(); }
-
-  Bytes Transformed(const Bytes& plain, const std::string& key = kKey) const {
-    return oracle::TransformedBytes(plain, key);
-  }
-  Bytes StageOneCopy() const {
-    Bytes copy = plain_;
-    const Bytes keystream = oracle::Keystream(oracle::SeedBits(kKey), 4096);
-    for (size_t p = 0; p < 4096; ++p) copy[p] ^= keystream[p];
-    return copy;
-  }
-  Strings Records() const {
-    Strings names;
-    const auto directory = dir_.state() / "velmar";
-    if (!std::filesystem::exists(directory)) return names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename());
-    return names;
-  }
-
-  ScratchDir dir_;
-  Bytes plain_;
-};
 
 // ---- The same file throughout ----
 
@@ -262,9 +168,10 @@ TEST_F(RunSafety, ASecondRunOnTheSameFileFailsAtOnceAndChangesNothing) {
         EXPECT_FALSE(second.output_touched);
         EXPECT_TRUE(std::filesystem::is_empty("elsewhere"));
         // Nor can the first run be "finished" while it goes on.
-        const std::optional<RunRecord> record = UnfinishedRunOf("data.bin");
-        ASSERT_TRUE(record);
-        EXPECT_EQ(FinishRun(*record).failed_step, TransformStep::Locked);
+        const std::vector<RunRecord> records = RecordedRuns();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_TRUE(RunGoesOn(records[0]));
+        EXPECT_EQ(FinishRun(records[0]).failed_step, TransformStep::Locked);
         EXPECT_TRUE(std::filesystem::exists("temp.dat"));
         Say(to_child, 'g');
       });
@@ -318,7 +225,10 @@ TEST_F(RunSafety, TheRecordLastsAsLongAsTheRunAndHoldsNoKey) {
                            "intermediate-device=", "intermediate-inode=", "intermediate-born=", "intermediate-size=",
                            "key-length=9", "result=", "progress=rewriting", "boot="})
     EXPECT_NE(text.find(line), std::string::npos) << line;
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 16);
+  // The run as first written, and the update that says it rewrites.
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 16 + 6);
+  EXPECT_NE(text.find("\nupdate\nfile="), std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 4), "end\n");
   EXPECT_EQ(text.find("ssel"), std::string::npos);
   EXPECT_EQ(std::filesystem::status(dir_.state() / "velmar").permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_all);
@@ -359,18 +269,6 @@ TEST_F(RunSafety, AFailedFirstWriteLeavesTheFileUntouched) {
 }
 
 // ---- Killed in the middle, then finished ----
-
-// Runs the transform with the key in a child that kills itself with SIGKILL
-// before its n-th call of this kind on this file.
-void KilledAt(faults::Call call, const std::string& file, int n, const std::string& key = kKey) {
-  const ChildEnd end = Child([&](int, int) {
-    SetKey(key);
-    AtCall(call, file, n, [] { kill(getpid(), SIGKILL); });
-    TransformFile("data.bin");
-  });
-  ASSERT_FALSE(end.exited);
-  ASSERT_EQ(end.code, SIGKILL);
-}
 
 TEST_F(RunSafety, AfterAKillWhileRewritingTheRightKeyFinishesTheRunAndAWrongOneChangesNothing) {
   struct Case {

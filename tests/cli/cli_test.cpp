@@ -176,6 +176,30 @@ TEST_F(CliTest, TheKeyIsAskedAtTheTerminalWithoutEchoAndTwiceForCrypt) {
   }
 }
 
+TEST_F(CliTest, EndingTheInputAtAPromptEndsTheProgramWithStatusTwoAndNothingTransformed) {
+  const std::vector<uint8_t> text = samples::GermanText(5000);
+  for (const bool at_second : {false, true}) {
+    SCOPED_TRACE(at_second ? "at the second prompt" : "at the first prompt");
+    WriteBytes(In("brief.txt"), text);
+    Terminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    terminal.Start({"crypt", In("brief.txt")}, scratch_.path());
+    ASSERT_TRUE(terminal.WaitFor("Schl\u00fcssel: ")) << terminal.shown();
+    if (at_second) {
+      terminal.Type(std::string(kKeyUtf8) + "\n");
+      ASSERT_TRUE(terminal.WaitFor("Schl\u00fcssel wiederholen: ")) << terminal.shown();
+    }
+    terminal.Type("\x04");  // Ctrl+D on an empty line
+    EXPECT_EQ(terminal.Wait(), 2) << terminal.shown();
+    if (!at_second) {
+      EXPECT_FALSE(Contains(terminal.shown(), "wiederholen")) << terminal.shown();
+    }
+    EXPECT_TRUE(Contains(terminal.shown(), "nichts wurde umgewandelt")) << terminal.shown();
+    EXPECT_TRUE(terminal.EchoOn()) << "the terminal was left without echo";
+    EXPECT_EQ(ReadBytes(In("brief.txt")), text);
+  }
+}
+
 TEST_F(CliTest, NoTransformedBytesAreWrittenToATerminal) {
   const std::vector<uint8_t> text = samples::GermanText(5000);
   WriteBytes(In("brief.txt"), TransformedByTheProgram(text));

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "platform/window/paint.h"
@@ -72,7 +73,7 @@ class LongRunTest : public ::testing::Test {
 
   // A scratch directory where a file of `size` bytes and its copy fit: in
   // memory when there is room, which no disk can match for speed.
-  void MakeFile(int64_t size) {
+  void MakeFile(int64_t size, const std::string& name = "gross.bin") {
     ASSERT_TRUE(server_->ok()) << server_->error();
     fs::path base = fs::temp_directory_path();
     struct statvfs room;
@@ -82,7 +83,7 @@ class LongRunTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     size_ = size;
-    file_ = dir_ / "gross.bin";
+    file_ = dir_ / name;
     stretches_ = {0, (size / 2) & ~int64_t{4095}, size - static_cast<int64_t>(kStretch)};
     int fd = open(file_.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
@@ -281,6 +282,55 @@ TEST_F(LongRunTest, AbbrechenWhileTheFileIsCopiedLeavesItAsItWasWithoutACopy) {
   ExpectOnlyTheFileLeft();
   ExpectFileUnchanged();
 
+  ASSERT_TRUE(server_->Run({"xdotool", "windowfocus", "--sync", main_}));
+  ASSERT_TRUE(server_->Run({"xdotool", "key", "Escape"}));
+  EXPECT_EQ(run_->Wait(), 0);
+}
+
+// To a window manager the progress window is what the other dialogs are: a
+// modal dialog of the main dialog. A name too long for its line ends in "…".
+TEST_F(LongRunTest, TheProgressWindowIsAModalDialogAndALongNameEndsInAnEllipsis) {
+  MakeFile(6 * kGiB, "Jahresabschluss der Vereinigten H\xC3\xBCttenwerke Oberhausen 1994 mit allen Anlagen.bin");
+  XProbe x(server_->display());
+  ASSERT_TRUE(x.ok());
+  StartRun();
+  const std::string progress = server_->FindWindow(kProgressTitle, 5000).value_or("");
+  ASSERT_FALSE(progress.empty()) << "no progress window";
+  const std::string properties = server_->Run({"xprop", "-id", progress}).value_or("");
+  std::ostringstream owner;
+  owner << "WM_TRANSIENT_FOR(WINDOW): window id # 0x" << std::hex << Id(main_);
+  for (const std::string& expected :
+       {std::string("_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_DIALOG"), owner.str(),
+        std::string("_NET_WM_STATE_MODAL"), std::string("_NET_WM_STATE_SKIP_TASKBAR")})
+    EXPECT_NE(properties.find(expected), std::string::npos) << expected << " in\n" << properties;
+
+  // The name's line, 8, 27, 140 x 9 dialog units, two pixels each: its
+  // rightmost ink is the last dot of "…", low in the line and no taller than
+  // it is wide, where a name cut at the edge would end in a whole letter.
+  std::optional<ScreenRect> where = x.Geometry(Id(progress));
+  ASSERT_TRUE(where);
+  const ScreenRect line{where->x + 16, where->y + 54, 280, 18};
+  const std::vector<uint32_t> pixels = x.Pixels(line);
+  auto ink = [&](int column, int row) { return (pixels[row * line.width + column] & 0xFF) < 0x60; };
+  int last = -1;
+  for (int column = 0; column < line.width; ++column)
+    for (int row = 0; row < line.height; ++row)
+      if (ink(column, row)) last = column;
+  ASSERT_GT(last, line.width / 2) << "the name is not shown";
+  int top = line.height, bottom = -1;
+  for (int column = std::max(0, last - 1); column <= last; ++column)
+    for (int row = 0; row < line.height; ++row)
+      if (ink(column, row)) top = std::min(top, row), bottom = std::max(bottom, row);
+  EXPECT_GE(top, line.height / 2) << "the line ends in a letter, not in a dot";
+  EXPECT_LE(bottom - top, 3) << "the line ends in a letter, not in a dot";
+  server_->Run({"import", "-window", progress, VELMAR_ARTEFACT_DIR "/progress-long-name.png"});
+
+  // Stopped while the file is copied, as the user would.
+  ASSERT_TRUE(server_->Run({"xdotool", "key", "Escape"}));
+  const Clock::time_point stopped = Clock::now();
+  while (server_->FindWindow(kProgressTitle, 0) && Milliseconds(Clock::now() - stopped) < 5000)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ExpectFileUnchanged();
   ASSERT_TRUE(server_->Run({"xdotool", "windowfocus", "--sync", main_}));
   ASSERT_TRUE(server_->Run({"xdotool", "key", "Escape"}));
   EXPECT_EQ(run_->Wait(), 0);

@@ -588,8 +588,10 @@ TEST_F(CipherDialogTest, AtStartTheCopyOfARunThatNeverTouchedItsFileIsClearedWit
   _lclose(file);
   record.file = (dir_ / "data.bin").string();
   record.intermediate = (dir_ / "temp.dat").string();
+  fs::permissions(record.intermediate, fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_TRUE(IdentityOfName(record.intermediate.c_str(), &record.intermediate_identity));
   record.key_length = 3;
+  record.boot = BootNumber();
   ASSERT_TRUE(WriteRunRecord(record));
   OfferUnfinishedRuns(main_);  // a box would wait for input here
   EXPECT_TRUE(RecordedRuns().empty());
@@ -617,6 +619,88 @@ TEST_F(CipherDialogTest, AnInterruptedRunWhoseFileWasMovedIsFinishedUnderItsNewN
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(ReadBytes(dir_ / "moved.bin"), oracle::TransformedBytes(original_, "abc"));
   EXPECT_TRUE(scratch_.Entries() == std::vector<std::string>{"moved.bin"});
+}
+
+TEST_F(CipherDialogTest, StartedWithAFileTheOfferAsksAndLaterKeepsTheFileAndTheRun) {
+  ASSERT_NO_FATAL_FAILURE(InterruptARunOfDataBin(dir_ / "data.bin"));
+  WriteBytes(dir_ / "other.bin", original_);
+  // As "velmar other.bin" or a drop names it before the offer is made.
+  SetDlgItemText(main_, kFileNameField, (dir_ / "other.bin").c_str());
+  struct Case {
+    const char* what;
+    UINT key;
+    std::string field;  // the name field afterwards
+    HWND focus;
+  };
+  const Case cases[] = {
+      {"Später (Escape)", VK_ESCAPE, (dir_ / "other.bin").string(), nullptr},
+      {"Ja (Enter)", VK_RETURN, (dir_ / "data.bin").string(), Item(kKeyField)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string offer;
+    WhenIdle([&] {
+      offer = BoxText(FindTopLevel("Umwandlung nicht abgeschlossen"));
+      PressKey(c.key);
+    });
+    OfferUnfinishedRuns(main_);
+    EXPECT_NE(offer.find("Jetzt zu Ende f\xC3\xBChren?"), std::string::npos) << offer;
+    EXPECT_NE(offer.find("Sp\xC3\xA4ter"), std::string::npos) << offer;
+    EXPECT_NE(offer.find("\"" + (dir_ / "temp.dat").string() + "\""), std::string::npos) << offer;
+    EXPECT_EQ(Field(kFileNameField), c.field);
+    if (c.focus != nullptr) {
+      EXPECT_EQ(GetFocus(), c.focus);
+    }
+    EXPECT_EQ(RecordedRuns().size(), 1u) << "the run stays recorded until it is finished";
+  }
+}
+
+TEST_F(CipherDialogTest, StartedWithTheUnfinishedFileTheOfferOnlyTells) {
+  ASSERT_NO_FATAL_FAILURE(InterruptARunOfDataBin(dir_ / "data.bin"));
+  SetDlgItemText(main_, kFileNameField, (dir_ / "data.bin").c_str());
+  std::string offer;
+  WhenIdle([&] {
+    offer = BoxText(FindTopLevel("Umwandlung nicht abgeschlossen"));
+    PressKey(VK_RETURN);
+  });
+  OfferUnfinishedRuns(main_);
+  EXPECT_EQ(offer.find("Jetzt zu Ende"), std::string::npos) << offer;
+  EXPECT_NE(offer.find("Geben Sie den Schl\xC3\xBCssel"), std::string::npos) << offer;
+  EXPECT_EQ(Field(kFileNameField), (dir_ / "data.bin").string());
+  EXPECT_EQ(GetFocus(), Item(kKeyField));
+}
+
+TEST_F(CipherDialogTest, AtStartRecordsThatCannotBeUsedAreToldAndWhatTheyNameIsLeftAlone) {
+  // A run killed while it copied, whose copy the user deleted and whose name
+  // another file took; and a record that is cut short.
+  const std::vector<uint8_t> taker = cipher_test::PatternBytes(3000, 12);
+  WriteBytes(dir_ / "temp.dat", taker);
+  const HFILE file = _lopen((dir_ / "data.bin").c_str(), OF_READ);
+  ASSERT_NE(file, HFILE_ERROR);
+  RunRecord stale;
+  ASSERT_TRUE(IdentityOfFile(file, &stale.identity));
+  _lclose(file);
+  stale.file = (dir_ / "data.bin").string();
+  stale.intermediate = (dir_ / "temp.dat").string();
+  stale.intermediate_identity = {.device = stale.identity.device, .inode = 1, .born_ns = 2};
+  stale.key_length = 3;
+  ASSERT_TRUE(WriteRunRecord(stale));
+  const fs::path cut = fs::path(RunRecordDirectory()) / "0123456789abcdef.run";
+  WriteBytes(cut, {'v', 'e', 'l', 'm', 'a', 'r', ' ', 'r', 'u', 'n', ' ', '2', '\n', 'f', 'i'});
+  fs::permissions(cut, fs::perms::owner_read | fs::perms::owner_write);
+  std::string notes;
+  WhenIdle([&] {
+    notes = BoxText(FindTopLevel("Eintr\xC3\xA4ge unterbrochener Umwandlungen"));
+    PressKey(VK_RETURN);
+  });
+  OfferUnfinishedRuns(main_);
+  for (const std::string& said :
+       {stale.record, (dir_ / "temp.dat").string(), cut.string(), std::string("nicht anger\xC3\xBChrt")})
+    EXPECT_NE(notes.find(said), std::string::npos) << said << " in " << notes;
+  EXPECT_EQ(ReadBytes(dir_ / "temp.dat"), taker);
+  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), original_);
+  EXPECT_TRUE(fs::exists(cut));
+  EXPECT_EQ(Field(kFileNameField), "");
 }
 
 }  // namespace

@@ -50,6 +50,10 @@ int main(int argc, char** argv) {
   }
   const std::string out = std::filesystem::absolute(argv[1]).string();
   std::filesystem::create_directories(out);
+  // The program's start looks at the records of interrupted runs: its own,
+  // empty ones, not the user's, whose offer would wait for an answer.
+  std::filesystem::create_directories(out + "/state");
+  setenv("XDG_STATE_HOME", (out + "/state").c_str(), 1);
   const std::filesystem::path home = std::filesystem::current_path();
   if (!EnterExampleFolder()) return 1;
   HeadlessDesktop desktop;

@@ -14,6 +14,7 @@
 #include "platform/kernel/file_calls.h"
 #include "platform/kernel/library.h"
 #include "resources/program_resources.h"
+#include "tests/support/cipher_support.h"
 #include "tests/support/desktop.h"
 #include "tests/support/user_input.h"
 
@@ -73,6 +74,9 @@ class RunProgressTest : public DesktopTest {
   std::string Text(HWND window, int id) { return WindowText(GetDlgItem(window, id)); }
   bool Shown(HWND window, int id) { return IsWindowVisible(GetDlgItem(window, id)) != FALSE; }
 
+  // The program's start looks at the records of interrupted runs: the test's
+  // own, empty ones, not the user's, whose offer would wait for an answer.
+  cipher_test::ScratchDir scratch_;
   HINSTANCE controls_ = nullptr;
   std::unique_ptr<TCipherApp> app_;
   std::unique_ptr<TRunProgress> progress_;
@@ -108,6 +112,7 @@ TEST_F(RunProgressTest, ALongRunShowsTheFileAndTheShareAndAbbrechenStopsTheCopy)
   EXPECT_EQ(window, FindTopLevel("Fortschritt"));
   EXPECT_EQ(GetParent(window), main_) << "owned by the main dialog";
   EXPECT_FALSE(IsWindowEnabled(main_));
+  EXPECT_TRUE(Screen().Window(Screen().FindShownWindow("Fortschritt"))->modal) << "to the desktop, a modal dialog";
   EXPECT_EQ(GetActiveWindow(), window);
   EXPECT_EQ(GetCapture(), main_) << "the run's capture stays";
   EXPECT_EQ(Text(window, kProgressFileName), "Bericht 2026.txt");

@@ -31,6 +31,15 @@ RECT FromDialogUnits(int x, int y, int cx, int cy, SIZE base) {
 // A colour as the pictures hold it, 0xRRGGBB.
 uint32_t PictureColour(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 
+// The height of a list's rows: its font's.
+int ListRowHeight(HWND list) {
+  HDC dc = GetDC(list);
+  TEXTMETRIC tm;
+  GetTextMetrics(dc, &tm);
+  ReleaseDC(list, dc);
+  return tm.tmHeight;
+}
+
 struct Placed {
   int id;
   int x, y, cx, cy;  // dialog units
@@ -312,9 +321,47 @@ TEST_F(DialogPictureTest, FileDialogLaysOutInItsOwnFont) {
   GetClientRect(dialog_, &client);
   EXPECT_EQ(client.right, MulDiv(202, base.cx, 4));
   EXPECT_EQ(client.bottom, MulDiv(130, base.cy, 8));
-  const Placed controls[] = {{4095, 43, 4, 154, 12}, {4094, 46, 19, 151, 11}, {4093, 6, 44, 64, 82},
-                             {4092, 76, 44, 64, 82}, {1, 147, 83, 50, 14},    {2, 147, 109, 50, 14}};
+  const Placed controls[] = {
+      {4095, 43, 4, 154, 12}, {4094, 46, 19, 151, 11}, {1, 147, 83, 50, 14}, {2, 147, 109, 50, 14}};
   ExpectPlaced(controls, base);
+  // The lists where their dialog units put them, no taller than their whole
+  // rows: a row shorter than the rest is left off.
+  const Placed lists[] = {{4093, 6, 44, 64, 82}, {4092, 76, 44, 64, 82}};
+  for (const Placed& c : lists) {
+    SCOPED_TRACE(c.id);
+    const RECT placed = FromDialogUnits(c.x, c.y, c.cx, c.cy, base);
+    const RECT actual = ControlRect(c.id);
+    EXPECT_EQ(actual.left, placed.left);
+    EXPECT_EQ(actual.top, placed.top);
+    EXPECT_EQ(actual.right, placed.right);
+    const int row = ListRowHeight(GetDlgItem(dialog_, c.id));
+    EXPECT_EQ(actual.bottom, placed.top + 4 + (placed.bottom - placed.top - 4) / row * row);
+  }
+}
+
+// As the old platform's lists are, the file list is as tall as its whole
+// rows: the bottom row is drawn whole, as the rows above it are, and nothing
+// of a further row shows beneath it.
+TEST_F(DialogPictureTest, TheFileListShowsWholeRowsOnly) {
+  Open(kFileDialogId);
+  HWND files = GetDlgItem(dialog_, 4093);
+  for (int i = 0; i < 30; ++i) SendMessage(files, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("brief.txt"));
+  Picture picture = Take("file-dialog-whole-rows.png");
+  const RECT list = ControlRect(files);
+  const int row = ListRowHeight(files);
+  // Inside the border, left of the scroll bar.
+  const RECT rows{list.left + 2, list.top + 2, list.right - 2 - 16, list.bottom - 2};
+  const int whole = (rows.bottom - rows.top) / row;
+  ASSERT_GT(whole, 5);
+  auto band = [&](int index) {
+    std::vector<uint32_t> pixels;
+    for (int y = rows.top + index * row; y < rows.top + (index + 1) * row; ++y)
+      for (int x = rows.left; x < rows.right; ++x) pixels.push_back(picture.AtLogical(x, y));
+    return pixels;
+  };
+  EXPECT_EQ(band(whole - 1), band(0)) << "the bottom row is not drawn whole";
+  EXPECT_EQ(picture.DarkPixels(RECT{rows.left, rows.top + whole * row, rows.right, rows.bottom}), 0)
+      << "part of a row shows at the bottom";
 }
 
 TEST_F(DialogPictureTest, FileListShowsItsItemsAndTheSelection) {

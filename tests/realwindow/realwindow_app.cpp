@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/accessibility/accessibility.h"
 #include "platform/kernel/library.h"
 #include "platform/screen/sdl/desktop_screen.h"
 #include "platform/window/window_manager.h"
@@ -64,6 +65,8 @@ int main() {
   }
   ObservedScreen observed(std::move(desktop), started);
   SetScreen(&observed);
+  // As the program starts, so that its start-up is measured with it.
+  accessibility::StartAccessibility("Velmar");
   if (reinterpret_cast<uintptr_t>(LoadLibrary("BWCC.DLL")) < kLibraryHandleMin) {
     std::fprintf(stderr, "realwindow_app: BWCC.DLL did not load\n");
     return 1;

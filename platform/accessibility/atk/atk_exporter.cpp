@@ -5,6 +5,7 @@
 #include <atk-bridge.h>
 #include <signal.h>
 
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -31,8 +32,17 @@ std::map<guint, Listener>& Listeners() {
   return *listeners;
 }
 
-// `event_type` is "Toolkit:Type:signal", "Gtk:AtkText:text-insert".
+gboolean TellFocusAgain(gpointer) {
+  if (the_tree != nullptr) the_tree->TellFocusAgain();
+  return G_SOURCE_REMOVE;
+}
+
+// `event_type` is "Toolkit:Type:signal", "Gtk:AtkText:text-insert". The
+// bridge listens only once a screen reader has told what it wants to hear,
+// which is after the program's window and focus were first told: they are
+// told again when it begins.
 guint AddGlobalListener(GSignalEmissionHook listener, const gchar* event_type) {
+  if (std::strcmp(event_type, "Gtk:AtkObject:state-change") == 0) g_idle_add(TellFocusAgain, nullptr);
   gchar** parts = g_strsplit(event_type, ":", 3);
   guint id = 0;
   if (g_strv_length(parts) == 3) {
@@ -113,11 +123,9 @@ class AtkExporter final : public BusExporter {
   void Serve() {
     GMainContext* context = g_main_context_default();
     g_main_context_acquire(context);
+    // The application's name comes with the first tree.
     Node application;
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      if (pending_ && !pending_->nodes.empty()) application = pending_->nodes.front();
-    }
+    application.role = Role::Application;
     the_tree = new AtkTree(requests_, application);
     TakeOverAtkUtil();
     if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) return;

@@ -192,4 +192,11 @@ void AtkTree::Apply(Tree tree) {
     }
 }
 
+void AtkTree::TellFocusAgain() {
+  for (const auto& [id, object] : objects_)
+    if (IsWindow(*object->node) && object->node->Has(kActive)) g_signal_emit_by_name(object, "activate");
+  for (const auto& [id, object] : objects_)
+    if (object->node->Has(kFocused)) atk_object_notify_state_change(ATK_OBJECT(object), ATK_STATE_FOCUSED, TRUE);
+}
+
 }  // namespace accessibility

@@ -23,6 +23,9 @@ class AtkTree {
   std::vector<NodeId> LabelledBy(NodeId label) const;
 
   void Apply(Tree tree);
+  // The active window and the focus told again, for a screen reader that
+  // began to listen after they were told.
+  void TellFocusAgain();
 
  private:
   VelmarAccessible* Adopt(const Node& node);

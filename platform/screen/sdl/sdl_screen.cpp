@@ -181,9 +181,10 @@ void SdlScreen::Activate(NativeId window) {
 
 void SdlScreen::MakeModal(NativeId window) {
   SDL_Window* w = WindowOf(window);
-  if (w == nullptr) return;
+  auto found = owned_.find(window);
+  if (w == nullptr || (found != owned_.end() && found->second.modal)) return;
   MarkModalDialog(w);
-  if (auto found = owned_.find(window); found != owned_.end()) found->second.modal = true;
+  if (found != owned_.end()) found->second.modal = true;
 }
 
 void SdlScreen::BringBackModalOf(NativeId owner) {

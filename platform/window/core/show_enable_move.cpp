@@ -13,6 +13,11 @@ bool Activates(int show_command) {
          show_command != SW_MINIMIZE;
 }
 
+// A top-level window shown over an owner that is disabled is, to the desktop,
+// a modal dialog of that owner: the owner takes no input while it is there.
+// So is the progress window of a long run, which has no modal loop of its own.
+bool OverDisabledOwner(const wm::Window& window) { return window.owner != nullptr && !IsWindowEnabled(window.owner); }
+
 // What of its parent a child covers needs painting again (it moved or hid).
 void InvalidateParentArea(const wm::Window& child) { InvalidateRect(child.parent, &child.rect, TRUE); }
 
@@ -36,6 +41,8 @@ BOOL ShowWindow(HWND hwnd, int show_command) {
   if (show) {
     window->style |= WS_VISIBLE;
     if (top_level) {
+      // Before the desktop shows it, when window managers read what kind it is.
+      if (OverDisabledOwner(*window)) desktop.screen->MakeModal(window->native);
       desktop.screen->ShowWindow(window->native, true);
       RaiseTopLevel(hwnd);
     }

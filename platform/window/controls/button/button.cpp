@@ -24,6 +24,7 @@ void SetCheck(HWND hwnd, ButtonState& state, bool checked) {
   if (state.checked == checked) return;
   state.checked = checked;
   RedrawControl(hwnd);
+  NotifyWinEvent(EVENT_OBJECT_STATECHANGE, hwnd, OBJID_CLIENT, CHILDID_SELF);
 }
 
 void Click(HWND hwnd) {

@@ -20,9 +20,16 @@ namespace {
 // EM_LIMITTEXT with 0: as much as a one-line field can hold.
 constexpr size_t kLargestLimit = 0x7FFFFFFE;
 
+// Every change moves the caret or the selection, or both.
 void Changed(HWND hwnd, EditState& state) {
   EditScrollToCaret(hwnd, state);
   InvalidateRect(hwnd, nullptr, FALSE);
+  NotifyWinEvent(EVENT_OBJECT_LOCATIONCHANGE, hwnd, OBJID_CARET, CHILDID_SELF);
+}
+
+void TextChanged(HWND hwnd) {
+  NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd, OBJID_CLIENT, CHILDID_SELF);
+  NotifyParent(hwnd, EN_CHANGE);
 }
 
 using EditKind = EditState::EditKind;
@@ -141,7 +148,7 @@ void ReplaceSelection(HWND hwnd, EditState& state, std::string insert, Source so
   state.text.replace(start, removed, insert);
   state.anchor = state.caret = start + insert.size();
   Changed(hwnd, state);
-  if (changes && IsWindow(hwnd)) NotifyParent(hwnd, EN_CHANGE);
+  if (changes && IsWindow(hwnd)) TextChanged(hwnd);
 }
 
 // A password field's text never leaves it.
@@ -189,7 +196,7 @@ BOOL Undo(HWND hwnd, EditState& state) {
   state.undo = std::move(before);
   state.last_edit = EditKind::None;
   Changed(hwnd, state);
-  if (IsWindow(hwnd)) NotifyParent(hwnd, EN_CHANGE);
+  if (IsWindow(hwnd)) TextChanged(hwnd);
   return TRUE;
 }
 
@@ -347,7 +354,7 @@ LRESULT SetText(HWND hwnd, EditState& state, LPARAM lParam) {
   state.undo.reset();
   state.last_edit = EditKind::None;
   Changed(hwnd, state);
-  NotifyParent(hwnd, EN_CHANGE);
+  TextChanged(hwnd);
   return TRUE;
 }
 

@@ -47,6 +47,7 @@ void Select(HWND hwnd, ListBoxState& state, int index, bool notify) {
   if (index == state.selection) return;
   state.selection = index;
   Redraw(hwnd);
+  NotifyWinEvent(EVENT_OBJECT_SELECTION, hwnd, OBJID_CLIENT, index + 1);
   if (notify && HasStyle(hwnd, LBS_NOTIFY)) NotifyParent(hwnd, LBN_SELCHANGE);
 }
 
@@ -67,6 +68,7 @@ int Insert(HWND hwnd, ListBoxState& state, LPCSTR text, intptr_t at, bool sorted
   state.items.insert(state.items.begin() + index, std::move(item));
   if (state.selection >= index) ++state.selection;
   Redraw(hwnd);
+  NotifyWinEvent(EVENT_OBJECT_CREATE, hwnd, OBJID_CLIENT, index + 1);
   return index;
 }
 
@@ -80,6 +82,7 @@ int Delete(HWND hwnd, ListBoxState& state, WPARAM index) {
     --state.selection;
   SetTop(hwnd, state, state.top);
   Redraw(hwnd);
+  NotifyWinEvent(EVENT_OBJECT_DESTROY, hwnd, OBJID_CLIENT, at + 1);
   return Count(state);
 }
 
@@ -226,6 +229,20 @@ void Wheel(HWND hwnd, ListBoxState& state, WPARAM wParam) {
   SetTop(hwnd, state, state.top - delta * kWheelRows / WHEEL_DELTA);
 }
 
+// As the old platform's list boxes are unless LBS_NOINTEGRALHEIGHT: no
+// taller than their whole rows, so that none shows cut off at the bottom.
+// The rows' height follows the font, so the box is fitted again to a new one.
+void KeepWholeRows(HWND hwnd) {
+  if (HasStyle(hwnd, LBS_NOINTEGRALHEIGHT)) return;
+  RECT box;
+  GetWindowRect(hwnd, &box);
+  const int height = WholeRowsHeight(hwnd, box.bottom - box.top);
+  if (height == box.bottom - box.top) return;
+  POINT corner{box.left, box.top};
+  if (HWND parent = GetParent(hwnd)) ScreenToClient(parent, &corner);
+  MoveWindow(hwnd, corner.x, corner.y, box.right - box.left, height, TRUE);
+}
+
 LRESULT CopyItem(const ListBoxState& state, WPARAM index, LPARAM buffer) {
   if (!ValidIndex(state, index) || buffer == 0) return LB_ERR;
   const std::string& item = state.items[index];
@@ -278,7 +295,12 @@ LRESULT ListBox::Message(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       Scroll(hwnd, state_, LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
       return 0;
     case WM_SIZE:
+      KeepWholeRows(hwnd);
       SetTop(hwnd, state_, state_.top);
+      return 0;
+    case WM_SETFONT:
+      DefWindowProc(hwnd, message, wParam, lParam);
+      KeepWholeRows(hwnd);
       return 0;
     case LB_ADDSTRING:
       return Insert(hwnd, state_, reinterpret_cast<LPCSTR>(lParam), -1, HasStyle(hwnd, LBS_SORT));
@@ -291,6 +313,7 @@ LRESULT ListBox::Message(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       state_.selection = -1;
       state_.top = 0;
       Redraw(hwnd);
+      NotifyWinEvent(EVENT_OBJECT_REORDER, hwnd, OBJID_CLIENT, CHILDID_SELF);
       return 0;
     case LB_SETCURSEL:
       if (static_cast<intptr_t>(wParam) == -1) {

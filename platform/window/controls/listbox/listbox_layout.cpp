@@ -42,6 +42,12 @@ ListBoxLayout LayOutListBox(HWND hwnd, const ListBoxState& state) {
   return layout;
 }
 
+int WholeRowsHeight(HWND hwnd, int height) {
+  const int border = HasStyle(hwnd, WS_BORDER) ? 2 * kBorder : 0;
+  const int row_height = std::max(1, TextMeasure(hwnd).Height());
+  return border + std::max(1, (height - border) / row_height) * row_height;
+}
+
 int LastTop(const ListBoxLayout& layout, const ListBoxState& state) {
   return std::max(0, static_cast<int>(state.items.size()) - layout.visible_rows);
 }

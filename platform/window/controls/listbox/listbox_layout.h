@@ -15,6 +15,9 @@ struct ListBoxLayout {
 };
 
 ListBoxLayout LayOutListBox(HWND hwnd, const ListBoxState& state);
+// The height of the box nearest to `height` that holds whole rows only, one
+// at least, with its border.
+int WholeRowsHeight(HWND hwnd, int height);
 // The highest first row that still fills the box.
 int LastTop(const ListBoxLayout& layout, const ListBoxState& state);
 // The item at a y of the client area, or -1 below the last one.

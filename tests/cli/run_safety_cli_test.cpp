@@ -1,0 +1,247 @@
+// velmar-cli where a run's safety meets the user: keys that are what was
+// typed or refused, files that are no files refused without waiting on them,
+// the records of interrupted runs listed, finished or let go, and no key in a
+// core file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cipher/file_transform.h"
+#include "cipher/run_record.h"
+#include "platform/kernel/file_faults.h"
+#include "tests/cli/cli_run.h"
+#include "tests/support/cipher_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using cipher_test::ReadBytes;
+using cipher_test::WriteBytes;
+using Bytes = std::vector<uint8_t>;
+
+constexpr const char* kKeyUtf8 = "Gr\u00fc\u00dfe-7";
+constexpr const char* kKeyCp1252 =
+    "Gr\xFC\xDF"
+    "e-7";
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+Bytes BytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+
+class CliRunSafety : public ::testing::Test {
+ protected:
+  void SetUp() override { WriteBytes(File(), original_); }
+  std::string File() const { return scratch_.Name("brief.txt"); }
+  std::string Name(const std::string& leaf) const { return scratch_.Name(leaf); }
+  // The file as the program's own core transforms it with `key` (code page 1252).
+  Bytes Transformed(const std::string& key = kKeyCp1252) {
+    const std::string copy = scratch_.Name("kopie");
+    WriteBytes(copy, original_);
+    cipher_test::SetKey(key);
+    EXPECT_TRUE(TransformFile(copy.c_str()).ok());
+    const Bytes bytes = ReadBytes(copy);
+    fs::remove(copy);
+    return bytes;
+  }
+  // A run of the file with the key, killed before its second write into
+  // `leaf` (the copy while copying, the file while rewriting).
+  void KillARunAtItsSecondWriteOf(const std::string& leaf) {
+    const std::optional<std::string> ended = cipher_test::RunInChild([&] {
+      cipher_test::SetKey(kKeyCp1252);
+      int writes = 0;
+      kernel_files::faults::Observe([&](kernel_files::faults::Call call, const std::string& name) {
+        if (call == kernel_files::faults::Call::Write && cipher_test::Leaf(name) == leaf && ++writes == 2)
+          kill(getpid(), SIGKILL);
+      });
+      TransformFile(File().c_str());
+    });
+    ASSERT_FALSE(ended) << "the run was not killed";
+  }
+  std::string WithKeyFile(const Bytes& key) {
+    WriteBytes(Name("schluessel"), key);
+    fs::permissions(Name("schluessel"), fs::perms::owner_read | fs::perms::owner_write);
+    return Name("schluessel");
+  }
+
+  cipher_test::ScratchDir scratch_;  // the current directory, with a state directory of its own
+  const Bytes original_ = cipher_test::PatternBytes(200000, 5);
+};
+
+// ---- Keys that are what the user typed ----
+
+TEST_F(CliRunSafety, AKeyFileGivesItsFirstLineAsTypedOrIsRefused) {
+  const std::string key = kKeyUtf8;
+  struct Case {
+    const char* what;
+    Bytes file;
+    int status;
+    const char* said;  // part of standard error when refused
+  };
+  Bytes utf16 = {0xFF, 0xFE};
+  for (const char c : std::string("Geheim\n")) utf16.insert(utf16.end(), {static_cast<uint8_t>(c), 0});
+  const Case cases[] = {
+      {"a line break of Windows", BytesOf(key + "\r\nzweite Zeile\n"), 0, ""},
+      {"a byte order mark of UTF-8", BytesOf("\xEF\xBB\xBF" + key + "\n"), 0, ""},
+      {"no line break at all", BytesOf(key), 0, ""},
+      {"a NUL byte in the key", BytesOf(std::string("Ge\0heim\n", 8)), 1, "Nullbyte"},
+      {"UTF-16", utf16, 1, "UTF-16"},
+      {"code page 1252, not UTF-8",
+       BytesOf("Gr\xFC\xDF"
+               "e-7\n"),
+       1, "kein Text in UTF-8"},
+      {"an empty first line", BytesOf("\n" + key + "\n"), 1, "leeren Schl\u00fcssel"},
+      {"no line within 4 KiB", Bytes(5000, 'a'), 1, "4096 Bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(File(), original_);
+    const CliRun run = RunCli({"crypt", "--force", "--key-file", WithKeyFile(c.file), File()}, scratch_.path());
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_TRUE(Contains(run.err, c.said)) << run.err;
+    EXPECT_EQ(ReadBytes(File()), c.status == 0 ? Transformed() : original_);
+  }
+}
+
+TEST_F(CliRunSafety, AKeyFileThatNeverEndsALineIsRefusedAtOnce) {
+  const auto start = std::chrono::steady_clock::now();
+  const CliRun run = RunCli({"crypt", "--key-file", "/dev/zero", File()}, scratch_.path());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Contains(run.err, "\"/dev/zero\" enth\u00e4lt ein Nullbyte")) << run.err;
+  EXPECT_EQ(ReadBytes(File()), original_);
+}
+
+// ---- Files that are no files ----
+
+TEST_F(CliRunSafety, RecoverAndStatusRefuseAFifoWithoutWaitingOnIt) {
+  ASSERT_EQ(mkfifo(Name("rohr").c_str(), 0600), 0);
+  // Should a command wait on the FIFO after all, a writer comes after a while
+  // and lets it go on; the time it took tells.
+  std::atomic<bool> done = false;
+  std::thread unblock([fifo = Name("rohr"), &done] {
+    for (int waited = 0; !done && waited < 160; ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+  });
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"status", Name("rohr")}, std::vector<std::string>{"recover", Name("rohr")}}) {
+    SCOPED_TRACE(args[0]);
+    const auto start = std::chrono::steady_clock::now();
+    const CliRun run = RunCli(args, scratch_.path());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.out + run.err, "keine gew\u00f6hnliche Datei")) << run.out << run.err;
+  }
+  done = true;
+  unblock.join();
+}
+
+// ---- The records of interrupted runs ----
+
+TEST_F(CliRunSafety, ResumeNeverCostsAFileThatTookTheNameOfAStaleCopy) {
+  // A run killed while it copied; its copy deleted, its name taken.
+  ASSERT_NO_FATAL_FAILURE(KillARunAtItsSecondWriteOf("temp.dat"));
+  ASSERT_EQ(RecordedRuns().size(), 1u);
+  fs::remove(Name("temp.dat"));
+  const Bytes mine = cipher_test::PatternBytes(3000, 6);
+  WriteBytes(Name("temp.dat"), mine);
+
+  const CliRun listed = RunCli({"resume", "--list"}, scratch_.path());
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_TRUE(Contains(listed.out, "nicht mehr seine Zwischendatei")) << listed.out;
+  const CliRun resumed = RunCli({"resume"}, scratch_.path());
+  EXPECT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_TRUE(Contains(resumed.out, Name("temp.dat") + "\" ist nicht anger\u00fchrt")) << resumed.out;
+  EXPECT_EQ(ReadBytes(Name("temp.dat")), mine);
+  EXPECT_EQ(ReadBytes(File()), original_);
+  EXPECT_TRUE(RecordedRuns().empty());
+}
+
+TEST_F(CliRunSafety, ARecordThatCannotBeUsedIsToldAndLetGoWithForgetWithoutTouchingAFile) {
+  // A run killed while it rewrote; then its copy deleted: nothing can finish it.
+  ASSERT_NO_FATAL_FAILURE(KillARunAtItsSecondWriteOf("brief.txt"));
+  fs::remove(Name("temp.dat"));
+  const Bytes half_done = ReadBytes(File());
+  const std::string record = RecordedRuns().at(0).record;
+
+  const std::string key = std::string(kKeyUtf8) + "\n";
+  const CliRun resumed = RunCli({"resume", "--key-fd", "3"}, scratch_.path(), &key);
+  EXPECT_EQ(resumed.status, 1);
+  for (const std::string& said : {Name("temp.dat"), record, std::string("--forget")})
+    EXPECT_TRUE(Contains(resumed.out + resumed.err, said)) << said << ": " << resumed.out << resumed.err;
+  EXPECT_EQ(ReadBytes(File()), half_done);
+  EXPECT_EQ(RecordedRuns().size(), 1u) << "nothing is removed";
+
+  // The same file refuses a new run while the record is there.
+  const CliRun again = RunCli({"decrypt", "--force", "--key-fd", "3", File()}, scratch_.path(), &key);
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(ReadBytes(File()), half_done);
+
+  const CliRun forgotten = RunCli({"resume", "--forget", File()}, scratch_.path());
+  EXPECT_EQ(forgotten.status, 0) << forgotten.err;
+  EXPECT_TRUE(Contains(forgotten.out, record)) << forgotten.out;
+  EXPECT_TRUE(RecordedRuns().empty());
+  EXPECT_EQ(ReadBytes(File()), half_done);
+
+  // A damaged record is named, kept, and let go by its own name.
+  const std::string damaged = RunRecordDirectory() + "/0123456789abcdef.run";
+  WriteBytes(damaged, BytesOf("velmar run 2\nfile=/irgendwo\n"));
+  fs::permissions(damaged, fs::perms::owner_read | fs::perms::owner_write);
+  const CliRun told = RunCli({"resume", "--list"}, scratch_.path());
+  EXPECT_EQ(told.status, 1);
+  EXPECT_TRUE(Contains(told.err, damaged)) << told.err;
+  EXPECT_TRUE(fs::exists(damaged));
+  const CliRun let_go = RunCli({"resume", "--forget", damaged}, scratch_.path());
+  EXPECT_EQ(let_go.status, 0) << let_go.err;
+  EXPECT_FALSE(fs::exists(damaged));
+}
+
+// ---- No key in a core file ----
+
+TEST_F(CliRunSafety, ACrashDuringARunWritesNoCoreFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer takes the crash itself and ends the program otherwise";
+#endif
+  std::ifstream pattern_file("/proc/sys/kernel/core_pattern");
+  std::string pattern;
+  std::getline(pattern_file, pattern);
+  if (pattern.empty() || pattern[0] == '|' || pattern.find('/') != std::string::npos)
+    GTEST_SKIP() << "core files do not go to the working directory here (" << pattern << ")";
+  const Bytes big = cipher_test::PatternBytes(64 << 20, 7);
+  WriteBytes(File(), big);
+  const std::string key_file = WithKeyFile(BytesOf(std::string(kKeyUtf8) + "\n"));
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    setrlimit(RLIMIT_CORE, &unlimited);
+    if (freopen("/dev/null", "w", stdout) == nullptr || freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
+    execl(VELMAR_CLI, VELMAR_CLI, "crypt", "--key-file", key_file.c_str(), File().c_str(), nullptr);
+    _exit(127);
+  }
+  // Once the run has a record, the key is in its memory.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (RecordedRuns().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  kill(pid, SIGSEGV);
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  ASSERT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGSEGV) << raw;
+  EXPECT_FALSE(WCOREDUMP(raw)) << "a core was dumped";
+  for (const auto& entry : fs::directory_iterator(scratch_.path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("core")) << entry.path();
+}
+
+}  // namespace
