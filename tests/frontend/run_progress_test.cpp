@@ -194,4 +194,20 @@ TEST_F(RunProgressTest, TheRewriteSaysItCannotBeStoppedAndIsNot) {
   EXPECT_EQ(Text(window, kProgressShare), "100 %");
 }
 
+TEST_F(RunProgressTest, FinishingARunSaysThatItChecksTheKeyAndMayBeStoppedThenAsTheRunStaysUnfinished) {
+  StartRun();
+  std::this_thread::sleep_for(kLongRun);
+  EXPECT_TRUE(TransformProgress(TransformStage::Check, 100 * kMiB, 1000 * kMiB));
+  HWND window = progress_->Window() != nullptr ? progress_->Window()->HWindow : nullptr;
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(Shown(window, kProgressCopyNote));
+  EXPECT_EQ(Text(window, kProgressCopyNote).find("kopiert"), std::string::npos) << "nothing is copied";
+  EXPECT_NE(Text(window, kProgressCopyNote).find("Schl\u00fcssel wird gepr\u00fcft"), std::string::npos);
+  EXPECT_FALSE(Shown(window, kProgressRewriteNote));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, IDCANCEL)));
+  EXPECT_TRUE(Report(TransformStage::Rewrite, 200));
+  EXPECT_FALSE(Shown(window, kProgressCopyNote));
+  EXPECT_TRUE(Shown(window, kProgressRewriteNote));
+}
+
 }  // namespace
