@@ -54,7 +54,8 @@ void TransformIntoCopies(const std::vector<ListedFile>& files, const TransformRe
     StreamTransform transform;
     WipeKeyState();
     progress.Follow(file.shown);
-    const CopyResult result = WriteTransformedCopy(path, target, transform, ShowProgress);
+    const CopyResult result =
+        WriteTransformedCopy(path, file.identity.device, file.identity.inode, target, transform, ShowProgress);
     progress.Clear();
     if (result.ok()) {
       report.Done(file.shown, DoneWords(request.direction, plausibility) + " als \"" + shown_target + "\"");

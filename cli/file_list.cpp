@@ -64,7 +64,7 @@ class Lister {
   bool in_place() const { return request_.output_directory.empty(); }
   void RefuseStream(const std::string& shown, const std::string& what);
   void Walk(const std::string& directory, const std::string& relative, const struct stat& st);
-  void Add(const std::string& path, const std::string& relative, const struct stat& st);
+  void Add(const std::string& path, const std::string& relative, const struct stat& st, bool followed);
 
   const TransformRequest& request_;
   const std::optional<FileKey>& output_directory_;
@@ -95,6 +95,10 @@ void Lister::Operand(const char* operand) {
       report_.Failed(shown, "ist ein Verzeichnis; mit -r werden die Dateien darin umgewandelt");
       return;
     }
+    if (output_directory_ && IdentityOf(st) == *output_directory_) {
+      report_.Failed(shown, "ist das Verzeichnis f\u00fcr die Kopien (-o) selbst; nichts darin umgewandelt");
+      return;
+    }
     // ".", ".." and "/" put their files straight into the output directory.
     std::string name = LastComponent(operand);
     if (name == "." || name == "..") name.clear();
@@ -113,7 +117,7 @@ void Lister::Operand(const char* operand) {
     RefuseStream(shown, "ist ein Verweis auf eine offene Datei (wie /dev/stdin oder /proc/self/fd/N)");
     return;
   }
-  Add(operand, LastComponent(operand), st);
+  Add(operand, LastComponent(operand), st, true);
 }
 
 void Lister::Walk(const std::string& directory, const std::string& relative, const struct stat& st) {
@@ -146,22 +150,28 @@ void Lister::Walk(const std::string& directory, const std::string& relative, con
     } else if (!S_ISREG(entry.st_mode)) {
       report_.Detail(Shown(path.c_str()), KindWords(entry.st_mode) + ", \u00fcbergangen");
     } else {
-      Add(path, below, entry);
+      Add(path, below, entry, false);
     }
   }
 }
 
-void Lister::Add(const std::string& path, const std::string& relative, const struct stat& st) {
+void Lister::Add(const std::string& path, const std::string& relative, const struct stat& st, bool followed) {
   const std::string shown = Shown(path.c_str());
   const auto [first, fresh] = files_seen_.try_emplace(IdentityOf(st), shown);
   if (!fresh) {
     report_.Done(shown, "dieselbe Datei wie \"" + first->second + "\", nur einmal umgewandelt");
     return;
   }
-  files_.push_back({path, relative, shown});
+  files_.push_back({path, relative, shown, IdentityOf(st), followed});
 }
 
 }  // namespace
+
+bool StillListed(const ListedFile& file) {
+  struct stat st;
+  const int got = file.followed ? stat(file.path.c_str(), &st) : lstat(file.path.c_str(), &st);
+  return got == 0 && S_ISREG(st.st_mode) && IdentityOf(st) == file.identity;
+}
 
 std::vector<ListedFile> ListFiles(const std::vector<const char*>& operands, const TransformRequest& request,
                                   const std::optional<FileKey>& output_directory, FileReport& report) {

@@ -15,6 +15,13 @@ void TransformInPlace(const std::vector<ListedFile>& files, const TransformReque
     if (RunOnTheFile(path, file.shown, report)) continue;
     const Plausibility plausibility = CheckPlausibility(path);
     if (!LooksRight(request, plausibility, file.shown, report)) continue;
+    // As close to the transform as can be: it opens the file by its name.
+    if (!StillListed(file)) {
+      report.Failed(file.shown,
+                    "fehlgeschlagen: unter dem Namen liegt inzwischen eine andere Datei oder eine Verkn\u00fcpfung; "
+                    "nicht umgewandelt.");
+      continue;
+    }
     progress.Follow(file.shown);
     const TransformResult result = TransformFile(path);
     progress.Clear();

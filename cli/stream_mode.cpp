@@ -1,6 +1,7 @@
 // One file or standard input, transformed to standard output as it streams:
 // the transform depends only on each byte's offset. The file is only read.
 #include <fcntl.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,7 +63,10 @@ std::string Pass(int in, StreamBuffer& buffer, ssize_t read, StreamTransform& tr
   for (;;) {
     transform.Next(buffer.data(), static_cast<size_t>(read));
     if (!WriteAll(STDOUT_FILENO, buffer.data(), static_cast<size_t>(read)))
-      return "fehlgeschlagen: die Standardausgabe nimmt nichts mehr an (" + DescribeError(errno) + ").";
+      return errno == EPIPE
+                 ? "abgebrochen: das Programm, das die Standardausgabe las, hat vor dem Ende aufgeh\u00f6rt; "
+                   "die Ausgabe ist unvollst\u00e4ndig."
+                 : "fehlgeschlagen: die Standardausgabe nimmt nichts mehr an (" + DescribeError(errno) + ").";
     if (static_cast<size_t>(read) < kBlockSize) return "";
     read = ReadUpTo(in, buffer.data(), kBlockSize);
     if (read < 0) return "fehlgeschlagen: beim Lesen (" + DescribeError(errno) + ").";
@@ -102,6 +106,9 @@ void StreamFrom(int in, const std::string& shown, const TransformRequest& reques
   if (!LooksRight(request, plausibility, shown, report)) return;
   StreamTransform transform;
   WipeKeyState();
+  // A reader that stops early ("| head", less quit half-way) would end the
+  // program by SIGPIPE without a word; a cut-off output is said and fails.
+  signal(SIGPIPE, SIG_IGN);
   const std::string failure = Pass(in, buffer, read, transform);
   if (failure.empty()) {
     report.Done(shown, DoneWords(request.direction, plausibility));

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "cipher/keystream.h"
+#include "cipher/transform_report.h"
 #include "cli/command.h"
 #include "cli/command_line.h"
 #include "cli/file_list.h"
@@ -92,6 +94,21 @@ bool KeyFromStandardInput(const KeySource& source) {
          stat(source.file.c_str(), &key) == 0 && SameFile(in, key);
 }
 
+// Whether copies can be made in `directory`: said once, before the key is
+// asked, rather than once for every file of an archive.
+int CheckOutputDirectory(const char* command, const std::string& directory) {
+  const std::string named = "\"" + Shown(directory.c_str()) + "\"";
+  struct stat st;
+  if (stat(directory.c_str(), &st) != 0)
+    return UsageError(command, errno == ENOENT
+                                   ? named + " gibt es nicht; mkdir legt das Verzeichnis an"
+                                   : named + " l\u00e4sst sich nicht \u00f6ffnen (" + DescribeError(errno) + ")");
+  if (!S_ISDIR(st.st_mode)) return UsageError(command, named + " ist kein Verzeichnis");
+  if (access(directory.c_str(), W_OK | X_OK) != 0)
+    return UsageError(command, "in " + named + " l\u00e4sst sich nichts anlegen (" + DescribeError(errno) + ")");
+  return kExitOk;
+}
+
 // Where the transformed bytes go, checked against the operands; kExitOk, or
 // kExitUsage after the mistake is reported.
 int CheckWhereTo(const char* command, TransformRequest& request, const std::vector<const char*>& operands,
@@ -111,10 +128,7 @@ int CheckWhereTo(const char* command, TransformRequest& request, const std::vect
                       "(\"| less\") oder eine Datei (\"> DATEI\")");
   if (from_standard_input && KeyFromStandardInput(source))
     return UsageError(command, "der Schl\u00fcssel kommt nie aus den Daten der Standardeingabe");
-  struct stat st;
-  if (!request.output_directory.empty() && (stat(request.output_directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
-    return UsageError(command, "\"" + Shown(request.output_directory.c_str()) + "\" ist kein Verzeichnis");
-  return kExitOk;
+  return request.output_directory.empty() ? kExitOk : CheckOutputDirectory(command, request.output_directory);
 }
 
 std::optional<FileKey> IdentityOfDirectory(const std::string& directory) {
