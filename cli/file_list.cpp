@@ -32,7 +32,7 @@ bool ThroughOpenFileLink(const char* path) {
 }
 
 std::string KindWords(mode_t mode) {
-  if (S_ISFIFO(mode)) return "ist eine benannte Pipe";
+  if (S_ISFIFO(mode)) return "ist eine benannte Datenleitung (FIFO)";
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "ist ein Ger\u00e4t";
   if (S_ISSOCK(mode)) return "ist ein Socket";
   return "ist keine gew\u00f6hnliche Datei";
@@ -88,8 +88,8 @@ void Lister::RefuseStream(const std::string& shown, const std::string& what) {
   const std::string command = std::string("velmar-cli ") + request_.command;
   report_.Failed(shown, what +
                             "; an Ort und Stelle wird nur eine gew\u00f6hnliche Datei unter einem eigenen Namen "
-                            "umgewandelt. Einen Datenstrom wandelt \"" +
-                            command + " - < EINGABE > AUSGABE\" um, eine Datei, ohne sie zu \u00e4ndern, \"" + command +
+                            "ver- oder entschl\u00fcsselt. Einen Datenstrom nimmt \"" +
+                            command + " - < EINGABE > AUSGABE\", eine Datei, ohne sie zu \u00e4ndern, \"" + command +
                             " --stdout DATEI\" oder \"-o VERZEICHNIS\".");
 }
 
@@ -112,11 +112,12 @@ void Lister::Operand(const char* operand) {
   }
   if (S_ISDIR(st.st_mode)) {
     if (!request_.recursive) {
-      report_.Failed(shown, "ist ein Verzeichnis; mit -r werden die Dateien darin umgewandelt");
+      report_.Failed(shown, "ist ein Verzeichnis; mit -r werden die Dateien darin ver- oder entschl\u00fcsselt");
       return;
     }
     if (output_directory_ && IdentityOf(st) == *output_directory_) {
-      report_.Failed(shown, "ist das Verzeichnis f\u00fcr die Kopien (-o) selbst; nichts darin umgewandelt");
+      report_.Failed(
+          shown, "ist das Verzeichnis f\u00fcr die Kopien (-o) selbst; nichts darin wird ver- oder entschl\u00fcsselt");
       return;
     }
     // ".", ".." and "/" put their files straight into the output directory.
@@ -129,7 +130,7 @@ void Lister::Operand(const char* operand) {
     if (in_place()) {
       RefuseStream(shown, KindWords(st.st_mode));
     } else {
-      report_.Failed(shown, KindWords(st.st_mode) + "; ein Datenstrom wird mit --stdout umgewandelt");
+      report_.Failed(shown, KindWords(st.st_mode) + "; einen Datenstrom nimmt --stdout");
     }
     return;
   }

@@ -228,7 +228,7 @@ TEST_F(CopiesAndStreams, AStreamIsNeverRewrittenInPlace) {
   const Case cases[] = {
       {{"/dev/stdin"}, "Verweis auf eine offene Datei"},
       {{"/proc/self/fd/0"}, "Verweis auf eine offene Datei"},
-      {{In("fifo")}, "benannte Pipe"},
+      {{In("fifo")}, "benannte Datenleitung"},
       {{"/dev/null"}, "Ger\u00e4t"},
   };
   for (const Case& c : cases) {
@@ -368,7 +368,7 @@ TEST_F(CopiesAndStreams, CopiesGoIntoTheDirectoryAndNeverOverAName) {
   EXPECT_TRUE(ReadBytes(Out("brief.txt")) == text);
   EXPECT_TRUE(ReadBytes(Out("bild.pdf")) == pdf);
   EXPECT_TRUE(ReadBytes(In("brief.txt")) == enciphered_text) << "the original was changed";
-  EXPECT_TRUE(Contains(first.out, In("bild.pdf") + ": entschl\u00fcsselt (PDF document")) << first.out;
+  EXPECT_TRUE(Contains(first.out, In("bild.pdf") + ": entschl\u00fcsselt (PDF-Dokument)")) << first.out;
   EXPECT_TRUE(Contains(first.out, "als \"" + Out("bild.pdf") + "\"")) << first.out;
   EXPECT_EQ(fs::status(Out("bild.pdf")).permissions(), fs::perms::owner_read | fs::perms::group_read)
       << "the copy has the original's permissions";
