@@ -20,7 +20,7 @@ void Append(const std::string& name, const Bytes& bytes) {
   close(fd);
 }
 
-void AtCall(faults::Call call, const std::string& file, int n, std::function<void()> action) {
+void AtCall(faults::Call call, const std::string& file, int n, const std::function<void()>& action) {
   auto seen = std::make_shared<int>(0);
   faults::Observe([=](faults::Call c, const std::string& name) {
     if (c == call && cipher_test::Leaf(name) == file && ++*seen == n) action();

@@ -122,7 +122,7 @@ void AtkTree::Change(VelmarAccessible* object, const Node& now) {
   }
 }
 
-void AtkTree::Apply(Tree tree) {
+void AtkTree::Apply(const Tree& tree) {
   labels_.clear();
   std::set<NodeId> present;
   for (const Node& node : tree.nodes) {
