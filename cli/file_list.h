@@ -14,16 +14,18 @@
 #include "cli/file_report.h"
 #include "cli/transform_request.h"
 
-struct ListedFile {
-  std::string path;      // the name to open: as given, or below a directory given
-  std::string relative;  // its name in an output directory: its own, below that of the directory given
-  std::string shown;     // `path` as the lines show it
-};
-
 struct FileKey {
   dev_t device = 0;
   ino_t inode = 0;
   auto operator<=>(const FileKey&) const = default;
+};
+
+struct ListedFile {
+  std::string path;      // the name to open: as given, or below a directory given
+  std::string relative;  // its name in an output directory: its own, below that of the directory given
+  std::string shown;     // `path` as the lines show it
+  FileKey identity;      // the file that was listed and judged
+  bool followed = true;  // a name given, whose symbolic link is followed; not one found under -r
 };
 
 // The files of `operands` for `request`; every name that is refused or left
@@ -33,3 +35,8 @@ struct FileKey {
 // is never walked into.
 std::vector<ListedFile> ListFiles(const std::vector<const char*>& operands, const TransformRequest& request,
                                   const std::optional<FileKey>& output_directory, FileReport& report);
+
+// Whether `file.path` still names the file that was listed: another program
+// may have put another file or a symbolic link in its place meanwhile (while
+// the key was asked, say), which is never to be transformed in its stead.
+bool StillListed(const ListedFile& file);

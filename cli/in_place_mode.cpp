@@ -91,6 +91,15 @@ void InPlace::Consider(const ListedFile& file, const Plausibility& plausibility)
 }
 
 void InPlace::Flush() {
+  // As close to the transform as can be: it opens the files by their names.
+  std::erase_if(batch_, [this](const Judged& judged) {
+    if (StillListed(*judged.file)) return false;
+    report_.Failed(judged.file->shown,
+                   "fehlgeschlagen: unter dem Namen liegt inzwischen eine andere Datei oder eine Verkn\u00fcpfung; "
+                   "nicht ver- oder entschl\u00fcsselt.");
+    return true;
+  });
+  limit_.Clear();
   if (batch_.empty()) return;
   key_.Load();
   std::vector<TransformResult> results;
@@ -107,7 +116,6 @@ void InPlace::Flush() {
   progress_.Clear();
   for (size_t i = 0; i < batch_.size(); ++i) Say(batch_[i], results[i]);
   batch_.clear();
-  limit_.Clear();
   // A signal ends the program as it would have without the runs.
   if (results.front().signal != 0) RaiseRunSignal(results.front().signal);
 }

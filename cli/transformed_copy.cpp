@@ -47,8 +47,14 @@ std::string RandomSuffix() {
 
 class CopyRun {
  public:
-  CopyRun(const char* original, const std::string& target, StreamTransform& transform, CopyProgress progress)
-      : original_(original), target_(target), transform_(transform), progress_(progress) {}
+  CopyRun(const char* original, uint64_t device, uint64_t inode, const std::string& target, StreamTransform& transform,
+          CopyProgress progress)
+      : original_(original),
+        device_(device),
+        inode_(inode),
+        target_(target),
+        transform_(transform),
+        progress_(progress) {}
   ~CopyRun();
 
   CopyResult Run();
@@ -66,6 +72,7 @@ class CopyRun {
   bool Place();
 
   const char* original_;
+  uint64_t device_, inode_;  // the file expected under `original_`
   const std::string& target_;
   StreamTransform& transform_;
   CopyProgress progress_;
@@ -100,6 +107,9 @@ bool CopyRun::Open() {
   if (in_ == HFILE_ERROR) return Fail(CopyStep::OpenOriginal);
   struct stat st;
   if (!StampOfFile(in_, &stamp_) || stat(original_, &st) != 0) return Fail(CopyStep::OpenOriginal);
+  // The file opened and the one whose permissions the copy takes.
+  if (stamp_.device != device_ || stamp_.inode != inode_ || st.st_dev != device_ || st.st_ino != inode_)
+    return Fail(CopyStep::Replaced, 0);
   mode_ = PermissionsFor(st.st_mode);
   // Said at once, rather than after the whole file was read.
   if (NameExists(target_.c_str())) return Fail(CopyStep::Exists, EEXIST);
@@ -109,6 +119,11 @@ bool CopyRun::Open() {
 bool CopyRun::CreateTemporary() {
   const size_t slash = target_.find_last_of('/');
   const std::string directory = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+  out_ = CreateUnnamedFile(directory.empty() ? "." : directory.c_str());
+  if (out_ != HFILE_ERROR) return true;
+  if (errno != EOPNOTSUPP) return Fail(CopyStep::Create);
+  // A file system without unnamed files: a temporary name, which only a kill
+  // or a crash can leave behind.
   const std::string name = target_.substr(directory.size());
   const std::string kept = name.substr(0, text::BoundaryAtOrBefore(name, kKeptOfName));
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -142,24 +157,30 @@ bool CopyRun::Finish() {
   FileStamp now;
   if (!StampOfFile(in_, &now) || !(now == stamp_) || transform_.offset() != stamp_.size)
     return Fail(CopyStep::Changed, 0);
-  if (!SetFileMode(out_, mode_) || SyncContents(out_) != 0) return Fail(CopyStep::Sync);
-  const HFILE out = out_;
-  out_ = HFILE_ERROR;
-  return _lclose(out) == 0 || Fail(CopyStep::Sync);
+  return (SetFileMode(out_, mode_) && SyncContents(out_) == 0) || Fail(CopyStep::Sync);
 }
 
 bool CopyRun::Place() {
-  if (!RenameToNewName(temporary_.c_str(), target_.c_str()))
+  const bool unnamed = temporary_.empty();
+  if (!(unnamed ? NameUnnamedFile(out_, target_.c_str()) : RenameToNewName(temporary_.c_str(), target_.c_str())))
     return Fail(errno == EEXIST ? CopyStep::Exists : CopyStep::Place);
   temporary_.clear();
+  const HFILE out = out_;
+  out_ = HFILE_ERROR;
+  if (_lclose(out) != 0) {
+    // The last word of the disk came too late for the name to stand.
+    const int error = errno;
+    RemoveFile(target_.c_str());
+    return Fail(CopyStep::Sync, error);
+  }
   return SyncDirectoryOf(target_.c_str()) || Fail(CopyStep::SyncDirectory);
 }
 
 }  // namespace
 
-CopyResult WriteTransformedCopy(const char* original, const std::string& target, StreamTransform& transform,
-                                CopyProgress progress) {
-  CopyRun run(original, target, transform, progress);
+CopyResult WriteTransformedCopy(const char* original, uint64_t device, uint64_t inode, const std::string& target,
+                                StreamTransform& transform, CopyProgress progress) {
+  CopyRun run(original, device, inode, target, transform, progress);
   return run.Run();
 }
 
@@ -182,6 +203,9 @@ std::string CopyFailureWords(const CopyResult& result, const std::string& shown_
     case CopyStep::Sync:
     case CopyStep::Place:
       return "fehlgeschlagen: " + copy + " l\u00e4sst sich nicht schreiben" + because + "; keine Kopie geschrieben.";
+    case CopyStep::Replaced:
+      return "fehlgeschlagen: unter dem Namen liegt inzwischen eine andere Datei oder eine Verkn\u00fcpfung; keine "
+             "Kopie geschrieben.";
     case CopyStep::Changed:
       return "fehlgeschlagen: die Datei wurde w\u00e4hrend des Kopierens von einem anderen Programm ver\u00e4ndert; "
              "keine Kopie geschrieben.";

@@ -1,11 +1,13 @@
 #pragma once
 // A transformed copy of a file under a new name; the file itself is only
-// read. The copy is written to a temporary name beside the new one ("NAME.
-// velmar-XXXXXX", made exclusively, readable by the owner only), made
-// durable, given the file's permissions and only then renamed to the new
-// name, which it never replaces; then the directory is made durable. So an
+// read. The copy is written to a file without a name in the new name's
+// directory (where the file system has none, to a temporary name beside it,
+// "NAME.velmar-XXXXXX", made exclusively), readable by the owner only, made
+// durable, given the file's permissions and only then given the new name,
+// which it never replaces; then the directory is made durable. So an
 // interruption (a kill, a crash, a power loss) never leaves a part of a copy
-// under the new name, and a name that exists is never touched.
+// under the new name, nor anything at all where the file system has files
+// without names, and a name that exists is never touched.
 #include <cstdint>
 #include <string>
 
@@ -19,6 +21,7 @@ enum class CopyStep : uint8_t {
   Read,
   Write,  // a full disk, for instance
   Sync,
+  Replaced,       // the name no longer leads to the file expected
   Changed,        // another program changed the file while it was copied
   Place,          // the copy cannot be renamed to its new name
   SyncDirectory,  // the copy is in place, but its name may not survive a crash
@@ -36,10 +39,11 @@ struct CopyResult {
 using CopyProgress = void (*)(int64_t done, int64_t total);
 
 // Writes `original`, transformed by `transform` from its offset 0, under the
-// new name `target`, whose directory exists. SIGINT, SIGTERM and SIGHUP stop
-// the copy between blocks and remove its temporary file.
-CopyResult WriteTransformedCopy(const char* original, const std::string& target, StreamTransform& transform,
-                                CopyProgress progress);
+// new name `target`, whose directory exists, when the file opened is the one
+// of device `device` and inode `inode`. SIGINT, SIGTERM and SIGHUP stop the
+// copy between blocks and remove its temporary file.
+CopyResult WriteTransformedCopy(const char* original, uint64_t device, uint64_t inode, const std::string& target,
+                                StreamTransform& transform, CopyProgress progress);
 
 // What went wrong, in German, for the line of the file; `shown_target` is
 // the new name as the lines show it.

@@ -30,6 +30,7 @@
 #include "analysis/recovery.h"
 #include "cipher/file_transform.h"
 #include "cipher/keystream.h"
+#include "cipher/transform_report.h"
 
 namespace fs = std::filesystem;
 
@@ -66,7 +67,7 @@ std::string SizeClass(const fs::path& file, const std::string& type, size_t size
   const std::string name = file.filename().string();
   for (const char* known : {"200B", "1-4KiB", "4KiB+"})
     if (name.rfind(std::string(known) + "-", 0) == 0) return known;
-  return size < 1024 ? "200B" : size < 4096 ? "1-4KiB" : "4KiB+";
+  return size < 1024 ? "<1KiB" : size < 4096 ? "1-4KiB" : "4KiB+";
 }
 
 std::string Group(const std::string& type) {
@@ -165,9 +166,13 @@ Outcome Measure(const fs::path& file, const std::string& type, std::mt19937& ran
   const std::string key = RandomKey(random);
   std::memset(KeyBuffer, 0, sizeof KeyBuffer);
   std::memcpy(KeyBuffer, key.data(), key.size());
-  if (encipher && !TransformFile(copy.c_str()).ok()) {
-    std::fprintf(stderr, "%s: cannot encipher\n", file.c_str());
-    std::exit(1);
+  if (encipher) {
+    const TransformResult result = TransformFile(copy.c_str());
+    if (!result.ok()) {
+      std::fprintf(stderr, "%s: cannot encipher: %s\n", file.c_str(),
+                   DescribeTransformFailure(copy.c_str(), result).c_str());
+      std::exit(1);
+    }
   }
   const double cpu_start = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();

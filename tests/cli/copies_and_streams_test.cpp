@@ -43,15 +43,33 @@ class CopiesAndStreams : public cli_test::CliTest {
   // velmar-cli as a shell runs a filter: standard input from the file
   // `input`, standard output into the file `output`, no terminal.
   CliRun RunFilter(const std::vector<std::string>& args, const std::string& input, const std::string& output) {
+    return RunFilterInto(args, input, [&](posix_spawn_file_actions_t* actions) {
+      posix_spawn_file_actions_addopen(actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    });
+  }
+  // The same with standard output the descriptor `output`, a pipe's end.
+  CliRun RunFilter(const std::vector<std::string>& args, const std::string& input, int output) {
+    return RunFilterInto(args, input, [&](posix_spawn_file_actions_t* actions) {
+      posix_spawn_file_actions_adddup2(actions, output, 1);
+    });
+  }
+
+  CliRun RunFilterInto(const std::vector<std::string>& args, const std::string& input,
+                       const std::function<void(posix_spawn_file_actions_t*)>& set_output) {
     const std::string err = scratch_.Name("stderr");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    set_output(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    // SIGPIPE as a shell leaves it to its commands.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF);
     std::vector<char*> argv = {const_cast<char*>(VELMAR_CLI)};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -91,6 +109,47 @@ class CopiesAndStreams : public cli_test::CliTest {
     const size_t names = sent->find('\n') + 1, err = sent->find('\n', names) + 1;
     run.out = sent->substr(names, err - 1 - names);
     run.err = sent->substr(err);
+    return run;
+  }
+
+  // velmar-cli with its key on descriptor 3, given only once the program
+  // waits for it there, after it has listed and judged its files: `meanwhile`
+  // runs while it waits, as another program of the user's might.
+  CliRun RunCliWaitingForTheKey(const std::vector<std::string>& args, const std::function<void()>& meanwhile) {
+    int key[2];
+    if (pipe2(key, O_CLOEXEC) != 0) return {};
+    const std::string out = scratch_.Name("stdout"), err = scratch_.Name("stderr");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setsid();
+      if (freopen(out.c_str(), "w", stdout) == nullptr || freopen(err.c_str(), "w", stderr) == nullptr) _exit(126);
+      // The pipe's end may be descriptor 3 already, which dup2 leaves close-on-exec.
+      if (dup2(key[0], 3) != 3 || fcntl(3, F_SETFD, 0) != 0) _exit(126);
+      std::vector<char*> argv = {const_cast<char*>(VELMAR_CLI)};
+      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      execv(VELMAR_CLI, argv.data());
+      _exit(127);
+    }
+    close(key[0]);
+    // /proc/PID/syscall: "0 0x3 ..." while the program is in read(3, ...).
+    const std::string syscall = "/proc/" + std::to_string(pid) + "/syscall";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (std::string now; !now.starts_with("0 0x3 ") && std::chrono::steady_clock::now() < deadline;) {
+      std::ifstream file(syscall);
+      if (!std::getline(file, now)) break;  // the program has ended
+    }
+    meanwhile();
+    const std::string line = std::string(kKeyUtf8) + "\n";
+    (void)!write(key[1], line.data(), line.size());
+    close(key[1]);
+    CliRun run;
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    const std::vector<uint8_t> said_out = ReadBytes(out), said_err = ReadBytes(err);
+    run.out.assign(said_out.begin(), said_out.end());
+    run.err.assign(said_err.begin(), said_err.end());
     return run;
   }
 
@@ -142,6 +201,21 @@ TEST_F(CopiesAndStreams, StandardOutputGivesTheTransformByteForByteAndLeavesTheF
   }
 }
 
+TEST_F(CopiesAndStreams, AReaderThatStopsEarlyIsSaidAndFails) {
+  WriteBytes(In("brief.txt"), Oracle(Plain()));
+  for (const std::string& operand : {std::string("-"), In("brief.txt")}) {
+    SCOPED_TRACE(operand);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);  // the reader is gone before the first byte
+    CliRun run = RunFilter({"decrypt", "--key-file", KeyFile(), "--stdout", operand}, In("brief.txt"), ends[1]);
+    close(ends[1]);
+    EXPECT_EQ(run.status, 1) << "ended silently by SIGPIPE, or reported as done";
+    EXPECT_TRUE(Contains(run.err, "unvollst\u00e4ndig")) << run.err;
+    EXPECT_FALSE(Contains(run.err, "entschl\u00fcsselt (")) << run.err;
+  }
+}
+
 TEST_F(CopiesAndStreams, AStreamIsNeverRewrittenInPlace) {
   const std::vector<uint8_t> plain = Plain();
   WriteBytes(In("x"), plain);
@@ -154,7 +228,7 @@ TEST_F(CopiesAndStreams, AStreamIsNeverRewrittenInPlace) {
   const Case cases[] = {
       {{"/dev/stdin"}, "Verweis auf eine offene Datei"},
       {{"/proc/self/fd/0"}, "Verweis auf eine offene Datei"},
-      {{In("fifo")}, "benannte Pipe"},
+      {{In("fifo")}, "benannte Datenleitung"},
       {{"/dev/null"}, "Ger\u00e4t"},
   };
   for (const Case& c : cases) {
@@ -206,6 +280,76 @@ TEST_F(CopiesAndStreams, EachFileIsTransformedOnceWhateverNamesItHas) {
   EXPECT_EQ(copies.status, 0) << copies.err;
   EXPECT_TRUE(ReadBytes(Out("a")) == once);
   EXPECT_FALSE(fs::exists(Out("hard-link-to-a")));
+
+  // Trees that overlap, named in both orders: each file once, and the line
+  // says under which name given it was met.
+  fs::create_directories(In("baum/ast"));
+  WriteBytes(In("baum/ast/b"), plain);
+  const struct {
+    std::vector<std::string> given;
+    std::string said;
+  } overlaps[] = {
+      {{In("baum"), In("baum/ast"), In("baum/ast/b")}, In("baum/ast/b") + ": schon mit \"" + In("baum") + "\""},
+      {{In("baum/ast/b"), In("baum/ast"), In("baum")}, In("baum/ast/b") + ": schon genannt"},
+  };
+  for (const auto& [given, said] : overlaps) {
+    SCOPED_TRACE(given.front());
+    fs::remove_all(Out(""));
+    MakeOut();
+    std::vector<std::string> args = {"crypt", "--force", "-r", "--key-file", KeyFile(), "-o", Out("")};
+    args.insert(args.end(), given.begin(), given.end());
+    CliRun run = RunCli(args, scratch_.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find("verschl\u00fcsselt"), run.out.rfind("verschl\u00fcsselt")) << run.out;
+    EXPECT_TRUE(Contains(run.out, said)) << run.out;
+    EXPECT_FALSE(Contains(run.out, "wie \"" + In("baum/ast/b") + "\""))
+        << "a name said to be its own second: " << run.out;
+    EXPECT_TRUE(ReadBytes(In("baum/ast/b")) == plain);
+  }
+}
+
+TEST_F(CopiesAndStreams, AFileReplacedAfterItWasListedIsNeitherTransformedNorCopied) {
+  // Listed, then while the key is asked another program puts a link to a
+  // file outside the tree, or another file, under its name.
+  const std::vector<uint8_t> plain = samples::GermanText(20000);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::function<void()> replace;
+  };
+  const std::string secret = scratch_.Name("geheim");
+  const auto link_outside = [&] {
+    fs::remove(In("baum/a"));
+    fs::create_symlink(secret, In("baum/a"));
+  };
+  const auto rename_over = [&] {
+    fs::copy_file(secret, In("neu"));
+    fs::rename(In("neu"), In("baum/a"));
+  };
+  const Case cases[] = {
+      {"in place, a link in a tree", {"crypt", "-r", In("baum")}, link_outside},
+      {"into a copy, a link in a tree", {"crypt", "-r", "-o", Out(""), In("baum")}, link_outside},
+      {"in place, a name given, another file renamed over it", {"crypt", In("baum/a")}, rename_over},
+      {"into a copy, a name given, another file renamed over it", {"crypt", "-o", Out(""), In("baum/a")}, rename_over},
+  };
+  MakeOut();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(In("baum"));
+    fs::remove_all(Out(""));
+    MakeOut();
+    fs::create_directory(In("baum"));
+    WriteBytes(In("baum/a"), plain);
+    WriteBytes(secret, plain);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin() + 1, {"--key-fd", "3"});
+    const CliRun run = RunCliWaitingForTheKey(args, c.replace);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_TRUE(Contains(run.err, In("baum/a") + ": fehlgeschlagen: unter dem Namen liegt inzwischen")) << run.err;
+    EXPECT_TRUE(ReadBytes(secret) == plain) << "the file outside the tree was transformed";
+    for (const auto& entry : fs::recursive_directory_iterator(Out("")))
+      EXPECT_FALSE(entry.is_regular_file()) << "a copy of another file was made: " << entry.path();
+  }
 }
 
 TEST_F(CopiesAndStreams, CopiesGoIntoTheDirectoryAndNeverOverAName) {
@@ -224,7 +368,7 @@ TEST_F(CopiesAndStreams, CopiesGoIntoTheDirectoryAndNeverOverAName) {
   EXPECT_TRUE(ReadBytes(Out("brief.txt")) == text);
   EXPECT_TRUE(ReadBytes(Out("bild.pdf")) == pdf);
   EXPECT_TRUE(ReadBytes(In("brief.txt")) == enciphered_text) << "the original was changed";
-  EXPECT_TRUE(Contains(first.out, In("bild.pdf") + ": entschl\u00fcsselt (PDF document")) << first.out;
+  EXPECT_TRUE(Contains(first.out, In("bild.pdf") + ": entschl\u00fcsselt (PDF-Dokument)")) << first.out;
   EXPECT_TRUE(Contains(first.out, "als \"" + Out("bild.pdf") + "\"")) << first.out;
   EXPECT_EQ(fs::status(Out("bild.pdf")).permissions(), fs::perms::owner_read | fs::perms::group_read)
       << "the copy has the original's permissions";
@@ -244,7 +388,7 @@ TEST_F(CopiesAndStreams, CopiesGoIntoTheDirectoryAndNeverOverAName) {
   // A directory that is not there is a mistake of the call.
   CliRun nowhere = RunCli({"decrypt", "--key-file", KeyFile(), "-o", Out("fehlt"), In("brief.txt")}, scratch_.path());
   EXPECT_EQ(nowhere.status, 2);
-  EXPECT_TRUE(Contains(nowhere.err, "ist kein Verzeichnis")) << nowhere.err;
+  EXPECT_TRUE(Contains(nowhere.err, "\"" + Out("fehlt") + "\" gibt es nicht")) << nowhere.err;
 }
 
 TEST_F(CopiesAndStreams, AnArchiveOnAReadOnlyFileSystemIsDecipheredIntoAFolder) {
@@ -252,6 +396,10 @@ TEST_F(CopiesAndStreams, AnArchiveOnAReadOnlyFileSystemIsDecipheredIntoAFolder) 
   fs::create_directories(In("archiv/unter"));
   WriteBytes(In("archiv/brief.txt"), TransformedByTheProgram(text));
   WriteBytes(In("archiv/unter/bild.pdf"), TransformedByTheProgram(samples::MinimalPdf()));
+  // A name as an old archive may hold one: spaces, bytes that are no UTF-8,
+  // and control characters that would recolour a terminal.
+  const std::string odd = "Brief an M\xFCller \033[31mrot\n.txt";
+  WriteBytes(In("archiv/" + odd), TransformedByTheProgram(text));
   fs::create_directory(In("cd"));
   MakeOut();
   const std::optional<CliRun> run = RunCliAfter(
@@ -265,7 +413,41 @@ TEST_F(CopiesAndStreams, AnArchiveOnAReadOnlyFileSystemIsDecipheredIntoAFolder) 
   EXPECT_EQ(run->status, 0) << run->err;
   EXPECT_TRUE(ReadBytes(Out("cd/brief.txt")) == text);
   EXPECT_TRUE(ReadBytes(Out("cd/unter/bild.pdf")) == samples::MinimalPdf());
+  EXPECT_TRUE(ReadBytes(Out("cd/" + odd)) == text) << "the name's bytes were not kept";
   EXPECT_TRUE(ReadBytes(In("archiv/brief.txt")) == TransformedByTheProgram(text));
+  EXPECT_EQ(run->err.find('\033'), std::string::npos) << run->err;
+
+  // In place the medium refuses every file, on one line each, names masked.
+  const std::optional<CliRun> in_place = RunCliAfter(
+      [&] {
+        return cipher_test::EnterPrivateMounts() &&
+               mount(In("archiv").c_str(), In("cd").c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+               mount(nullptr, In("cd").c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+      },
+      {"decrypt", "--key-fd", "3", "-r", In("cd")});
+  ASSERT_TRUE(in_place.has_value());
+  EXPECT_EQ(in_place->status, 1);
+  EXPECT_EQ(in_place->err.find('\033'), std::string::npos) << in_place->err;
+  size_t lines = 0;
+  for (size_t at = 0; at < in_place->err.size(); at = in_place->err.find('\n', at) + 1, ++lines)
+    EXPECT_EQ(in_place->err.compare(at, In("cd/").size(), In("cd/")), 0) << "a line of its own: " << in_place->err;
+  EXPECT_EQ(lines, 3u) << in_place->err;
+  size_t said = 0;
+  for (size_t at = 0; (at = in_place->err.find(": fehlgeschlagen: Die Datei l", at)) != std::string::npos; ++at) ++said;
+  EXPECT_EQ(said, 3u) << "a line that lost its words to the name: " << in_place->err;
+
+  // Copies onto the read-only medium itself are refused once, before the key.
+  const std::optional<CliRun> onto = RunCliAfter(
+      [&] {
+        return cipher_test::EnterPrivateMounts() &&
+               mount(Out("").c_str(), Out("").c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+               mount(nullptr, Out("").c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+      },
+      {"decrypt", "--key-fd", "3", "-o", Out(""), In("archiv/brief.txt")});
+  ASSERT_TRUE(onto.has_value());
+  EXPECT_EQ(onto->status, 2);
+  EXPECT_TRUE(Contains(onto->err, "in \"" + (scratch_.path() / "aus").string() + "\" l\u00e4sst sich nichts anlegen"))
+      << onto->err;
 }
 
 TEST_F(CopiesAndStreams, AFullDiskLeavesNeitherACopyNorItsTemporaryFile) {
@@ -306,14 +488,18 @@ TEST_F(CopiesAndStreams, AReadOnlyFileOfAnotherUserIsCopied) {
   EXPECT_TRUE(ReadBytes(In("fremd.txt")) == TransformedByTheProgram(text));
 }
 
-TEST_F(CopiesAndStreams, AKillDuringACopyLeavesNothingUnderItsName) {
-  // Large enough to be caught half-way: sparse, so it costs no time to make.
+TEST_F(CopiesAndStreams, ASignalAtAnyPointLeavesTheWholeCopyOrNothing) {
+  // Large enough to take a while to copy and sync: sparse, so that it costs
+  // no time to make.
   const std::string big = In("gross.bin");
   { std::ofstream(big, std::ios::binary).put('\0'); }
-  fs::resize_file(big, 1ull << 30);
+  fs::resize_file(big, 32ull << 20);
   MakeOut();
-  for (int signal_number : {SIGKILL, SIGTERM}) {
-    SCOPED_TRACE(strsignal(signal_number));
+  const int probe = open(Out("").c_str(), O_TMPFILE | O_RDWR, 0600);
+  const bool unnamed_files = probe >= 0;  // then not even kill -9 leaves a temporary file
+  if (probe >= 0) close(probe);
+  // The copy, and the signal after `delay`; 0: none.
+  const auto copy = [&](int signal_number, std::chrono::microseconds delay) {
     for (const auto& entry : fs::directory_iterator(Out(""))) fs::remove(entry.path());
     const pid_t pid = fork();
     if (pid == 0) {
@@ -322,26 +508,38 @@ TEST_F(CopiesAndStreams, AKillDuringACopyLeavesNothingUnderItsName) {
             nullptr);
       _exit(127);
     }
-    // The signal comes once the temporary file has some of the copy.
-    bool writing = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!writing && std::chrono::steady_clock::now() < deadline) {
-      for (const auto& entry : fs::directory_iterator(Out(""))) {
-        std::error_code gone;  // renamed or removed meanwhile
-        writing |= entry.path().filename().string().starts_with("gross.bin.velmar-") && entry.file_size(gone) > 0;
-      }
+    if (signal_number != 0) {
+      usleep(static_cast<useconds_t>(delay.count()));
+      kill(pid, signal_number);
     }
-    kill(pid, signal_number);
     int raw = 0;
     waitpid(pid, &raw, 0);
-    ASSERT_TRUE(writing) << "the copy was not caught while it was written";
-    EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == signal_number) << "the copy ended otherwise: " << raw;
-    EXPECT_FALSE(fs::exists(Out("gross.bin"))) << "a part of a copy under its name";
-    if (signal_number == SIGTERM) {
-      EXPECT_TRUE(fs::is_empty(Out(""))) << "a stopped copy leaves its temporary file";
+    return raw;
+  };
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(copy(0, {}), 0);
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+  const std::vector<uint8_t> complete = ReadBytes(Out("gross.bin"));
+  ASSERT_EQ(complete.size(), 32u << 20);
+
+  bool stopped_half_way = false;
+  for (int signal_number : {SIGKILL, SIGTERM, SIGINT}) {
+    for (int tenth = 0; tenth <= 11; tenth += 2) {
+      SCOPED_TRACE(std::string(strsignal(signal_number)) + " after " + std::to_string(tenth) + "/10 of a copy");
+      const int raw = copy(signal_number, whole * tenth / 10);
+      if (fs::exists(Out("gross.bin"))) {
+        EXPECT_TRUE(ReadBytes(Out("gross.bin")) == complete) << "a part of a copy under its name";
+      } else {
+        stopped_half_way = true;
+        EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == signal_number) << "ended otherwise: " << raw;
+      }
+      for (const auto& entry : fs::directory_iterator(Out("")))
+        if (entry.path().filename() != "gross.bin")
+          EXPECT_TRUE(signal_number == SIGKILL && !unnamed_files) << "left behind: " << entry.path();
     }
   }
-  EXPECT_EQ(fs::file_size(big), 1ull << 30);
+  EXPECT_TRUE(stopped_half_way) << "no signal came while the copy was under way";
+  EXPECT_EQ(fs::file_size(big), 32ull << 20);
 }
 
 TEST_F(CopiesAndStreams, RecursiveThroughATreeWithoutFollowingItsLinks) {
@@ -368,6 +566,17 @@ TEST_F(CopiesAndStreams, RecursiveThroughATreeWithoutFollowingItsLinks) {
       << copies.out;
   EXPECT_TRUE(Contains(copies.out, In("archiv/unter/zweitname") + ": dieselbe Datei wie")) << copies.out;
 
+  // A link that someone else put into the output directory is not followed.
+  fs::remove_all(Out(""));
+  MakeOut();
+  fs::create_directory(In("anderswo"));
+  fs::create_directory_symlink(In("anderswo"), Out("archiv"));
+  CliRun diverted = RunCli({"decrypt", "-r", "--key-file", KeyFile(), "-o", Out(""), In("archiv")}, scratch_.path());
+  EXPECT_EQ(diverted.status, 1);
+  EXPECT_TRUE(Contains(diverted.err, "\"" + Out("archiv") + "\" ist eine symbolische Verkn\u00fcpfung"))
+      << diverted.err;
+  EXPECT_TRUE(fs::is_empty(In("anderswo"))) << "a copy went where the link led";
+
   // In place, quietly: the tree's files change, the link's target does not.
   CliRun in_place = RunCli({"decrypt", "-rq", "--key-file", KeyFile(), In("archiv")}, scratch_.path());
   EXPECT_EQ(in_place.status, 0) << in_place.err;
@@ -376,10 +585,27 @@ TEST_F(CopiesAndStreams, RecursiveThroughATreeWithoutFollowingItsLinks) {
   EXPECT_TRUE(ReadBytes(In("archiv/unter/bild.pdf")) == pdf);
   EXPECT_TRUE(ReadBytes(In("fremd.txt")) == TransformedByTheProgram(text)) << "a link inside was followed";
 
+  // The tree as its own output directory: nothing to do is no success.
+  CliRun into_itself =
+      RunCli({"decrypt", "-r", "--key-file", KeyFile(), "-o", In("archiv"), In("archiv")}, scratch_.path());
+  EXPECT_EQ(into_itself.status, 1);
+  EXPECT_TRUE(Contains(into_itself.err, In("archiv") + ": ist das Verzeichnis f\u00fcr die Kopien")) << into_itself.err;
+
   // Without -r a directory is refused.
   CliRun plain = RunCli({"decrypt", "--key-file", KeyFile(), In("archiv")}, scratch_.path());
   EXPECT_EQ(plain.status, 1);
   EXPECT_TRUE(Contains(plain.err, "ist ein Verzeichnis; mit -r")) << plain.err;
+
+  // The output directory inside the tree, named through a link: its copies
+  // are not walked into and copied again.
+  fs::create_directory(In("archiv/kopien"));
+  fs::create_directory_symlink(In("archiv/kopien"), In("zu-den-kopien"));
+  CliRun inside =
+      RunCli({"crypt", "-rv", "--key-file", KeyFile(), "-o", In("zu-den-kopien"), In("archiv")}, scratch_.path());
+  EXPECT_EQ(inside.status, 0) << inside.err;
+  EXPECT_TRUE(Contains(inside.out, In("archiv/kopien") + ": das Zielverzeichnis, \u00fcbergangen")) << inside.out;
+  EXPECT_TRUE(ReadBytes(In("archiv/kopien/archiv/brief.txt")) == TransformedByTheProgram(text));
+  EXPECT_FALSE(fs::exists(In("archiv/kopien/archiv/kopien"))) << "the copies were walked into";
 }
 
 TEST_F(CopiesAndStreams, CallsThatCannotWorkAreRefusedBeforeTheKey) {

@@ -194,4 +194,23 @@ TEST_F(RunProgressTest, TheRewriteSaysItCannotBeStoppedAndIsNot) {
   EXPECT_EQ(Text(window, kProgressShare), "100 %");
 }
 
+// Finishing an interrupted run checks the key against the data before it
+// rewrites the file; the window says so, one note of its stage at a time, and
+// the check, which writes nothing, may be stopped as a copy may.
+TEST_F(RunProgressTest, FinishingARunSaysTheKeyIsCheckedAndThenTheFileRewritten) {
+  StartRun();
+  HWND window = LongRun();
+  ASSERT_NE(window, nullptr);
+  struct Step {
+    TransformStage stage;
+    int shown_note;
+  } steps[] = {{TransformStage::Check, kProgressCheckNote}, {TransformStage::Rewrite, kProgressRewriteNote}};
+  for (const Step& step : steps) {
+    EXPECT_TRUE(Report(step.stage, 500));
+    for (int note : {kProgressCopyNote, kProgressRewriteNote, kProgressCheckNote})
+      EXPECT_EQ(Shown(window, note), note == step.shown_note) << note;
+    EXPECT_EQ(IsWindowEnabled(GetDlgItem(window, IDCANCEL)) != FALSE, step.stage == TransformStage::Check);
+  }
+}
+
 }  // namespace
