@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,36 @@ TEST_F(Batch, OneRecordAndOneSyncOfTheFileSystemForEachStep) {
     EXPECT_EQ(run.progress, RunProgress::Rewriting);
   }
   EXPECT_EQ(Records(), Strings());
+}
+
+TEST_F(Batch, WhereTheFileSystemIsNotSyncedAsAWholeEachFileIsSyncedAsAlone) {
+  // ramfs is none of the file systems whose sync of the whole is known to be enough.
+  fs::create_directory("ram");
+  const ChildEnd end = Child([&](int to_parent, int) {
+    if (!cipher_test::EnterPrivateMounts() || mount("velmar", "ram", "ramfs", 0, nullptr) != 0) return;
+    Strings names;
+    for (int i = 0; i < 5; ++i) {
+      names.push_back(dir_.Name("ram/f" + std::to_string(i)));
+      WriteBytes(names.back(), Plain(static_cast<size_t>(i), 3000));
+    }
+    int syncs = 0, whole_syncs = 0;
+    faults::Observe([&](faults::Call call, const std::string&) {
+      syncs += call == faults::Call::Sync;
+      whole_syncs += call == faults::Call::SyncFileSystem;
+    });
+    bool done = true;
+    for (const TransformResult& result : Transform(names)) done = done && result.ok();
+    faults::Clear();
+    for (size_t i = 0; i < names.size(); ++i) done = done && ReadBytes(names[i]) == Transformed(Plain(i, 3000));
+    done = done && fs::directory_iterator("ram") != fs::directory_iterator() &&
+           std::distance(fs::directory_iterator("ram"), fs::directory_iterator()) == 5;
+    const std::string said = std::to_string(syncs) + " " + std::to_string(whole_syncs) + (done ? " done" : "");
+    [[maybe_unused]] const ssize_t n = write(to_parent, said.data(), said.size());
+  });
+  if (end.sent.empty()) GTEST_SKIP() << "no private mount namespace here";
+  // The record; each copy and their directory once; each rewritten file; the
+  // directory of the removals once.
+  EXPECT_EQ(end.sent, "13 0 done");
 }
 
 TEST_F(Batch, AKilledBatchIsFinishedFileByFileFromItsOneRecord) {
