@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, ModalEndTest, testing::ValuesIn(kCloseCases),
 
 TEST_F(DialogTest, OkEndsAModalDialogWithIdOk) {
   for (const auto& act : {std::function<void()>([] { PressKey(VK_RETURN); }),
-                   std::function<void()>([] { ClickControl(GetDlgItem(GetActiveWindow(), IDOK)); })}) {
+                          std::function<void()>([] { ClickControl(GetDlgItem(GetActiveWindow(), IDOK)); })}) {
     RecordingDialog dialog(nullptr, kPlainDialogId);
     WhenIdle(act);
     EXPECT_EQ(dialog.Execute(), IDOK);
