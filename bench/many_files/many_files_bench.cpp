@@ -5,9 +5,11 @@
 // file written over in place and synced, the copy removed and the removal
 // synced), and a plain XOR in place with no syncs at all. With the files on
 // a disk and the state directory beside them, and with the files on a tmpfs
-// and the state directory on the disk. Reports medians of the wall times,
-// the ratios to both baselines with their targets, and velmar-cli's
-// processor time.
+// and the state directory on the disk. Beside velmar-cli, which judges each
+// file with libmagic before it transforms it, the batches alone: the same
+// files through TransformBatch in this process, in batches as velmar-cli
+// makes them. Reports medians of the wall times, the ratios to both
+// baselines with their targets, and velmar-cli's processor time.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,6 +24,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "cipher/batch_transform.h"
+#include "cipher/key_text.h"
 
 namespace {
 
@@ -213,6 +218,25 @@ Cost RunCli(const Options& options, const std::string& directory, const std::str
   return cost;
 }
 
+// The files through TransformBatch, in batches as velmar-cli makes them.
+void Batches(const std::vector<std::string>& names) {
+  BatchLimit limit;
+  std::vector<std::string> batch;
+  const auto flush = [&batch, &limit] {
+    SetKeyFromText("Geheimnis");
+    for (const TransformResult& result : TransformBatch(batch))
+      if (!result.ok()) Die("a file of a batch failed");
+    batch.clear();
+    limit.Clear();
+  };
+  for (const std::string& name : names) {
+    if (!limit.Takes(name, static_cast<int64_t>(fs::file_size(name)))) flush();
+    limit.Add(name, static_cast<int64_t>(fs::file_size(name)));
+    batch.push_back(name);
+  }
+  if (!batch.empty()) flush();
+}
+
 template <class Step>
 double WallOf(Step step) {
   const auto start = std::chrono::steady_clock::now();
@@ -241,11 +265,12 @@ void Measure(const Options& options, const std::string& label, const std::string
     close(fd);
   }
   const std::vector<std::string> names = MakeFiles(directory, count, options.size);
-  std::vector<double> cli, cpu, floor, plain;
+  std::vector<double> cli, cpu, floor, plain, batches;
+  setenv("XDG_STATE_HOME", state.c_str(), 1);
   for (int r = 0; r < options.repeat; ++r) {
-    // Turn about, so that neither always follows the other.
-    for (int step = 0; step < 3; ++step) {
-      switch ((step + r) % 3) {
+    // Turn about, so that none always follows another.
+    for (int step = 0; step < 4; ++step) {
+      switch ((step + r) % 4) {
         case 0: {
           const Cost cost = RunCli(options, directory, state, key);
           cli.push_back(cost.wall);
@@ -258,18 +283,25 @@ void Measure(const Options& options, const std::string& label, const std::string
         case 2:
           plain.push_back(WallOf([&] { PlainXor(names); }));
           break;
+        case 3:
+          batches.push_back(WallOf([&] { Batches(names); }));
+          break;
       }
     }
   }
   fs::remove_all(directory);
   fs::remove_all(state);
   fs::remove(key);
-  const double c = Median(cli), f = Median(floor), p = Median(plain);
-  const bool met = c / f <= kFloorTarget && c / p <= kPlainTarget;
-  std::printf(
-      "%-22s %6zu files: velmar-cli %8.3f s (CPU %7.3f s), floor %8.3f s, plain XOR %7.3f s; "
-      "velmar-cli / floor %5.2f (target <= %.1f), / plain XOR %6.2f (target <= %.1f)%s\n",
-      label.c_str(), count, c, Median(cpu), f, p, c / f, kFloorTarget, c / p, kPlainTarget, met ? "" : "  MISSED");
+  const double c = Median(cli), f = Median(floor), p = Median(plain), b = Median(batches);
+  const auto verdict = [&](double time) {
+    return time / f <= kFloorTarget && time / p <= kPlainTarget ? "" : "  MISSED";
+  };
+  std::printf("%s, %zu files: floor %.3f s, plain XOR %.3f s (targets: <= %.1f x floor, <= %.1f x plain XOR)\n",
+              label.c_str(), count, f, p, kFloorTarget, kPlainTarget);
+  std::printf("  velmar-cli      %8.3f s (CPU %7.3f s): %6.2f x floor, %7.2f x plain XOR%s\n", c, Median(cpu), c / f,
+              c / p, verdict(c));
+  std::printf("  batches alone   %8.3f s:                %6.2f x floor, %7.2f x plain XOR%s\n", b, b / f, b / p,
+              verdict(b));
   std::fflush(stdout);
 }
 
