@@ -30,7 +30,14 @@
 // untouched with it. One that reads as rewritten settles it; when none does,
 // the rewrite left nothing at the file's start (it had not begun, or a power
 // loss kept only later parts of it), and the key must then give, over the
-// whole intermediate file, the recorded checksum of the run's result.
+// whole intermediate file, the recorded checksum of the run's result. A
+// record that holds no result (a power loss took the update that said the
+// rewrite began) is checked over the rest of the file instead, sector by
+// sector as the start; a key that shares the run's keystream but not its
+// mirrored bytes (one that differs in its first character only) is told
+// apart by any sector of the rewrite that lasted. Where none did, the file is
+// still what the copy was made of and no key can be told from another: the
+// copy and the record go, and the file stays as it was (NeverRewritten).
 //
 // A record that a crash brought back after its run had ended names an
 // intermediate file that is gone, since a run removes its copy durably before
@@ -83,7 +90,8 @@ void ClearRun(const RunRecord& record);
 // the one recorded, or no longer has its length, fails with Changed; an
 // intermediate file that is gone or not as the run left it fails with
 // IntermediateChanged; a record that names the file itself as its copy fails
-// with Intermediate. Each of these keeps the record. Either way the key is
+// with Intermediate. Each of these keeps the record. A run found never to have
+// touched its file fails with NeverRewritten, its copy and record gone. Either way the key is
 // wiped afterwards, as after a transform. The result's kept_intermediate names
 // the intermediate file while it remains, and its record the record.
 TransformResult FinishRun(const RunRecord& record);

@@ -156,6 +156,8 @@ std::string StepOf(const char* path, const TransformResult& result) {
     case TransformStep::IntermediateChanged:
       return "Die Zwischendatei " + Quoted(result.intermediate) +
              " der unterbrochenen Umwandlung fehlt oder ist nicht mehr so, wie sie sie hinterlassen hat";
+    case TransformStep::NeverRewritten:
+      return "Die unterbrochene Umwandlung hatte die Datei noch nicht verändert";
   }
   return "";
 }
@@ -257,6 +259,11 @@ std::string DescribeTransformFailure(const char* path, const TransformResult& re
         return text;
       }
       break;
+    case TransformStep::NeverRewritten:
+      text +=
+          "\nIhre Zwischendatei und ihr Eintrag sind entfernt. Die Datei ist unverändert; wandeln Sie sie neu um, "
+          "wenn Sie das wollen.";
+      return text;
     case TransformStep::IntermediateChanged:
       text += "\nDie Umwandlung lässt sich nicht mehr zu Ende führen. Es wurde nichts verändert, und der Eintrag " +
               Quoted(result.record) + " bleibt; \"velmar-cli resume --forget\" löst ihn.";
