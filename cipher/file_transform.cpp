@@ -83,8 +83,9 @@ void LookAtRecords() {
     if (!problem.file.empty() && problem.file == run.file)
       return FailFor(TransformStep::RecordUnusable, problem.record);
   }
-  for (const RunRecord& earlier : state.runs) {
-    if (!earlier.identity.SameFile(run.identity)) continue;
+  for (const RunRecord& recorded : state.runs) {
+    if (!recorded.identity.SameFile(run.identity)) continue;
+    const RunRecord earlier = RunAsFoundAt(recorded, run.file.c_str());
     const RunStanding standing = StandingOf(earlier);
     if (standing != RunStanding::Untouched && standing != RunStanding::CopyLost)
       return FailFor(TransformStep::Unfinished, earlier.record);

@@ -303,6 +303,18 @@ RunStanding StandingOf(const RunRecord& record) {
 
 bool NeedsKey(const RunRecord& record) { return StandingOf(record) == RunStanding::ToFinish; }
 
+RunRecord RunAsFoundAt(const RunRecord& record, const char* path) {
+  RunRecord found = record;
+  found.file = FullName(path).value_or(record.file);
+  FileIdentity named;
+  const std::optional<std::string> directory = DirectoryOfFile(path);
+  const size_t slash = record.intermediate.find_last_of('/');
+  if (IsTheCopy(record, &named) || !directory || slash == std::string::npos) return found;
+  RunRecord beside = found;
+  beside.intermediate = *directory + (*directory == "/" ? "" : "/") + record.intermediate.substr(slash + 1);
+  return IsTheCopy(beside, &named) ? beside : found;
+}
+
 std::optional<RunRecord> UnfinishedRunOf(const char* path) {
   const HFILE file = _lopen(path, OF_READ);
   if (file == HFILE_ERROR) return std::nullopt;
@@ -311,16 +323,15 @@ std::optional<RunRecord> UnfinishedRunOf(const char* path) {
   _lclose(file);
   if (!identified) return std::nullopt;
   std::optional<RunRecord> found;
-  for (const RunRecord& record : RecordedRuns()) {
-    if (!record.identity.SameFile(identity)) continue;
+  for (const RunRecord& recorded : RecordedRuns()) {
+    if (!recorded.identity.SameFile(identity)) continue;
+    const RunRecord record = RunAsFoundAt(recorded, path);
     // A run that never touched the file left nothing to finish.
     const RunStanding standing = StandingOf(record);
     if (standing == RunStanding::Untouched || standing == RunStanding::CopyLost) continue;
     if (!found || (found->progress == RunProgress::Copying && record.progress == RunProgress::Rewriting))
       found = record;
   }
-  // The file may have been moved since: it is finished where it is now.
-  if (found) found->file = FullName(path).value_or(found->file);
   return found;
 }
 

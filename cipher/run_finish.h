@@ -66,11 +66,17 @@ RunStanding StandingOf(const RunRecord& record);
 // Whether finishing the run needs the key (ToFinish).
 bool NeedsKey(const RunRecord& record);
 
+// The record of a run as it stands for the file that `path` names now, the
+// recorded file (device, inode and birth) under whatever name: the file named
+// by `path`, made full, and the copy beside it when it is no longer found
+// under its recorded name but is, by its identity, beside the file under the
+// same last name (moved along with the file's directory).
+RunRecord RunAsFoundAt(const RunRecord& record, const char* path);
+
 // The record of a run on the file that `path` names now that may have
-// rewritten part of it, if one was kept: the same file (device, inode and
-// birth), whatever name the record gives it. A run that never touched the
-// file is none. The record it gives names the file by `path`, made full,
-// where FinishRun will find it.
+// rewritten part of it, if one was kept, as found at `path` (RunAsFoundAt),
+// where FinishRun will find its files. A run that never touched the file is
+// none.
 std::optional<RunRecord> UnfinishedRunOf(const char* path);
 
 // Whether the recorded run is still going on, here or in another process:

@@ -53,13 +53,17 @@ std::string Report(const std::string& file, const TransformResult& result) {
 
 std::string Quoted(const std::string& name) { return "\"" + Shown(name.c_str()) + "\""; }
 
+// Whether `operand` names the run's file itself, under whatever name.
+bool NamesTheFile(const std::string& operand, const RunRecord& run) {
+  FileIdentity named;
+  return IdentityOfName(operand.c_str(), &named, true) && named.SameFile(run.identity);
+}
+
 // Whether the record is one of the file named `operand`: the same file, or
 // the file it names, or the record itself.
 bool IsOf(const std::string& operand, const RunRecord& run) {
   const std::string full = FullName(operand.c_str()).value_or(operand);
-  FileIdentity named;
-  return full == run.file || full == run.record ||
-         (IdentityOfName(operand.c_str(), &named, true) && named.SameFile(run.identity));
+  return full == run.file || full == run.record || NamesTheFile(operand, run);
 }
 
 bool IsOf(const std::string& operand, const RecordProblem& problem) {
@@ -75,8 +79,9 @@ RecordedState RecordsToLookAt(const std::vector<const char*>& files, int& status
   RecordedState chosen;
   for (const char* file : files) {
     const size_t before = chosen.runs.size() + chosen.problems.size();
+    // A file moved since, or its directory, is finished where it is now.
     for (const RunRecord& run : all.runs)
-      if (IsOf(file, run)) chosen.runs.push_back(run);
+      if (IsOf(file, run)) chosen.runs.push_back(NamesTheFile(file, run) ? RunAsFoundAt(run, file) : run);
     for (const RecordProblem& problem : all.problems)
       if (IsOf(file, problem)) chosen.problems.push_back(problem);
     if (chosen.runs.size() + chosen.problems.size() == before) {

@@ -487,6 +487,32 @@ TEST_F(RunSafety, ANewRunClearsTheRecordOfACopyThatWasNeverUsed) {
   EXPECT_EQ(Records(), Strings());
 }
 
+TEST_F(RunSafety, ARunWhoseDirectoryWasMovedFindsItsCopyBesideTheFile) {
+  // Killed while it copied, or while it rewrote; then the directory that
+  // holds the file and its copy is moved. A new run clears the copy where it
+  // is now, and finishing finds it there.
+  struct Case {
+    const char* what;
+    const char* killed_in;
+  };
+  for (const Case& c : {Case{"killed while it copied", "temp.dat"}, Case{"killed while it rewrote", "data.bin"}}) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all("moved");
+    WriteBytes("data.bin", plain_);
+    KilledAt(faults::Call::Write, c.killed_in, 2);
+    std::filesystem::create_directory("moved");
+    std::filesystem::rename("data.bin", "moved/data.bin");
+    std::filesystem::rename("temp.dat", "moved/temp.dat");
+    SetKey(kKey);
+    const std::optional<RunRecord> unfinished = UnfinishedRunOf("moved/data.bin");
+    const TransformResult result = unfinished ? FinishRun(*unfinished) : TransformFile("moved/data.bin");
+    ASSERT_TRUE(result.ok()) << static_cast<int>(result.failed_step);
+    EXPECT_EQ(ReadBytes("moved/data.bin"), Transformed(plain_));
+    EXPECT_FALSE(std::filesystem::exists("moved/temp.dat"));
+    EXPECT_EQ(Records(), Strings());
+  }
+}
+
 TEST_F(RunSafety, ARunWhoseIntermediateFileIsGoneCannotBeFinishedAndKeepsItsRecord) {
   KilledAt(faults::Call::Write, "data.bin", 3);
   std::filesystem::remove("temp.dat");

@@ -351,8 +351,9 @@ TEST_F(CliTest, ResumeFinishesARunStoppedWhileItRewroteTheFileWithItsKeyOnly) {
     SCOPED_TRACE(strsignal(signal_number));
     WriteBytes(In("gross.bin"), original);
     // The signal comes right after the rewrite's first write.
-    const std::optional<int> raw = RunCliStoppedInItsRewrite({"crypt", "--key-file", KeyFile(), In("gross.bin")},
-                                                             scratch_.path(), In("gross.bin"), signal_number);
+    const std::optional<int> raw =
+        RunCliActingInItsRewrite({"crypt", "--key-file", KeyFile(), In("gross.bin")}, scratch_.path(), In("gross.bin"),
+                                 [&](pid_t program) { kill(program, signal_number); });
     if (!raw) GTEST_SKIP() << "no process may trace its child here";
     ASSERT_TRUE(WIFSIGNALED(*raw) && WTERMSIG(*raw) == signal_number) << "the run ended otherwise: " << *raw;
     const std::vector<uint8_t> half_done = ReadBytes(In("gross.bin"));

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "cipher/run_record.h"
 #include "platform/kernel/file_faults.h"
 #include "tests/cli/cli_run.h"
+#include "tests/cli/stopped_run.h"
 #include "tests/support/cipher_support.h"
 
 namespace fs = std::filesystem;
@@ -46,10 +48,11 @@ class CliRunSafety : public ::testing::Test {
   void SetUp() override { WriteBytes(File(), original_); }
   std::string File() const { return scratch_.Name("brief.txt"); }
   std::string Name(const std::string& leaf) const { return scratch_.Name(leaf); }
-  // The file as the program's own core transforms it with `key` (code page 1252).
-  Bytes Transformed(const std::string& key = kKeyCp1252) {
+  // The bytes as the program's own core transforms them with `key` (code page 1252).
+  Bytes Transformed(const std::string& key = kKeyCp1252) { return TransformedOf(original_, key); }
+  Bytes TransformedOf(const Bytes& plain, const std::string& key = kKeyCp1252) {
     const std::string copy = scratch_.Name("kopie");
-    WriteBytes(copy, original_);
+    WriteBytes(copy, plain);
     cipher_test::SetKey(key);
     EXPECT_TRUE(TransformFile(copy.c_str()).ok());
     const Bytes bytes = ReadBytes(copy);
@@ -168,6 +171,41 @@ TEST_F(CliRunSafety, ResumeNeverCostsAFileThatTookTheNameOfAStaleCopy) {
   EXPECT_EQ(ReadBytes(Name("temp.dat")), mine);
   EXPECT_EQ(ReadBytes(File()), original_);
   EXPECT_TRUE(RecordedRuns().empty());
+}
+
+TEST_F(CliRunSafety, ARunWhoseDirectoryWasMovedIsFinishedUnderItsNewNameWithTheCopyBesideIt) {
+  // The copy lies beside the file and moves with its directory: resume under
+  // the file's new name finds it there, by its identity.
+  const Bytes big = cipher_test::PatternBytes(4 << 20, 8);
+  const Bytes expected = TransformedOf(big);
+  struct Case {
+    const char* what;
+    bool killed;  // killed first, then moved; or moved while it ran
+  };
+  for (const Case& c : {Case{"moved while the file was rewritten", false}, Case{"killed, then moved", true}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Name("umbenannt"));
+    fs::create_directory(Name("ordner"));
+    WriteBytes(Name("ordner/gross.bin"), big);
+    const std::optional<int> raw = RunCliActingInItsRewrite(
+        {"crypt", "--key-file", WithKeyFile(BytesOf(std::string(kKeyUtf8) + "\n")), Name("ordner/gross.bin")},
+        scratch_.path(), Name("ordner/gross.bin"), [&](pid_t program) {
+          if (c.killed) kill(program, SIGKILL);
+          fs::rename(Name("ordner"), Name("umbenannt"));
+        });
+    if (!raw) GTEST_SKIP() << "no process may trace its child here";
+    // The name the user gave no longer names the file: no success.
+    EXPECT_TRUE(c.killed ? WIFSIGNALED(*raw) : WIFEXITED(*raw) && WEXITSTATUS(*raw) == 1) << *raw;
+    ASSERT_TRUE(fs::exists(Name("umbenannt/temp.dat")));
+
+    const CliRun finished =
+        RunCli({"resume", "--key-file", Name("schluessel"), "umbenannt/gross.bin"}, scratch_.path());
+    EXPECT_EQ(finished.status, 0) << finished.err;
+    EXPECT_TRUE(Contains(finished.out, "zu Ende gef\u00fchrt")) << finished.out;
+    EXPECT_TRUE(ReadBytes(Name("umbenannt/gross.bin")) == expected);
+    EXPECT_FALSE(fs::exists(Name("umbenannt/temp.dat")));
+    EXPECT_TRUE(RecordedRuns().empty());
+  }
 }
 
 TEST_F(CliRunSafety, ARecordThatCannotBeUsedIsToldAndLetGoWithForgetWithoutTouchingAFile) {

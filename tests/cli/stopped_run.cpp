@@ -38,8 +38,8 @@ std::array<char, 64> StartOf(int fd) {
 
 }  // namespace
 
-std::optional<int> RunCliStoppedInItsRewrite(const std::vector<std::string>& args, const std::string& directory,
-                                             const std::string& file, int signal) {
+std::optional<int> RunCliActingInItsRewrite(const std::vector<std::string>& args, const std::string& directory,
+                                            const std::string& file, const std::function<void(pid_t program)>& act) {
   const int watched = open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (watched < 0) {
     ADD_FAILURE() << "cannot open " << file;
@@ -61,7 +61,7 @@ std::optional<int> RunCliStoppedInItsRewrite(const std::vector<std::string>& arg
   ptrace(PTRACE_SYSCALL, pid, nullptr, 0);
   // A program that hangs is ended; the clock decides nothing else.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120 * VELMAR_TEST_TIME_SCALE);
-  bool sent = false;
+  bool acted = false;
   bool caught = false;
   for (;;) {
     const pid_t stopped = waitpid(-1, &status, __WALL);
@@ -71,11 +71,11 @@ std::optional<int> RunCliStoppedInItsRewrite(const std::vector<std::string>& arg
     if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
       // Each thread stands still from its system call until it is let go
       // here, so the others can take at most one step further meanwhile.
-      if (!sent && StartOf(watched) != before) {
-        caught = sent = true;
-        kill(pid, signal);
-      } else if (!sent && std::chrono::steady_clock::now() > deadline) {
-        sent = true;
+      if (!acted && StartOf(watched) != before) {
+        caught = acted = true;
+        act(pid);
+      } else if (!acted && std::chrono::steady_clock::now() > deadline) {
+        acted = true;
         kill(pid, SIGKILL);
       }
     } else if ((status >> 16) == 0 && WSTOPSIG(status) != SIGSTOP) {
