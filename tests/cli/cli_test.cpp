@@ -363,6 +363,8 @@ TEST_F(CliTest, ResumeFinishesARunStoppedWhileItRewroteTheFileWithItsKeyOnly) {
     CliRun again = RunCli({"decrypt", "--key-file", KeyFile(), In("gross.bin")}, scratch_.path());
     EXPECT_EQ(again.status, 1);
     EXPECT_TRUE(Contains(again.err, "velmar-cli resume")) << again.err;
+    ASSERT_EQ(RecordedRuns().size(), 1u);
+    EXPECT_TRUE(Contains(again.err, "(Eintrag \"" + RecordedRuns()[0].record + "\")")) << again.err;
 
     CliRun listed = RunCli({"resume", "--list"}, scratch_.path());
     EXPECT_EQ(listed.status, 0) << listed.err;
