@@ -38,6 +38,7 @@ struct FileLook {
   bool readable = false;  // false: the file could not be read (error says why) or libmagic could not load
   bool known = false;     // a known type (see FileType)
   std::string description;
+  std::string german_name;  // the same kind in a German word, or empty (FileType::german_name)
   int error = 0;
 };
 

@@ -121,43 +121,44 @@ std::string StepOf(const char* path, const TransformResult& result) {
     case TransformStep::SyncOutput:
       return "Die Datei lässt sich nicht sicher auf den Datenträger schreiben";
     case TransformStep::Cancelled:
-      return "Die Umwandlung wurde abgebrochen";
+      return "Das Ver- oder Entschlüsseln wurde abgebrochen";
     case TransformStep::Locked:
-      return "Die Datei wird gerade schon umgewandelt, von diesem oder einem anderen Programm";
+      return "Die Datei wird gerade schon ver- oder entschlüsselt, von diesem oder einem anderen Programm";
     case TransformStep::Unfinished:
-      return "Eine frühere Umwandlung dieser Datei wurde nicht abgeschlossen (Eintrag " + Quoted(result.record) +
-             "); sie muss erst zu Ende geführt werden";
+      return "Ein früheres Ver- oder Entschlüsseln dieser Datei wurde nicht abgeschlossen (Eintrag " +
+             Quoted(result.record) + "); es muss erst zu Ende geführt werden";
     case TransformStep::RecordRun:
       if (StateDirectoryProblem()) {
         return "Das Verzeichnis " + Quoted(RunRecordDirectory()) +
-               ", in dem das Programm festhält, wie weit eine Umwandlung ist, wird nicht verwendet: " +
+               ", in dem das Programm festhält, wie weit es mit einer Datei ist, wird nicht verwendet: " +
                WhyNotUsed(RunRecordDirectory());
       }
       return "Im Verzeichnis " + Quoted(RunRecordDirectory()) +
-             " lässt sich nicht festhalten, wie weit die Umwandlung ist";
+             " lässt sich nicht festhalten, wie weit das Programm mit der Datei ist";
     case TransformStep::Changed:
-      return "Ein anderes Programm hat die Datei während der Umwandlung ersetzt, entfernt oder geändert";
+      return "Ein anderes Programm hat die Datei während des Ver- oder Entschlüsselns ersetzt, entfernt oder geändert";
     case TransformStep::ReadBack:
-      return "Die umgewandelte Datei lässt sich zur Prüfung nicht zurücklesen";
+      return "Die Datei lässt sich nach dem Schreiben zur Prüfung nicht zurücklesen";
     case TransformStep::Intermediate:
       if (result.recorded_file.empty())
         return "Der Eintrag " + Quoted(result.record) + " nennt die Datei selbst als ihre Zwischendatei";
-      return "Die Datei ist die Zwischendatei einer Umwandlung der Datei " + Quoted(result.recorded_file) +
-             " (Eintrag " + Quoted(result.record) + ") und wird nicht umgewandelt";
+      return "Die Datei ist die Zwischendatei, die beim Ver- oder Entschlüsseln der Datei " +
+             Quoted(result.recorded_file) + " entstand (Eintrag " + Quoted(result.record) +
+             "), und wird selbst weder ver- noch entschlüsselt";
     case TransformStep::RecordUnusable:
-      return "Ein Eintrag einer früheren Umwandlung dieser Datei (" + Quoted(result.record) +
-             ") lässt sich nicht verwenden; die Datei wird nicht umgewandelt, solange er besteht";
+      return "Ein Eintrag eines früheren Ver- oder Entschlüsselns dieser Datei (" + Quoted(result.record) +
+             ") lässt sich nicht verwenden; solange er besteht, wird die Datei weder ver- noch entschlüsselt";
     case TransformStep::Interrupted:
-      return "Die Umwandlung wurde unterbrochen";
+      return "Das Ver- oder Entschlüsseln wurde unterbrochen";
     case TransformStep::Grew:
-      return "Ein anderes Programm hat die Datei während der Umwandlung verlängert";
+      return "Ein anderes Programm hat die Datei während des Ver- oder Entschlüsselns verlängert";
     case TransformStep::WrongKey:
-      return "Der Schlüssel passt nicht zu dem, was die unterbrochene Umwandlung hinterlassen hat";
+      return "Der Schlüssel passt nicht zu dem, was das unterbrochene Ver- oder Entschlüsseln hinterlassen hat";
     case TransformStep::IntermediateChanged:
       return "Die Zwischendatei " + Quoted(result.intermediate) +
-             " der unterbrochenen Umwandlung fehlt oder ist nicht mehr so, wie sie sie hinterlassen hat";
+             " des unterbrochenen Ver- oder Entschlüsselns fehlt oder ist nicht mehr so, wie es sie hinterlassen hat";
     case TransformStep::NeverRewritten:
-      return "Die unterbrochene Umwandlung hatte die Datei noch nicht verändert";
+      return "Das unterbrochene Ver- oder Entschlüsseln hatte die Datei noch nicht verändert";
   }
   return "";
 }
@@ -224,8 +225,8 @@ std::string DescribeTransformFailure(const char* path, const TransformResult& re
   const std::string kept = DisplayName(result.kept_intermediate);
   if (result.failed_step == TransformStep::RemoveIntermediate) {
     // The file itself is done; only the intermediate file is left behind.
-    text += "Die Datei ist vollständig umgewandelt, aber die Zwischendatei \"" + kept + "\" lässt sich nicht löschen" +
-            because +
+    text += "Die Datei ist vollständig ver- oder entschlüsselt, aber die Zwischendatei \"" + kept +
+            "\" lässt sich nicht löschen" + because +
             "\nSie enthält Ihre Daten in einer Zwischenform und wird nicht mehr gebraucht: "
             "löschen Sie sie bitte selbst.";
     return text;
@@ -234,7 +235,7 @@ std::string DescribeTransformFailure(const char* path, const TransformResult& re
   switch (result.failed_step) {
     case TransformStep::Grew:
       text +=
-          "\nWas sie vor der Umwandlung enthielt, ist vollständig umgewandelt, was das andere Programm "
+          "\nWas sie vorher enthielt, ist vollständig ver- oder entschlüsselt, was das andere Programm "
           "angefügt hat, nicht.";
       if (!kept.empty()) {
         text += " Die Zwischendatei \"" + kept +
@@ -243,7 +244,7 @@ std::string DescribeTransformFailure(const char* path, const TransformResult& re
       return text;
     case TransformStep::WrongKey:
       text += "\nEs wurde nichts verändert. Die Zwischendatei \"" + kept +
-              "\" bleibt, bis die Umwandlung mit dem richtigen Schlüssel zu Ende geführt ist.";
+              "\" bleibt, bis das Ver- oder Entschlüsseln mit dem richtigen Schlüssel zu Ende geführt ist.";
       return text;
     case TransformStep::Changed:
     case TransformStep::ReadBack:
@@ -253,7 +254,7 @@ std::string DescribeTransformFailure(const char* path, const TransformResult& re
       }
       if (!kept.empty()) {
         text += "\nDie Zwischendatei \"" + kept +
-                "\" enthält Ihre Daten, wie die Datei sie vor der Umwandlung hielt, in einer Zwischenform; "
+                "\" enthält Ihre Daten, wie die Datei sie vorher hielt, in einer Zwischenform; "
                 "sie bleibt mit dem Eintrag " +
                 Quoted(result.record) + " erhalten, damit nichts verloren geht: löschen Sie sie nicht.";
         return text;
@@ -261,12 +262,14 @@ std::string DescribeTransformFailure(const char* path, const TransformResult& re
       break;
     case TransformStep::NeverRewritten:
       text +=
-          "\nIhre Zwischendatei und ihr Eintrag sind entfernt. Die Datei ist unverändert; wandeln Sie sie neu um, "
-          "wenn Sie das wollen.";
+          "\nSeine Zwischendatei und sein Eintrag sind entfernt. Die Datei ist unverändert; ver- oder "
+          "entschlüsseln Sie sie neu, wenn Sie das wollen.";
       return text;
     case TransformStep::IntermediateChanged:
-      text += "\nDie Umwandlung lässt sich nicht mehr zu Ende führen. Es wurde nichts verändert, und der Eintrag " +
-              Quoted(result.record) + " bleibt; \"velmar-cli resume --forget\" löst ihn.";
+      text +=
+          "\nDas Ver- oder Entschlüsseln lässt sich nicht mehr zu Ende führen. Es wurde nichts verändert, und der "
+          "Eintrag " +
+          Quoted(result.record) + " bleibt; \"velmar-cli resume --forget\" löst ihn.";
       return text;
     case TransformStep::Intermediate:
     case TransformStep::RecordUnusable:
@@ -276,8 +279,10 @@ std::string DescribeTransformFailure(const char* path, const TransformResult& re
       return text;
     case TransformStep::Cancelled:
       if (result.run_recorded) {
-        text += "\nEs wurde nichts verändert. Die Umwandlung ist weiterhin nicht abgeschlossen; die Zwischendatei \"" +
-                kept + "\" bleibt.";
+        text +=
+            "\nEs wurde nichts verändert. Das frühere Ver- oder Entschlüsseln ist weiterhin nicht abgeschlossen; die "
+            "Zwischendatei \"" +
+            kept + "\" bleibt.";
         return text;
       }
       break;
@@ -285,11 +290,11 @@ std::string DescribeTransformFailure(const char* path, const TransformResult& re
       break;
   }
   if (result.output_touched) {
-    text += "\nDie Datei ist erst teilweise umgewandelt.";
+    text += "\nDie Datei ist erst teilweise ver- oder entschlüsselt.";
     if (!kept.empty()) {
       text += " Die Zwischendatei \"" + kept +
-              "\" enthält, was das Programm braucht, um die Umwandlung mit demselben Schlüssel zu Ende zu "
-              "führen: löschen Sie sie nicht.";
+              "\" enthält, was das Programm braucht, um das Ver- oder Entschlüsseln mit demselben Schlüssel zu "
+              "Ende zu führen: löschen Sie sie nicht.";
     }
   } else if (!kept.empty()) {
     text += "\nIhre Daten liegen, mit dem Schlüssel vorbehandelt, in der Zwischendatei \"" + kept + "\".";
@@ -305,8 +310,9 @@ std::string DescribeRecordProblem(const RecordProblem& problem) {
   switch (problem.trouble) {
     case RecordTrouble::UnsafeDirectory:
       return "Das Verzeichnis " + record +
-             " der Einträge unterbrochener Umwandlungen wird nicht verwendet: " + WhyNotUsed(problem.record) +
-             ". Nichts darin wird angerührt, und keine Umwandlung kann beginnen, bis das behoben ist.";
+             ", in dem das Programm unterbrochenes Ver- und Entschlüsseln festhält, wird nicht verwendet: " +
+             WhyNotUsed(problem.record) +
+             ". Nichts darin wird angerührt, und keine Datei wird ver- oder entschlüsselt, bis das behoben ist.";
     case RecordTrouble::UnsafeRecord:
       text = "Der Eintrag " + record +
              " gehört nicht Ihnen allein (er gehört einem anderen Benutzer, ist auch für andere beschreibbar "

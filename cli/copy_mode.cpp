@@ -1,5 +1,9 @@
 // Each file into a copy in the output directory; the files themselves are
 // only read, so read-only files and file systems are no hindrance.
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "analysis/plausibility.h"
 #include "cipher/keystream.h"
 #include "cipher/run_signals.h"
@@ -21,15 +25,25 @@ void ShowProgress(int64_t done, int64_t total) {
 }
 
 // The directories of `relative` below `top`, each made when it is missing
-// and its name made durable; false after the file's line was reported.
+// and its name made durable; false after the file's line was reported. One
+// that is a symbolic link is not followed: whoever else may write into the
+// output directory could send the copies elsewhere with it.
 bool MakeDirectoriesFor(const std::string& top, const std::string& relative, const std::string& shown,
                         FileReport& report) {
   for (size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', slash + 1)) {
     const std::string directory = top + "/" + relative.substr(0, slash);
-    if (KindOfName(directory.c_str()) == NameKind::Directory) continue;
-    if (!MakeDirectory(directory.c_str()) || !SyncDirectoryOf(directory.c_str())) {
-      report.Failed(shown, "fehlgeschlagen: das Verzeichnis \"" + Shown(directory.c_str()) +
-                               "\" l\u00e4sst sich nicht anlegen (" + DescribeError(errno) + ").");
+    const std::string named = "\"" + Shown(directory.c_str()) + "\"";
+    struct stat st;
+    if (lstat(directory.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) continue;
+      report.Failed(shown, "fehlgeschlagen: " + named +
+                               (S_ISLNK(st.st_mode) ? " ist eine symbolische Verkn\u00fcpfung, der nicht gefolgt wird."
+                                                    : " ist kein Verzeichnis."));
+      return false;
+    }
+    if ((mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) || !SyncDirectoryOf(directory.c_str())) {
+      report.Failed(shown, "fehlgeschlagen: das Verzeichnis " + named + " l\u00e4sst sich nicht anlegen (" +
+                               DescribeError(errno) + ").");
       return false;
     }
   }

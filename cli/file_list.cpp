@@ -32,7 +32,7 @@ bool ThroughOpenFileLink(const char* path) {
 }
 
 std::string KindWords(mode_t mode) {
-  if (S_ISFIFO(mode)) return "ist eine benannte Pipe";
+  if (S_ISFIFO(mode)) return "ist eine benannte Datenleitung (FIFO)";
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "ist ein Ger\u00e4t";
   if (S_ISSOCK(mode)) return "ist ein Socket";
   return "ist keine gew\u00f6hnliche Datei";
@@ -69,8 +69,18 @@ class Lister {
   const TransformRequest& request_;
   const std::optional<FileKey>& output_directory_;
   FileReport& report_;
-  std::map<FileKey, std::string> files_seen_;        // each file's first name, shown
-  std::map<FileKey, std::string> directories_seen_;  // the same for the directories walked
+  // Where a file or directory was met first: its name, and the name given
+  // that led to it, both shown.
+  struct FirstName {
+    std::string shown;
+    std::string given;
+  };
+  // The words for a second name of a file or a directory met first as `first`.
+  static std::string Again(const std::string& shown, const FirstName& first, const std::string& same);
+
+  std::string given_;  // the name given whose files are being listed, shown
+  std::map<FileKey, FirstName> files_seen_;
+  std::map<FileKey, FirstName> directories_seen_;
   std::vector<ListedFile> files_;
 };
 
@@ -78,13 +88,23 @@ void Lister::RefuseStream(const std::string& shown, const std::string& what) {
   const std::string command = std::string("velmar-cli ") + request_.command;
   report_.Failed(shown, what +
                             "; an Ort und Stelle wird nur eine gew\u00f6hnliche Datei unter einem eigenen Namen "
-                            "umgewandelt. Einen Datenstrom wandelt \"" +
-                            command + " - < EINGABE > AUSGABE\" um, eine Datei, ohne sie zu \u00e4ndern, \"" + command +
+                            "ver- oder entschl\u00fcsselt. Einen Datenstrom nimmt \"" +
+                            command + " - < EINGABE > AUSGABE\", eine Datei, ohne sie zu \u00e4ndern, \"" + command +
                             " --stdout DATEI\" oder \"-o VERZEICHNIS\".");
+}
+
+std::string Lister::Again(const std::string& shown, const FirstName& first, const std::string& same) {
+  // Said before anything is transformed: what becomes of the file is the
+  // first name's line.
+  if (first.shown != shown) return same + " \"" + first.shown + "\", hier \u00fcbergangen";
+  // The same name twice: given itself, or met under a directory given before.
+  if (first.given == shown) return "schon genannt, hier \u00fcbergangen";
+  return "schon mit \"" + first.given + "\" erfasst, hier \u00fcbergangen";
 }
 
 void Lister::Operand(const char* operand) {
   const std::string shown = Shown(operand);
+  given_ = shown;
   struct stat st;
   if (stat(operand, &st) != 0) {
     report_.Failed(shown, "fehlgeschlagen: " + DescribeError(errno));
@@ -92,11 +112,12 @@ void Lister::Operand(const char* operand) {
   }
   if (S_ISDIR(st.st_mode)) {
     if (!request_.recursive) {
-      report_.Failed(shown, "ist ein Verzeichnis; mit -r werden die Dateien darin umgewandelt");
+      report_.Failed(shown, "ist ein Verzeichnis; mit -r werden die Dateien darin ver- oder entschl\u00fcsselt");
       return;
     }
     if (output_directory_ && IdentityOf(st) == *output_directory_) {
-      report_.Failed(shown, "ist das Verzeichnis f\u00fcr die Kopien (-o) selbst; nichts darin umgewandelt");
+      report_.Failed(
+          shown, "ist das Verzeichnis f\u00fcr die Kopien (-o) selbst; nichts darin wird ver- oder entschl\u00fcsselt");
       return;
     }
     // ".", ".." and "/" put their files straight into the output directory.
@@ -109,7 +130,7 @@ void Lister::Operand(const char* operand) {
     if (in_place()) {
       RefuseStream(shown, KindWords(st.st_mode));
     } else {
-      report_.Failed(shown, KindWords(st.st_mode) + "; ein Datenstrom wird mit --stdout umgewandelt");
+      report_.Failed(shown, KindWords(st.st_mode) + "; einen Datenstrom nimmt --stdout");
     }
     return;
   }
@@ -126,9 +147,9 @@ void Lister::Walk(const std::string& directory, const std::string& relative, con
     report_.Detail(shown, "das Zielverzeichnis, \u00fcbergangen");
     return;
   }
-  const auto [first, fresh] = directories_seen_.try_emplace(IdentityOf(st), shown);
+  const auto [first, fresh] = directories_seen_.try_emplace(IdentityOf(st), FirstName{shown, given_});
   if (!fresh) {
-    report_.Done(shown, "dasselbe Verzeichnis wie \"" + first->second + "\", nur einmal durchgegangen");
+    report_.Done(shown, Again(shown, first->second, "dasselbe Verzeichnis wie"));
     return;
   }
   std::optional<std::vector<std::string>> names = NamesIn(directory.c_str());
@@ -157,9 +178,9 @@ void Lister::Walk(const std::string& directory, const std::string& relative, con
 
 void Lister::Add(const std::string& path, const std::string& relative, const struct stat& st, bool followed) {
   const std::string shown = Shown(path.c_str());
-  const auto [first, fresh] = files_seen_.try_emplace(IdentityOf(st), shown);
+  const auto [first, fresh] = files_seen_.try_emplace(IdentityOf(st), FirstName{shown, given_});
   if (!fresh) {
-    report_.Done(shown, "dieselbe Datei wie \"" + first->second + "\", nur einmal umgewandelt");
+    report_.Done(shown, Again(shown, first->second, "dieselbe Datei wie"));
     return;
   }
   files_.push_back({path, relative, shown, IdentityOf(st), followed});

@@ -19,7 +19,7 @@ void TransformInPlace(const std::vector<ListedFile>& files, const TransformReque
     if (!StillListed(file)) {
       report.Failed(file.shown,
                     "fehlgeschlagen: unter dem Namen liegt inzwischen eine andere Datei oder eine Verkn\u00fcpfung; "
-                    "nicht umgewandelt.");
+                    "nicht ver- oder entschl\u00fcsselt.");
       continue;
     }
     progress.Follow(file.shown);

@@ -186,7 +186,7 @@ bool IsTypedText(const KeySource& source, LineEnd end, SecretLine& line) {
     }
   }
   if (why == nullptr) return true;
-  std::fprintf(stderr, "velmar-cli: %s %s; nichts wurde umgewandelt.\n", from.c_str(), why);
+  std::fprintf(stderr, "velmar-cli: %s %s; nichts wurde ver- oder entschl\u00fcsselt.\n", from.c_str(), why);
   return false;
 }
 
@@ -223,7 +223,7 @@ bool PutIntoKeyBuffer(const SecretLine& line) {
     case KeyTextResult::NotInCodePage:
       std::fprintf(stderr,
                    "velmar-cli: der Schl\u00fcssel enth\u00e4lt ein Zeichen, das das Dateiformat nicht kennt "
-                   "(erlaubt sind die Zeichen der Codepage 1252: Umlaute und \u20ac ja, andere Schriften nicht).\n");
+                   "(erlaubt sind die Zeichen von Windows-1252: Umlaute und \u20ac ja, andere Schriften nicht).\n");
       break;
   }
   return false;
@@ -235,7 +235,7 @@ bool AskOnce(const char* prompt, SecretLine& line) {
   const LineEnd end = AskAtTerminal(prompt, line);
   if (end == LineEnd::EndOfInput) {
     explicit_bzero(line.text, sizeof line.text);
-    std::fprintf(stderr, "velmar-cli: die Eingabe wurde beendet; nichts wurde umgewandelt.\n");
+    std::fprintf(stderr, "velmar-cli: die Eingabe wurde beendet; nichts wurde ver- oder entschl\u00fcsselt.\n");
     std::exit(kExitUsage);
   }
   return end != LineEnd::Failed && IsTypedText(KeySource{}, end, line);
@@ -248,7 +248,7 @@ bool AskForKey(bool confirm, SecretLine& line) {
   SecretLine again;
   if (!AskOnce("Schl\u00fcssel wiederholen: ", again)) return false;
   if (again.size == line.size && std::memcmp(again.text, line.text, line.size) == 0) return true;
-  std::fprintf(stderr, "velmar-cli: die beiden Schl\u00fcssel sind verschieden; nichts wurde umgewandelt.\n");
+  std::fprintf(stderr, "velmar-cli: die beiden Schl\u00fcssel sind verschieden; nichts wurde verschl\u00fcsselt.\n");
   return false;
 }
 

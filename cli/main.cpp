@@ -11,10 +11,10 @@
 namespace {
 
 constexpr Command kCommands[] = {
-    {"crypt", "verschl\u00fcsselt Dateien an Ort und Stelle", RunCrypt},
-    {"decrypt", "entschl\u00fcsselt Dateien an Ort und Stelle", RunDecrypt},
+    {"crypt", "verschl\u00fcsselt Dateien: an Ort und Stelle, als Kopie oder auf die Standardausgabe", RunCrypt},
+    {"decrypt", "entschl\u00fcsselt Dateien: an Ort und Stelle, als Kopie oder auf die Standardausgabe", RunDecrypt},
     {"status", "sagt, ob Dateien verschl\u00fcsselt aussehen", RunStatus},
-    {"resume", "f\u00fchrt unterbrochene Umwandlungen zu Ende", RunResume},
+    {"resume", "f\u00fchrt unterbrochenes Ver- und Entschl\u00fcsseln zu Ende", RunResume},
     {"recover", "stellt Dateien ohne ihren Schl\u00fcssel wieder her", RunRecover},
 };
 

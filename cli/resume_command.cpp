@@ -23,13 +23,13 @@ namespace {
 constexpr const char* kHelp =
     "Aufruf: velmar-cli resume [--key-file DATEI | --key-fd N] [--list] [DATEI...]\n"
     "        velmar-cli resume --forget DATEI...\n"
-    "F\u00fchrt unterbrochene Umwandlungen zu Ende (nach einem Absturz, einem Abbruch, einem Stromausfall\n"
-    "oder einem Fehler beim Zur\u00fcckschreiben), aus ihrer Zwischendatei, wie das Programm velmar.\n"
-    "Der Schl\u00fcssel der Umwandlung wird am Terminal ohne Anzeige erfragt oder aus der ersten Zeile\n"
-    "der Schl\u00fcsseldatei oder des Dateideskriptors gelesen; er wird an den Daten gepr\u00fcft, ein\n"
-    "falscher Schl\u00fcssel \u00e4ndert nichts. Mit DATEI nur die Umwandlungen dieser Dateien.\n"
-    "Ein Eintrag, dessen Dateien nicht mehr die der Umwandlung sind, wird nie verwendet; --forget\n"
-    "l\u00e4sst ihn los, ohne eine Datei anzur\u00fchren (DATEI: die Datei oder der Eintrag selbst).\n";
+    "F\u00fchrt unterbrochenes Ver- und Entschl\u00fcsseln zu Ende (nach einem Absturz, einem Abbruch, einem\n"
+    "Stromausfall oder einem Fehler beim Zur\u00fcckschreiben), aus der Zwischendatei, wie das Programm\n"
+    "velmar. Der Schl\u00fcssel, mit dem die Datei ver- oder entschl\u00fcsselt wurde, wird am Terminal ohne\n"
+    "Anzeige erfragt oder aus der ersten Zeile der Schl\u00fcsseldatei oder des Dateideskriptors gelesen;\n"
+    "er wird an den Daten gepr\u00fcft, ein falscher Schl\u00fcssel \u00e4ndert nichts. Mit DATEI nur diese\n"
+    "Dateien. Ein Eintrag, dessen Dateien nicht mehr die sind, die er nennt, wird nie verwendet;\n"
+    "--forget l\u00e4sst ihn los, ohne eine Datei anzur\u00fchren (DATEI: die Datei oder der Eintrag selbst).\n";
 
 constexpr int kListOption = 0x200;
 constexpr int kForgetOption = 0x201;
@@ -85,7 +85,7 @@ RecordedState RecordsToLookAt(const std::vector<const char*>& files, int& status
     for (const RecordProblem& problem : all.problems)
       if (IsOf(file, problem)) chosen.problems.push_back(problem);
     if (chosen.runs.size() + chosen.problems.size() == before) {
-      std::fprintf(stderr, "%s: keine unterbrochene Umwandlung\n", Shown(file).c_str());
+      std::fprintf(stderr, "%s: nichts Unterbrochenes zu Ende zu f\u00fchren\n", Shown(file).c_str());
       status = kExitFailed;
     }
   }
@@ -97,13 +97,15 @@ void LookAt(const RunRecord& run, bool list_only, std::vector<RunRecord>& to_fin
   const std::string shown = Shown(run.file.c_str());
   const std::string copy = Quoted(run.intermediate), record = Quoted(run.record);
   if (RunGoesOn(run)) {
-    std::printf("%s: wird gerade umgewandelt, von diesem oder einem anderen Programm\n", shown.c_str());
+    std::printf("%s: wird gerade ver- oder entschl\u00fcsselt, von diesem oder einem anderen Programm\n",
+                shown.c_str());
     return;
   }
   const RunStanding standing = StandingOf(run);
   if (standing == RunStanding::ToFinish) {
     std::printf(
-        "%s: unterbrochen, erst teilweise umgewandelt; die Zwischendatei %s f\u00fchrt sie zu Ende (Eintrag %s)\n",
+        "%s: unterbrochen, erst teilweise ver- oder entschl\u00fcsselt; die Zwischendatei %s f\u00fchrt sie zu Ende "
+        "(Eintrag %s)\n",
         shown.c_str(), copy.c_str(), record.c_str());
     to_finish.push_back(run);
     return;
@@ -116,8 +118,10 @@ void LookAt(const RunRecord& run, bool list_only, std::vector<RunRecord>& to_fin
   }
   if (list_only) {
     if (standing == RunStanding::Untouched) {
-      std::printf("%s: unver\u00e4ndert; die Zwischendatei %s einer abgebrochenen Umwandlung wird nicht gebraucht\n",
-                  shown.c_str(), copy.c_str());
+      std::printf(
+          "%s: unver\u00e4ndert; die Zwischendatei %s eines abgebrochenen Ver- oder Entschl\u00fcsselns wird nicht "
+          "gebraucht\n",
+          shown.c_str(), copy.c_str());
     } else if (standing == RunStanding::CopyLost) {
       std::printf("%s: unver\u00e4ndert; der Eintrag %s nennt %s, die nicht mehr seine Zwischendatei ist\n",
                   shown.c_str(), record.c_str(), copy.c_str());
@@ -132,11 +136,12 @@ void LookAt(const RunRecord& run, bool list_only, std::vector<RunRecord>& to_fin
     std::fprintf(stderr, "%s: %s\n", shown.c_str(), Report(run.file, result).c_str());
     status = kExitFailed;
   } else if (result.found_done) {
-    std::printf("%s: war schon vollst\u00e4ndig umgewandelt; der Eintrag %s ist entfernt\n", shown.c_str(),
-                record.c_str());
+    std::printf("%s: war schon vollst\u00e4ndig ver- oder entschl\u00fcsselt; der Eintrag %s ist entfernt\n",
+                shown.c_str(), record.c_str());
   } else if (standing == RunStanding::Untouched) {
-    std::printf("%s: unver\u00e4ndert; die Zwischendatei %s einer abgebrochenen Umwandlung ist entfernt\n",
-                shown.c_str(), copy.c_str());
+    std::printf(
+        "%s: unver\u00e4ndert; die Zwischendatei %s eines abgebrochenen Ver- oder Entschl\u00fcsselns ist entfernt\n",
+        shown.c_str(), copy.c_str());
   } else {
     std::printf("%s: unver\u00e4ndert; der Eintrag %s ist entfernt, %s ist nicht anger\u00fchrt\n", shown.c_str(),
                 record.c_str(), copy.c_str());
@@ -151,7 +156,7 @@ int Forget(const std::vector<const char*>& files) {
   for (const RunRecord& run : state.runs) {
     const std::string shown = Shown(run.file.c_str());
     if (RunGoesOn(run)) {
-      std::fprintf(stderr, "%s: wird gerade umgewandelt; der Eintrag %s bleibt\n", shown.c_str(),
+      std::fprintf(stderr, "%s: wird gerade ver- oder entschl\u00fcsselt; der Eintrag %s bleibt\n", shown.c_str(),
                    Quoted(run.record).c_str());
       status = kExitFailed;
     } else if (!ForgetRun(run)) {
@@ -220,7 +225,7 @@ int RunResume(int argc, char** argv) {
   for (const RunRecord& run : state.runs) LookAt(run, list_only, to_finish, status);
   std::fflush(stdout);
   if (state.runs.empty() && state.problems.empty() && status == kExitOk)
-    std::printf("Keine unterbrochenen Umwandlungen.\n");
+    std::printf("Nichts Unterbrochenes zu Ende zu f\u00fchren.\n");
   if (to_finish.empty() || list_only) return status;
 
   HeldKey key;

@@ -25,6 +25,10 @@ constexpr option kOptions[] = {
     kKeyFileEntry, kKeyFdEntry, {"ask-key", no_argument, nullptr, kAskKeyOption}, kHelpEntry, kEndOfOptions,
 };
 
+// " (PDF-Dokument)" for a kind with a German name; nothing otherwise, for
+// libmagic's own descriptions are English.
+std::string KindOf(const std::string& german_name) { return german_name.empty() ? "" : " (" + german_name + ")"; }
+
 std::string Unreadable(int error) {
   return std::string("l\u00e4sst sich nicht lesen") + (error != 0 ? " (" + DescribeError(error) + ")" : "");
 }
@@ -46,14 +50,14 @@ std::string WithKey(const char* file, bool& readable) {
   if (!readable) return Unreadable(p.error);
   switch (p.verdict) {
     case Verdict::EncipheredWithKey:
-      return "mit diesem Schl\u00fcssel verschl\u00fcsselt (" + p.plain_type + ")";
+      return "mit diesem Schl\u00fcssel verschl\u00fcsselt" + KindOf(p.plain_name);
     case Verdict::Plain:
-      return "unverschl\u00fcsselt (" + p.plain_type + ")";
+      return "unverschl\u00fcsselt" + KindOf(p.plain_name);
     case Verdict::UnrecognisedEitherWay:
       return "weder so noch entschl\u00fcsselt ein bekannter Dateityp (ein anderer Schl\u00fcssel oder ein "
              "unbekannter Typ)";
     case Verdict::CannotTell:
-      return p.plain_type.empty() ? "nicht zu entscheiden" : "nicht zu entscheiden (" + p.plain_type + ")";
+      return "nicht zu entscheiden" + KindOf(p.plain_name);
   }
   return "";
 }
@@ -62,8 +66,8 @@ std::string WithoutKey(const char* file, bool& readable) {
   const FileLook look = LookAtFile(file);
   readable = look.readable || look.error == 0;
   if (!look.readable) return look.error != 0 ? Unreadable(look.error) : "nicht zu entscheiden";
-  if (look.known) return "ein bekannter Dateityp (" + look.description + "), also wohl unverschl\u00fcsselt";
-  return "kein bekannter Dateityp (" + look.description + "), vielleicht verschl\u00fcsselt";
+  if (look.known) return "ein bekannter Dateityp" + KindOf(look.german_name) + ", also wohl unverschl\u00fcsselt";
+  return "kein bekannter Dateityp, vielleicht verschl\u00fcsselt";
 }
 
 }  // namespace

@@ -19,8 +19,13 @@
 
 namespace {
 
-// Large enough for the judged start at once and for a pipe's pace.
-constexpr size_t kBlockSize = kJudgedPrefix;
+// Large enough that a read, an XOR and a write per block cost little beside
+// the bytes, small enough to stay in the processor's cache.
+constexpr size_t kBlockSize = 256 * 1024;
+static_assert(kBlockSize >= kJudgedPrefix);
+// A pipe to the reader that takes this much at a time: the writer and the
+// reader then take turns once per block rather than every 64 KiB.
+constexpr int kPipeSize = 1 << 20;
 
 // Reads until `size` bytes or the end; -1 with errno on failure.
 ssize_t ReadUpTo(int fd, uint8_t* data, size_t size) {
@@ -33,6 +38,14 @@ ssize_t ReadUpTo(int fd, uint8_t* data, size_t size) {
     done += static_cast<size_t>(n);
   }
   return static_cast<ssize_t>(done);
+}
+
+// One read: what a pipe or a terminal has now, a block of a file; 0 at the end.
+ssize_t ReadSome(int fd, uint8_t* data, size_t size) {
+  for (;;) {
+    const ssize_t n = read(fd, data, size);
+    if (n >= 0 || errno != EINTR) return n;
+  }
 }
 
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
@@ -56,10 +69,10 @@ class StreamBuffer {
   std::vector<uint8_t> bytes_;
 };
 
-// Reads `in` block by block from its current offset `read` and writes each
-// block transformed; `buffer` holds the first `read` bytes already. Gives
-// the failure's words, empty when the stream ended well.
-std::string Pass(int in, StreamBuffer& buffer, ssize_t read, StreamTransform& transform) {
+// Writes the `read` bytes in `buffer` transformed, and then `in` block by
+// block as it comes, unless `ended`. Gives the failure's words, empty when
+// the stream ended well.
+std::string Pass(int in, StreamBuffer& buffer, ssize_t read, bool ended, StreamTransform& transform) {
   for (;;) {
     transform.Next(buffer.data(), static_cast<size_t>(read));
     if (!WriteAll(STDOUT_FILENO, buffer.data(), static_cast<size_t>(read)))
@@ -67,9 +80,10 @@ std::string Pass(int in, StreamBuffer& buffer, ssize_t read, StreamTransform& tr
                  ? "abgebrochen: das Programm, das die Standardausgabe las, hat vor dem Ende aufgeh\u00f6rt; "
                    "die Ausgabe ist unvollst\u00e4ndig."
                  : "fehlgeschlagen: die Standardausgabe nimmt nichts mehr an (" + DescribeError(errno) + ").";
-    if (static_cast<size_t>(read) < kBlockSize) return "";
-    read = ReadUpTo(in, buffer.data(), kBlockSize);
+    if (ended) return "";
+    read = ReadSome(in, buffer.data(), kBlockSize);
     if (read < 0) return "fehlgeschlagen: beim Lesen (" + DescribeError(errno) + ").";
+    ended = read == 0;
   }
 }
 
@@ -97,7 +111,7 @@ bool MayStream(int in, const char* operand, const std::string& shown, FileReport
 // The stream from `in`, judged by its first bytes as a file is.
 void StreamFrom(int in, const std::string& shown, const TransformRequest& request, FileReport& report) {
   StreamBuffer buffer;
-  const ssize_t read = ReadUpTo(in, buffer.data(), kBlockSize);
+  const ssize_t read = ReadUpTo(in, buffer.data(), kJudgedPrefix);
   if (read < 0) {
     report.Failed(shown, "fehlgeschlagen: beim Lesen (" + DescribeError(errno) + ").");
     return;
@@ -109,7 +123,10 @@ void StreamFrom(int in, const std::string& shown, const TransformRequest& reques
   // A reader that stops early ("| head", less quit half-way) would end the
   // program by SIGPIPE without a word; a cut-off output is said and fails.
   signal(SIGPIPE, SIG_IGN);
-  const std::string failure = Pass(in, buffer, read, transform);
+  struct stat out;
+  if (fstat(STDOUT_FILENO, &out) == 0 && S_ISFIFO(out.st_mode)) (void)fcntl(STDOUT_FILENO, F_SETPIPE_SZ, kPipeSize);
+  const bool ended = static_cast<size_t>(read) < kJudgedPrefix;
+  const std::string failure = Pass(in, buffer, read, ended, transform);
   if (failure.empty()) {
     report.Done(shown, DoneWords(request.direction, plausibility));
   } else {

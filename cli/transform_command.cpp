@@ -30,7 +30,7 @@ constexpr const char* kCryptText =
     "Der Schl\u00fcssel wird am Terminal ohne Anzeige zweimal erfragt oder aus der ersten Zeile der\n"
     "Schl\u00fcsseldatei oder des Dateideskriptors gelesen (UTF-8, h\u00f6chstens 19 Zeichen z\u00e4hlen).\n"
     "Eine Datei, die schon mit diesem Schl\u00fcssel verschl\u00fcsselt aussieht, wird \u00fcbersprungen.\n"
-    "Jede Datei wird einmal umgewandelt, auch wenn mehrere Namen sie nennen.\n";
+    "Jede Datei wird einmal verschl\u00fcsselt, auch wenn mehrere Namen sie nennen.\n";
 
 constexpr const char* kDecryptText =
     "Aufruf: velmar-cli decrypt [OPTIONEN] DATEI...\n"
@@ -43,11 +43,11 @@ constexpr const char* kDecryptText =
     "Schl\u00fcsseldatei oder des Dateideskriptors gelesen (UTF-8, h\u00f6chstens 19 Zeichen z\u00e4hlen).\n"
     "Eine Datei, die unverschl\u00fcsselt aussieht oder auch entschl\u00fcsselt keinen bekannten Dateityp\n"
     "ergibt (ein falscher Schl\u00fcssel?), wird \u00fcbersprungen.\n"
-    "Jede Datei wird einmal umgewandelt, auch wenn mehrere Namen sie nennen.\n";
+    "Jede Datei wird einmal entschl\u00fcsselt, auch wenn mehrere Namen sie nennen.\n";
 
 constexpr const char* kExamples =
     "Beispiele:\n"
-    "  velmar-cli decrypt -r -o ~/briefe /media/cdrom/briefe   ein Archiv von CD in einen Ordner\n"
+    "  velmar-cli decrypt -r -o ~/briefe /media/cdrom/briefe   ein Archiv von CD nach ~/briefe/briefe/\n"
     "  velmar-cli decrypt --stdout brief.txt | less            einen Brief lesen, ohne ihn zu \u00e4ndern\n"
     "  velmar-cli crypt - < brief.txt > brief.vel              als Filter\n";
 
@@ -76,7 +76,7 @@ void PrintTransformHelp(Direction direction) {
                 {"-v, --verbose", "auch sagen, was in Verzeichnissen \u00fcbergangen wurde"},
                 kKeyFileHelp,
                 kKeyFdHelp,
-                {"--force", "auch Dateien umwandeln, die falsch gew\u00e4hlt aussehen"},
+                {"--force", "auch Dateien nehmen, die falsch gew\u00e4hlt aussehen"},
                 {"-h, --help", "diese Hilfe"},
             },
             kExamples);
@@ -124,8 +124,8 @@ int CheckWhereTo(const char* command, TransformRequest& request, const std::vect
     return UsageError(command, "auf die Standardausgabe geht genau eine Datei (oder \"-\" allein), ohne -r");
   if (request.to_stdout && isatty(STDOUT_FILENO))
     return UsageError(command,
-                      "die Standardausgabe ist ein Terminal; die umgewandelten Bytes geh\u00f6ren in eine Pipe "
-                      "(\"| less\") oder eine Datei (\"> DATEI\")");
+                      "die Standardausgabe ist ein Terminal; die Ausgabe geh\u00f6rt an ein anderes Programm "
+                      "(\"| less\") oder in eine Datei (\"> DATEI\")");
   if (from_standard_input && KeyFromStandardInput(source))
     return UsageError(command, "der Schl\u00fcssel kommt nie aus den Daten der Standardeingabe");
   return request.output_directory.empty() ? kExitOk : CheckOutputDirectory(command, request.output_directory);

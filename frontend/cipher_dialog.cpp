@@ -14,6 +14,7 @@
 #include "cipher/run_finish.h"
 #include "cipher/run_signals.h"
 #include "cipher/transform_report.h"
+#include "frontend/dialog_texts.h"
 #include "frontend/file_precheck.h"
 #include "frontend/key_confirmation.h"
 #include "frontend/mode_warning.h"
@@ -31,7 +32,6 @@ namespace {
 
 // The name field and the file-selection dialog share one buffer.
 constexpr int kPathBufferSize = kFileDialogPathMax;
-constexpr LPCSTR kErrorCaption = "FehlerMeldung";
 
 // The wait cursor over the dialog while a transform runs; the cursor it
 // replaced comes back afterwards.
@@ -116,10 +116,7 @@ void TCipherDialog::OnOk(RTMessage) {
     const int error = errno;
     WipeKeyState();
     if (error == ENAMETOOLONG) {
-      MessageBox(HWindow,
-                 "Der Dateiname ist länger, als das Dateisystem erlaubt: jeder Teil des Namens darf höchstens 255 "
-                 "Zeichen haben, Umlaute und andere besondere Zeichen zählen dabei doppelt oder mehr.",
-                 kErrorCaption, MB_OK | MB_ICONEXCLAMATION);
+      MessageBox(HWindow, kNameTooLongText, kErrorCaption, MB_OK | MB_ICONEXCLAMATION);
       return;
     }
     StartFileSelectionAt(path);
@@ -127,15 +124,12 @@ void TCipherDialog::OnOk(RTMessage) {
     return;
   }
   if (key == KeyTextResult::Empty) {
-    MessageBox(HWindow, "Ihr Schlüssel ist ungültig !", kErrorCaption, MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(HWindow, kEmptyKeyText, kErrorCaption, MB_OK | MB_ICONEXCLAMATION);
     return;
   }
   // A key made of other characters than those typed could never be typed again.
   if (key == KeyTextResult::NotInCodePage) {
-    MessageBox(HWindow,
-               "Ihr Schlüssel enthält ein Zeichen, das das Programm nicht verwenden kann.\n"
-               "Bitte wählen Sie einen Schlüssel aus Buchstaben, Ziffern und Zeichen wie ä, ß oder €.",
-               kErrorCaption, MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(HWindow, kKeyNotInCodePageText, kErrorCaption, MB_OK | MB_ICONEXCLAMATION);
     return;
   }
 
@@ -180,8 +174,7 @@ bool TCipherDialog::ConfirmModeAndKey(const char* path) {
     const KeyConfirmation confirmation = ConfirmKey(this, typed);
     explicit_bzero(typed.data(), typed.size());
     if (confirmation == KeyConfirmation::Different)
-      MessageBox(HWindow, "Die beiden Schl\u00fcssel sind verschieden. Die Datei bleibt, wie sie ist.", kErrorCaption,
-                 MB_OK | MB_ICONEXCLAMATION);
+      MessageBox(HWindow, kKeysDifferText, kErrorCaption, MB_OK | MB_ICONEXCLAMATION);
     if (confirmation != KeyConfirmation::Same) return false;
   }
   return ModeFitsOrUserAgrees(HWindow, path, Mode);

@@ -11,7 +11,7 @@ const char kHelpText[] =
     "Aufruf: velmar [DATEI]\n"
     "Verschl\xC3\xBCsselt oder entschl\xC3\xBCsselt eine Datei an Ort und Stelle mit einem Schl\xC3\xBC"
     "ssel.\n"
-    "Mit DATEI steht deren Name schon im Dialog; umgewandelt wird sie erst,\n"
+    "Mit DATEI steht deren Name schon im Dialog; ver- oder entschl\xC3\xBCsselt wird sie erst,\n"
     "wenn Sie einen Schl\xC3\xBC"
     "ssel eingeben und \"Ok\" dr\xC3\xBC"
     "cken.\n"

@@ -18,6 +18,20 @@ int ShareOfRun(TransformStage stage, int64_t done, int64_t total) {
   return static_cast<int>(stage == TransformStage::Rewrite ? half + within : within);
 }
 
+// Each stage says what it means for the file. Finishing an interrupted run
+// checks the key before it rewrites the file.
+int NoteOf(TransformStage stage) {
+  switch (stage) {
+    case TransformStage::Copy:
+      return kProgressCopyNote;
+    case TransformStage::Rewrite:
+      return kProgressRewriteNote;
+    case TransformStage::Check:
+      return kProgressCheckNote;
+  }
+  return kProgressCopyNote;
+}
+
 }  // namespace
 
 TProgressDialog::~TProgressDialog() {
@@ -56,15 +70,8 @@ void TProgressDialog::Cancel(RTMessage) {
 void TProgressDialog::Show(TransformStage stage, int64_t done, int64_t total) {
   if (stage != stage_) {
     stage_ = stage;
-    // Finishing an interrupted run checks the key before it rewrites the file.
-    const bool checking = stage == TransformStage::Check;
-    if (checking) {
-      SetDlgItemText(HWindow, kProgressCopyNote,
-                     "Der Schl\u00fcssel wird gepr\u00fcft. Abbrechen \u00e4ndert nichts; die Umwandlung bleibt "
-                     "unterbrochen.");
-    }
-    ShowWindow(GetDlgItem(HWindow, kProgressCopyNote), checking ? SW_SHOWNORMAL : SW_HIDE);
-    ShowWindow(GetDlgItem(HWindow, kProgressRewriteNote), checking ? SW_HIDE : SW_SHOWNORMAL);
+    for (int note : {kProgressCopyNote, kProgressRewriteNote, kProgressCheckNote})
+      ShowWindow(GetDlgItem(HWindow, note), note == NoteOf(stage) ? SW_SHOWNORMAL : SW_HIDE);
   }
   // Once the copy is complete the run waits for the disk and then rewrites:
   // a stop asked for from here on could no longer be granted.

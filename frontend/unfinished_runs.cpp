@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr LPCSTR kCaption = "Umwandlung nicht abgeschlossen";
-constexpr LPCSTR kNotesCaption = "Einträge unterbrochener Umwandlungen";
+constexpr LPCSTR kCaption = "Ver- oder Entschlüsseln unterbrochen";
+constexpr LPCSTR kNotesCaption = "Unterbrochenes Ver- oder Entschlüsseln";
 
 std::string Quoted(const std::string& name) { return "\"" + DisplayName(name) + "\""; }
 
@@ -92,7 +92,7 @@ std::vector<RunRecord> ClearWhatNeedsNoKey(std::vector<std::string>& notes) {
     if (!result.ok()) {
       notes.push_back(DescribeTransformFailure(record.file.c_str(), result));
     } else if (standing == RunStanding::CopyLost) {
-      notes.push_back("Eine abgebrochene Umwandlung der Datei " + Quoted(record.file) +
+      notes.push_back("Das abgebrochene Ver- oder Entschlüsseln der Datei " + Quoted(record.file) +
                       " hatte sie nicht verändert. Ihr Eintrag " + Quoted(record.record) +
                       " nannte als Zwischendatei " + Quoted(record.intermediate) +
                       ", die nicht mehr die ihre ist; der Eintrag ist entfernt, diese Datei ist nicht angerührt.");
@@ -104,27 +104,30 @@ std::vector<RunRecord> ClearWhatNeedsNoKey(std::vector<std::string>& notes) {
 }  // namespace
 
 std::string DescribeUnfinishedRun(const RunRecord& record, bool found, size_t more, bool asking) {
-  std::string text = "Die Umwandlung der Datei " + Quoted(record.file) +
-                     " wurde unterbrochen; die Datei ist erst teilweise umgewandelt.\n"
+  std::string text = "Das Ver- oder Entschlüsseln der Datei " + Quoted(record.file) +
+                     " wurde unterbrochen; die Datei ist erst teilweise ver- oder entschlüsselt.\n"
                      "Die Zwischendatei " +
-                     Quoted(record.intermediate) +
-                     " enthält, was das Programm braucht, um die Umwandlung zu Ende zu führen.\n\n";
+                     Quoted(record.intermediate) + " enthält, was das Programm braucht, um es zu Ende zu führen.\n\n";
   if (!found) {
     text +=
         "Unter diesem Namen gibt es die Datei nicht mehr. Wenn Sie sie verschoben haben, geben Sie "
-        "ihren neuen Namen und den Schlüssel dieser Umwandlung ein und drücken Sie \"Ok\".";
+        "ihren neuen Namen und den Schlüssel ein, mit dem sie ver- oder entschlüsselt wurde, und drücken Sie "
+        "\"Ok\".";
   } else if (asking) {
     text +=
-        "Jetzt zu Ende führen? \"Ja\" nennt die Datei im Dialog; dann führen ihr Schlüssel und \"Ok\" die "
-        "Umwandlung zu Ende. \"Später\" lässt alles, wie es ist; das Programm fragt beim nächsten Start wieder.";
+        "Jetzt zu Ende führen? \"Ja\" nennt die Datei im Dialog; dann führen ihr Schlüssel und \"Ok\" das "
+        "Ver- oder Entschlüsseln zu Ende. \"Später\" lässt alles, wie es ist; das Programm fragt beim nächsten Start "
+        "wieder.";
   } else {
-    text += "Geben Sie den Schlüssel dieser Umwandlung ein und drücken Sie \"Ok\".";
+    text += "Geben Sie den Schlüssel ein, mit dem die Datei ver- oder entschlüsselt wurde, und drücken Sie \"Ok\".";
   }
   if (more == 1)
-    text += "\n\nEine weitere Umwandlung ist nicht abgeschlossen; das Programm nennt sie beim nächsten Start.";
+    text +=
+        "\n\nEine weitere Datei ist nicht zu Ende ver- oder entschlüsselt; das Programm nennt sie beim nächsten Start.";
   if (more > 1) {
-    text += "\n\n" + std::to_string(more) +
-            " weitere Umwandlungen sind nicht abgeschlossen; das Programm nennt sie bei den nächsten Starts.";
+    text +=
+        "\n\n" + std::to_string(more) +
+        " weitere Dateien sind nicht zu Ende ver- oder entschlüsselt; das Programm nennt sie bei den nächsten Starts.";
   }
   return text;
 }
@@ -160,5 +163,5 @@ std::string FinishingHint(const TransformResult& result) {
   if (!result.run_recorded || step == TransformStep::Cancelled || step == TransformStep::Changed ||
       step == TransformStep::ReadBack)
     return "";
-  return "\n\nMit demselben Schlüssel führt \"Ok\" die Umwandlung aus der Zwischendatei zu Ende.";
+  return "\n\nMit demselben Schlüssel führt \"Ok\" das Ver- oder Entschlüsseln aus der Zwischendatei zu Ende.";
 }

@@ -30,6 +30,7 @@ constexpr int kProgressRewriteNote = 122;
 constexpr int kProgressFileName = 123;
 constexpr int kProgressBar = 124;
 constexpr int kProgressShare = 125;
+constexpr int kProgressCheckNote = 126;
 constexpr LPCSTR kProgressBarClass = "VelmarProgressBar";
 
 extern const DialogTemplate kMainDialog;

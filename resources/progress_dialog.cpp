@@ -1,7 +1,8 @@
 // The progress window of a long run, owned by the main dialog and placed over
 // it. Texts are UTF-8, positions and sizes dialog units, as in the other
-// templates. The two notes share one place: the second replaces the first
-// when the file itself is being rewritten.
+// templates. The notes share one place, one for each stage of the run: the
+// copy, the rewrite of the file itself, and the check of the key with which
+// an interrupted run is finished.
 #include "resources/program_resources.h"
 
 namespace {
@@ -13,6 +14,8 @@ constexpr DialogItemTemplate kProgressItems[] = {
      kChild | SS_LEFT | SS_NOPREFIX},
     {"STATIC", "Die Datei wird neu geschrieben und kann jetzt nicht sicher abgebrochen werden.", kProgressRewriteNote,
      8, 6, 140, 18, SS_LEFT | SS_NOPREFIX},
+    {"STATIC", "Der Schlüssel wird geprüft. Abbrechen ändert nichts; die Datei bleibt, wie sie ist.",
+     kProgressCheckNote, 8, 6, 140, 18, SS_LEFT | SS_NOPREFIX},
     {"STATIC", "", kProgressFileName, 8, 27, 140, 9, kChild | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS},
     {kProgressBarClass, "", kProgressBar, 8, 40, 110, 10, kChild},
     {"STATIC", "0 %", kProgressShare, 120, 41, 28, 9, kChild | SS_CENTER | SS_NOPREFIX},

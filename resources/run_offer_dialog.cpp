@@ -19,5 +19,5 @@ constexpr DialogItemTemplate kRunOfferItems[] = {
 // clang-format off
 const DialogTemplate kRunOfferDialog = {
     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
-    0, 24, 248, 84, "BorDlg", "Umwandlung nicht abgeschlossen", nullptr, 0, kRunOfferItems};
+    0, 24, 248, 84, "BorDlg", "Ver- oder Entschlüsseln unterbrochen", nullptr, 0, kRunOfferItems};
 // clang-format on

@@ -66,7 +66,7 @@ TEST_F(CliTest, ManyFilesWithAKeyFileComeOutAsTheProgramMakesThemAndBack) {
   CliRun decrypt = RunCli(args, scratch_.path(), &key_line);
   EXPECT_EQ(decrypt.status, 0) << decrypt.err;
   for (const auto& [name, bytes] : files) EXPECT_EQ(ReadBytes(In(name)), bytes) << name;
-  EXPECT_TRUE(Contains(decrypt.out, In("PDF") + ": entschl\u00fcsselt (PDF document")) << decrypt.out;
+  EXPECT_TRUE(Contains(decrypt.out, In("PDF") + ": entschl\u00fcsselt (PDF-Dokument)")) << decrypt.out;
   for (const auto& entry : fs::directory_iterator(scratch_.path()))
     EXPECT_NE(entry.path().filename(), "temp.dat") << "an intermediate file was left";
 }
@@ -195,7 +195,7 @@ TEST_F(CliTest, EndingTheInputAtAPromptEndsTheProgramWithStatusTwoAndNothingTran
     if (!at_second) {
       EXPECT_FALSE(Contains(terminal.shown(), "wiederholen")) << terminal.shown();
     }
-    EXPECT_TRUE(Contains(terminal.shown(), "nichts wurde umgewandelt")) << terminal.shown();
+    EXPECT_TRUE(Contains(terminal.shown(), "nichts wurde ver- oder entschl\u00fcsselt")) << terminal.shown();
     EXPECT_TRUE(terminal.EchoOn()) << "the terminal was left without echo";
     EXPECT_EQ(ReadBytes(In("brief.txt")), text);
   }
@@ -281,9 +281,9 @@ TEST_F(CliTest, StatusSaysWhatEachFileLooksLike) {
   args.insert(args.end(), files.begin(), files.end());
   CliRun with_key = RunCli(args, scratch_.path());
   EXPECT_EQ(with_key.status, 0) << with_key.err;
-  EXPECT_TRUE(Contains(with_key.out, In("plain.pdf") + ": unverschl\u00fcsselt (PDF document")) << with_key.out;
+  EXPECT_TRUE(Contains(with_key.out, In("plain.pdf") + ": unverschl\u00fcsselt (PDF-Dokument)")) << with_key.out;
   EXPECT_TRUE(
-      Contains(with_key.out, In("enciphered.pdf") + ": mit diesem Schl\u00fcssel verschl\u00fcsselt (PDF document"))
+      Contains(with_key.out, In("enciphered.pdf") + ": mit diesem Schl\u00fcssel verschl\u00fcsselt (PDF-Dokument)"))
       << with_key.out;
   EXPECT_TRUE(Contains(with_key.out, In("random") + ": weder so noch entschl\u00fcsselt")) << with_key.out;
 
@@ -292,7 +292,8 @@ TEST_F(CliTest, StatusSaysWhatEachFileLooksLike) {
   args.push_back(In("fehlt"));
   CliRun without_key = RunCli(args, scratch_.path());
   EXPECT_EQ(without_key.status, 1) << "a file that cannot be read";
-  EXPECT_TRUE(Contains(without_key.out, In("plain.pdf") + ": ein bekannter Dateityp (PDF document")) << without_key.out;
+  EXPECT_TRUE(Contains(without_key.out, In("plain.pdf") + ": ein bekannter Dateityp (PDF-Dokument)"))
+      << without_key.out;
   EXPECT_TRUE(Contains(without_key.out, In("enciphered.pdf") + ": kein bekannter Dateityp")) << without_key.out;
   EXPECT_TRUE(Contains(without_key.out, In("fehlt") + ": l\u00e4sst sich nicht lesen")) << without_key.out;
   // Nothing was changed.
@@ -387,7 +388,7 @@ TEST_F(CliTest, ResumeFinishesARunStoppedWhileItRewroteTheFileWithItsKeyOnly) {
 
   CliRun nothing = RunCli({"resume"}, scratch_.path());
   EXPECT_EQ(nothing.status, 0);
-  EXPECT_TRUE(Contains(nothing.out, "Keine unterbrochenen Umwandlungen")) << nothing.out;
+  EXPECT_TRUE(Contains(nothing.out, "Nichts Unterbrochenes zu Ende zu f\u00fchren")) << nothing.out;
 }
 
 }  // namespace

@@ -228,7 +228,7 @@ TEST_F(CopiesAndStreams, AStreamIsNeverRewrittenInPlace) {
   const Case cases[] = {
       {{"/dev/stdin"}, "Verweis auf eine offene Datei"},
       {{"/proc/self/fd/0"}, "Verweis auf eine offene Datei"},
-      {{In("fifo")}, "benannte Pipe"},
+      {{In("fifo")}, "benannte Datenleitung"},
       {{"/dev/null"}, "Ger\u00e4t"},
   };
   for (const Case& c : cases) {
@@ -280,6 +280,32 @@ TEST_F(CopiesAndStreams, EachFileIsTransformedOnceWhateverNamesItHas) {
   EXPECT_EQ(copies.status, 0) << copies.err;
   EXPECT_TRUE(ReadBytes(Out("a")) == once);
   EXPECT_FALSE(fs::exists(Out("hard-link-to-a")));
+
+  // Trees that overlap, named in both orders: each file once, and the line
+  // says under which name given it was met.
+  fs::create_directories(In("baum/ast"));
+  WriteBytes(In("baum/ast/b"), plain);
+  const struct {
+    std::vector<std::string> given;
+    std::string said;
+  } overlaps[] = {
+      {{In("baum"), In("baum/ast"), In("baum/ast/b")}, In("baum/ast/b") + ": schon mit \"" + In("baum") + "\""},
+      {{In("baum/ast/b"), In("baum/ast"), In("baum")}, In("baum/ast/b") + ": schon genannt"},
+  };
+  for (const auto& [given, said] : overlaps) {
+    SCOPED_TRACE(given.front());
+    fs::remove_all(Out(""));
+    MakeOut();
+    std::vector<std::string> args = {"crypt", "--force", "-r", "--key-file", KeyFile(), "-o", Out("")};
+    args.insert(args.end(), given.begin(), given.end());
+    CliRun run = RunCli(args, scratch_.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find("verschl\u00fcsselt"), run.out.rfind("verschl\u00fcsselt")) << run.out;
+    EXPECT_TRUE(Contains(run.out, said)) << run.out;
+    EXPECT_FALSE(Contains(run.out, "wie \"" + In("baum/ast/b") + "\""))
+        << "a name said to be its own second: " << run.out;
+    EXPECT_TRUE(ReadBytes(In("baum/ast/b")) == plain);
+  }
 }
 
 TEST_F(CopiesAndStreams, AFileReplacedAfterItWasListedIsNeitherTransformedNorCopied) {
@@ -342,7 +368,7 @@ TEST_F(CopiesAndStreams, CopiesGoIntoTheDirectoryAndNeverOverAName) {
   EXPECT_TRUE(ReadBytes(Out("brief.txt")) == text);
   EXPECT_TRUE(ReadBytes(Out("bild.pdf")) == pdf);
   EXPECT_TRUE(ReadBytes(In("brief.txt")) == enciphered_text) << "the original was changed";
-  EXPECT_TRUE(Contains(first.out, In("bild.pdf") + ": entschl\u00fcsselt (PDF document")) << first.out;
+  EXPECT_TRUE(Contains(first.out, In("bild.pdf") + ": entschl\u00fcsselt (PDF-Dokument)")) << first.out;
   EXPECT_TRUE(Contains(first.out, "als \"" + Out("bild.pdf") + "\"")) << first.out;
   EXPECT_EQ(fs::status(Out("bild.pdf")).permissions(), fs::perms::owner_read | fs::perms::group_read)
       << "the copy has the original's permissions";
@@ -370,6 +396,10 @@ TEST_F(CopiesAndStreams, AnArchiveOnAReadOnlyFileSystemIsDecipheredIntoAFolder) 
   fs::create_directories(In("archiv/unter"));
   WriteBytes(In("archiv/brief.txt"), TransformedByTheProgram(text));
   WriteBytes(In("archiv/unter/bild.pdf"), TransformedByTheProgram(samples::MinimalPdf()));
+  // A name as an old archive may hold one: spaces, bytes that are no UTF-8,
+  // and control characters that would recolour a terminal.
+  const std::string odd = "Brief an M\xFCller \033[31mrot\n.txt";
+  WriteBytes(In("archiv/" + odd), TransformedByTheProgram(text));
   fs::create_directory(In("cd"));
   MakeOut();
   const std::optional<CliRun> run = RunCliAfter(
@@ -383,7 +413,28 @@ TEST_F(CopiesAndStreams, AnArchiveOnAReadOnlyFileSystemIsDecipheredIntoAFolder) 
   EXPECT_EQ(run->status, 0) << run->err;
   EXPECT_TRUE(ReadBytes(Out("cd/brief.txt")) == text);
   EXPECT_TRUE(ReadBytes(Out("cd/unter/bild.pdf")) == samples::MinimalPdf());
+  EXPECT_TRUE(ReadBytes(Out("cd/" + odd)) == text) << "the name's bytes were not kept";
   EXPECT_TRUE(ReadBytes(In("archiv/brief.txt")) == TransformedByTheProgram(text));
+  EXPECT_EQ(run->err.find('\033'), std::string::npos) << run->err;
+
+  // In place the medium refuses every file, on one line each, names masked.
+  const std::optional<CliRun> in_place = RunCliAfter(
+      [&] {
+        return cipher_test::EnterPrivateMounts() &&
+               mount(In("archiv").c_str(), In("cd").c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+               mount(nullptr, In("cd").c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+      },
+      {"decrypt", "--key-fd", "3", "-r", In("cd")});
+  ASSERT_TRUE(in_place.has_value());
+  EXPECT_EQ(in_place->status, 1);
+  EXPECT_EQ(in_place->err.find('\033'), std::string::npos) << in_place->err;
+  size_t lines = 0;
+  for (size_t at = 0; at < in_place->err.size(); at = in_place->err.find('\n', at) + 1, ++lines)
+    EXPECT_EQ(in_place->err.compare(at, In("cd/").size(), In("cd/")), 0) << "a line of its own: " << in_place->err;
+  EXPECT_EQ(lines, 3u) << in_place->err;
+  size_t said = 0;
+  for (size_t at = 0; (at = in_place->err.find(": fehlgeschlagen: Die Datei l", at)) != std::string::npos; ++at) ++said;
+  EXPECT_EQ(said, 3u) << "a line that lost its words to the name: " << in_place->err;
 
   // Copies onto the read-only medium itself are refused once, before the key.
   const std::optional<CliRun> onto = RunCliAfter(
@@ -515,6 +566,17 @@ TEST_F(CopiesAndStreams, RecursiveThroughATreeWithoutFollowingItsLinks) {
       << copies.out;
   EXPECT_TRUE(Contains(copies.out, In("archiv/unter/zweitname") + ": dieselbe Datei wie")) << copies.out;
 
+  // A link that someone else put into the output directory is not followed.
+  fs::remove_all(Out(""));
+  MakeOut();
+  fs::create_directory(In("anderswo"));
+  fs::create_directory_symlink(In("anderswo"), Out("archiv"));
+  CliRun diverted = RunCli({"decrypt", "-r", "--key-file", KeyFile(), "-o", Out(""), In("archiv")}, scratch_.path());
+  EXPECT_EQ(diverted.status, 1);
+  EXPECT_TRUE(Contains(diverted.err, "\"" + Out("archiv") + "\" ist eine symbolische Verkn\u00fcpfung"))
+      << diverted.err;
+  EXPECT_TRUE(fs::is_empty(In("anderswo"))) << "a copy went where the link led";
+
   // In place, quietly: the tree's files change, the link's target does not.
   CliRun in_place = RunCli({"decrypt", "-rq", "--key-file", KeyFile(), In("archiv")}, scratch_.path());
   EXPECT_EQ(in_place.status, 0) << in_place.err;
@@ -533,6 +595,17 @@ TEST_F(CopiesAndStreams, RecursiveThroughATreeWithoutFollowingItsLinks) {
   CliRun plain = RunCli({"decrypt", "--key-file", KeyFile(), In("archiv")}, scratch_.path());
   EXPECT_EQ(plain.status, 1);
   EXPECT_TRUE(Contains(plain.err, "ist ein Verzeichnis; mit -r")) << plain.err;
+
+  // The output directory inside the tree, named through a link: its copies
+  // are not walked into and copied again.
+  fs::create_directory(In("archiv/kopien"));
+  fs::create_directory_symlink(In("archiv/kopien"), In("zu-den-kopien"));
+  CliRun inside =
+      RunCli({"crypt", "-rv", "--key-file", KeyFile(), "-o", In("zu-den-kopien"), In("archiv")}, scratch_.path());
+  EXPECT_EQ(inside.status, 0) << inside.err;
+  EXPECT_TRUE(Contains(inside.out, In("archiv/kopien") + ": das Zielverzeichnis, \u00fcbergangen")) << inside.out;
+  EXPECT_TRUE(ReadBytes(In("archiv/kopien/archiv/brief.txt")) == TransformedByTheProgram(text));
+  EXPECT_FALSE(fs::exists(In("archiv/kopien/archiv/kopien"))) << "the copies were walked into";
 }
 
 TEST_F(CopiesAndStreams, CallsThatCannotWorkAreRefusedBeforeTheKey) {

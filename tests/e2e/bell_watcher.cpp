@@ -30,7 +30,10 @@ int BellWatcher::Bells(int timeout_ms) {
     while (XPending(display_) > 0) {
       XEvent event;
       XNextEvent(display_, &event);
-      if (event.type == event_base_ && reinterpret_cast<XkbEvent*>(&event)->any.xkb_type == XkbBellNotify) ++bells;
+      const auto* xkb = reinterpret_cast<const XkbEvent*>(&event);
+      if (event.type != event_base_ || xkb->any.xkb_type != XkbBellNotify) continue;
+      ++bells;
+      last_window_ = xkb->bell.window;
     }
     if (bells > 0) return bells;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

@@ -15,8 +15,12 @@ class BellWatcher {
   // How many bells rang before `timeout_ms` passed, waiting for the first
   // one only: 0 when none rang in that time.
   int Bells(int timeout_ms);
+  // The window the last bell heard was rung for, as the program named it
+  // (what a visual bell flashes); 0 for the display as a whole.
+  unsigned long LastWindow() const { return last_window_; }
 
  private:
   struct _XDisplay* display_ = nullptr;
   int event_base_ = 0;
+  unsigned long last_window_ = 0;
 };

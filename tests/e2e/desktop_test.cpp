@@ -160,6 +160,45 @@ TEST_F(DesktopTest, WindowsShowTheIconAndModalDialogsBelongToTheirOwner) {
   EXPECT_EQ(run_->Wait(), 0);
 }
 
+// The bell is rung for the window that has the keyboard, so that a visual
+// bell flashes that one: the main dialog as its error box comes up, the file
+// dialog when it refuses an empty name.
+TEST_F(DesktopTest, TheBellRingsForTheWindowThatHasTheKeyboard) {
+  XServer server;
+  ASSERT_TRUE(server.ok()) << server.error();
+  ASSERT_FALSE(scratch_.File("data.bin", {1, 2, 3}).empty());
+  Start(server);
+  const std::string main = WaitForWindow(server, kMainTitle);
+  ASSERT_FALSE(main.empty());
+  struct Step {
+    const char* keys;     // in the window that has the keyboard
+    const char* dialog;   // the window that has it then
+    const char* ringing;  // the window the bell is rung for
+  } steps[] = {
+      {"d a t a period b i n Return", "FehlerMeldung", kMainTitle},  // the key is missing
+      {"Return", kMainTitle, nullptr},
+      {"ctrl+a BackSpace Return", "Datei .*ffnen", nullptr},          // no name: the file dialog
+      {"ctrl+a BackSpace Return", "Datei .*ffnen", "Datei .*ffnen"},  // no name there either
+  };
+
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.keys);
+    BellWatcher bells(server.display());
+    ASSERT_TRUE(bells.ok());
+    Keys(server, step.keys);
+    ASSERT_FALSE(WaitForWindow(server, step.dialog).empty());
+    if (step.ringing == nullptr) continue;
+    ASSERT_GT(bells.Bells(3000), 0);
+    const std::string ringing = server.FindWindow(step.ringing, 0).value_or("");
+    ASSERT_FALSE(ringing.empty());
+    EXPECT_EQ(bells.LastWindow(), std::stoul(ringing)) << "rung for the display, or for another window";
+  }
+  Keys(server, "Escape");
+  ASSERT_FALSE(WaitForWindow(server, kMainTitle).empty());
+  Keys(server, "Escape");
+  EXPECT_EQ(run_->Wait(), 0);
+}
+
 // The darkest grey in a part of a screenshot, 0 black to 255 white.
 int Darkest(const XServer& server, const std::string& png, int x, int y, int width, int height) {
   std::string crop =

@@ -356,7 +356,7 @@ TEST_F(LongRunTest, SigtermWhileTheFileIsRewrittenEndsTheProgramAndTheNextStartF
 
   // The next start, with the same state directory, offers to finish it.
   ProgramRun next(installed_ / "velmar", server_->display(), dir_.string(), {}, {{"XDG_STATE_HOME", run_->State()}});
-  const std::string offer = server_->FindWindow("Umwandlung nicht abgeschlossen", 5000).value_or("");
+  const std::string offer = server_->FindWindow("Ver- oder Entschl.*sseln unterbrochen", 5000).value_or("");
   ASSERT_FALSE(offer.empty()) << "no offer to finish the run";
   ASSERT_TRUE(server_->Run({"xdotool", "windowfocus", "--sync", offer}));
   ASSERT_TRUE(server_->Run({"xdotool", "key", "Return"}));

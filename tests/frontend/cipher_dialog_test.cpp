@@ -352,7 +352,7 @@ TEST_F(CipherDialogTest, AFileTransformedWhoseCopyCannotBeRemovedIsReportedAndTh
         ConfirmKeyWhenAsked("abc");
         WhenIdle([&] {
           std::string message = BoxText(FindTopLevel("FehlerMeldung"));
-          if (message.find("vollständig umgewandelt") == std::string::npos ||
+          if (message.find("vollständig ver- oder entschlüsselt") == std::string::npos ||
               message.find("temp.dat") == std::string::npos)
             std::_Exit(3);
           PressKey(VK_RETURN);
@@ -524,7 +524,7 @@ TEST_F(CipherDialogTest, AfterAFailureWhileRewritingOkWithTheSameKeyFinishesTheR
         });
         PumpMessages();
         kernel_files::faults::Clear();
-        if (failure.find("erst teilweise umgewandelt") == std::string::npos ||
+        if (failure.find("erst teilweise ver- oder entschlüsselt") == std::string::npos ||
             failure.find("temp.dat") == std::string::npos ||
             failure.find("Mit demselben Schl\xC3\xBCssel f\xC3\xBChrt \"Ok\"") == std::string::npos)
           std::_Exit(3);
@@ -559,7 +559,7 @@ TEST_F(CipherDialogTest, AtStartAnInterruptedRunIsOfferedAndItsKeyAndOkFinishIt)
       {
         std::string offer;
         WhenIdle([&] {
-          offer = BoxText(FindTopLevel("Umwandlung nicht abgeschlossen"));
+          offer = BoxText(FindTopLevel("Ver- oder Entschlüsseln unterbrochen"));
           PressKey(VK_RETURN);
         });
         OfferUnfinishedRuns(main_);
@@ -607,7 +607,7 @@ TEST_F(CipherDialogTest, AnInterruptedRunWhoseFileWasMovedIsFinishedUnderItsNewN
       {
         std::string offer;
         WhenIdle([&] {
-          offer = BoxText(FindTopLevel("Umwandlung nicht abgeschlossen"));
+          offer = BoxText(FindTopLevel("Ver- oder Entschlüsseln unterbrochen"));
           PressKey(VK_RETURN);
         });
         OfferUnfinishedRuns(main_);
@@ -640,7 +640,7 @@ TEST_F(CipherDialogTest, StartedWithAFileTheOfferAsksAndLaterKeepsTheFileAndTheR
     SCOPED_TRACE(c.what);
     std::string offer;
     WhenIdle([&] {
-      offer = BoxText(FindTopLevel("Umwandlung nicht abgeschlossen"));
+      offer = BoxText(FindTopLevel("Ver- oder Entschlüsseln unterbrochen"));
       PressKey(c.key);
     });
     OfferUnfinishedRuns(main_);
@@ -660,7 +660,7 @@ TEST_F(CipherDialogTest, StartedWithTheUnfinishedFileTheOfferOnlyTells) {
   SetDlgItemText(main_, kFileNameField, (dir_ / "data.bin").c_str());
   std::string offer;
   WhenIdle([&] {
-    offer = BoxText(FindTopLevel("Umwandlung nicht abgeschlossen"));
+    offer = BoxText(FindTopLevel("Ver- oder Entschlüsseln unterbrochen"));
     PressKey(VK_RETURN);
   });
   OfferUnfinishedRuns(main_);
@@ -690,7 +690,7 @@ TEST_F(CipherDialogTest, AtStartRecordsThatCannotBeUsedAreToldAndWhatTheyNameIsL
   fs::permissions(cut, fs::perms::owner_read | fs::perms::owner_write);
   std::string notes;
   WhenIdle([&] {
-    notes = BoxText(FindTopLevel("Eintr\xC3\xA4ge unterbrochener Umwandlungen"));
+    notes = BoxText(FindTopLevel("Unterbrochenes Ver- oder Entschl\xC3\xBCsseln"));
     PressKey(VK_RETURN);
   });
   OfferUnfinishedRuns(main_);

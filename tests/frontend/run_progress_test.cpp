@@ -194,20 +194,23 @@ TEST_F(RunProgressTest, TheRewriteSaysItCannotBeStoppedAndIsNot) {
   EXPECT_EQ(Text(window, kProgressShare), "100 %");
 }
 
-TEST_F(RunProgressTest, FinishingARunSaysThatItChecksTheKeyAndMayBeStoppedThenAsTheRunStaysUnfinished) {
+// Finishing an interrupted run checks the key against the data before it
+// rewrites the file; the window says so, one note of its stage at a time, and
+// the check, which writes nothing, may be stopped as a copy may.
+TEST_F(RunProgressTest, FinishingARunSaysTheKeyIsCheckedAndThenTheFileRewritten) {
   StartRun();
-  std::this_thread::sleep_for(kLongRun);
-  EXPECT_TRUE(TransformProgress(TransformStage::Check, 100 * kMiB, 1000 * kMiB));
-  HWND window = progress_->Window() != nullptr ? progress_->Window()->HWindow : nullptr;
+  HWND window = LongRun();
   ASSERT_NE(window, nullptr);
-  EXPECT_TRUE(Shown(window, kProgressCopyNote));
-  EXPECT_EQ(Text(window, kProgressCopyNote).find("kopiert"), std::string::npos) << "nothing is copied";
-  EXPECT_NE(Text(window, kProgressCopyNote).find("Schl\u00fcssel wird gepr\u00fcft"), std::string::npos);
-  EXPECT_FALSE(Shown(window, kProgressRewriteNote));
-  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, IDCANCEL)));
-  EXPECT_TRUE(Report(TransformStage::Rewrite, 200));
-  EXPECT_FALSE(Shown(window, kProgressCopyNote));
-  EXPECT_TRUE(Shown(window, kProgressRewriteNote));
+  struct Step {
+    TransformStage stage;
+    int shown_note;
+  } steps[] = {{TransformStage::Check, kProgressCheckNote}, {TransformStage::Rewrite, kProgressRewriteNote}};
+  for (const Step& step : steps) {
+    EXPECT_TRUE(Report(step.stage, 500));
+    for (int note : {kProgressCopyNote, kProgressRewriteNote, kProgressCheckNote})
+      EXPECT_EQ(Shown(window, note), note == step.shown_note) << note;
+    EXPECT_EQ(IsWindowEnabled(GetDlgItem(window, IDCANCEL)) != FALSE, step.stage == TransformStage::Check);
+  }
 }
 
 }  // namespace
