@@ -4,6 +4,7 @@
 // core file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -124,6 +125,22 @@ TEST_F(CliRunSafety, AKeyFileThatNeverEndsALineIsRefusedAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(Contains(run.err, "\"/dev/zero\" enth\u00e4lt ein Nullbyte")) << run.err;
+  EXPECT_EQ(ReadBytes(File()), original_);
+}
+
+TEST_F(CliRunSafety, AKeyFileThatIsATerminalIsRefusedSinceTheKeyWouldShowThere) {
+  // A terminal echoes what is typed into it: a key read from it as a key
+  // file would stand on the screen. The prompt asks there without echo.
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const std::string terminal = ttyname(slave);
+  const std::string typed = std::string(kKeyUtf8) + "\n";
+  ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  const CliRun run = RunCli({"crypt", "--force", "--key-file", terminal, File()}, scratch_.path());
+  close(slave);
+  close(master);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Contains(run.err, "ist ein Terminal")) << run.err;
   EXPECT_EQ(ReadBytes(File()), original_);
 }
 
