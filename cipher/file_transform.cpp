@@ -67,12 +67,22 @@ void FailFor(TransformStep step, const std::string& record, const std::string& r
   run.blocking_file = recorded_file;
 }
 
+// Whether the file lies in the state directory, among the records of runs:
+// those are the program's own, no user's data.
+bool LiesInStateDirectory(const std::string& file) {
+  const std::optional<std::string> directory = DirectoryOfFile(file.c_str());
+  FileIdentity holding, state;
+  return directory && IdentityOfName(directory->c_str(), &holding) &&
+         IdentityOfName(RunRecordDirectory().c_str(), &state) && holding.SameFile(state);
+}
+
 // What the records say of the file: it must be no run's intermediate file, and
 // an earlier run on it must have left it untouched. Such a run's copy, when
 // still its copy, and its record go; a run that may have rewritten part of it
 // is to be finished first (Unfinished). The lock is held: no run on the file
 // goes on.
 void LookAtRecords() {
+  if (LiesInStateDirectory(run.file)) return Fail(TransformStep::StateFile, 0);
   const RecordedState state = RecordsInStateDirectory();
   for (const RunRecord& other : state.runs) {
     if (other.intermediate_identity.SameFile(run.identity))

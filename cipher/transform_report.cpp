@@ -159,6 +159,10 @@ std::string StepOf(const char* path, const TransformResult& result) {
              " des unterbrochenen Ver- oder Entschlüsselns fehlt oder ist nicht mehr so, wie es sie hinterlassen hat";
     case TransformStep::NeverRewritten:
       return "Das unterbrochene Ver- oder Entschlüsseln hatte die Datei noch nicht verändert";
+    case TransformStep::StateFile:
+      return "Die Datei liegt im Verzeichnis " + Quoted(RunRecordDirectory()) +
+             ", in dem das Programm unterbrochenes Ver- und Entschlüsseln festhält, und wird nicht ver- oder "
+             "entschlüsselt";
   }
   return "";
 }
@@ -273,6 +277,7 @@ std::string DescribeTransformFailure(const char* path, const TransformResult& re
       return text;
     case TransformStep::Intermediate:
     case TransformStep::RecordUnusable:
+    case TransformStep::StateFile:
       text += "\nEs wurde nichts verändert.";
       if (result.failed_step == TransformStep::RecordUnusable)
         text += " \"velmar-cli resume --list\" sagt, was mit ihm ist; \"velmar-cli resume --forget\" löst ihn.";

@@ -375,6 +375,24 @@ TEST_F(Attacks, ARunsCopyIsRefusedAsAFileToTransformWhileItRunsAndAfter) {
   EXPECT_EQ(ReadBytes("temp.dat"), copy);
 }
 
+TEST_F(Attacks, TheProgramsOwnRecordsAreNoFilesToTransform) {
+  // A run over a whole home directory meets the records of runs: the record
+  // of an unfinished run, transformed, could no longer finish it.
+  KilledAt(faults::Call::Write, "data.bin", 2);
+  const std::vector<RunRecord> runs = RecordedRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  const Bytes record = ReadBytes(runs[0].record);
+  SetKey(kKey);
+  const TransformResult refused = TransformFile(runs[0].record.c_str());
+  EXPECT_EQ(refused.failed_step, TransformStep::StateFile);
+  EXPECT_NE(DescribeTransformFailure(runs[0].record.c_str(), refused).find(RunRecordDirectory()), std::string::npos);
+  EXPECT_EQ(ReadBytes(runs[0].record), record);
+  EXPECT_EQ(Records().size(), 1u);
+  SetKey(kKey);
+  ASSERT_TRUE(FinishRun(runs[0]).ok());
+  EXPECT_EQ(ReadBytes("data.bin"), Transformed(plain_));
+}
+
 // ---- Where the run is started ----
 
 TEST_F(Attacks, TheCopyLiesBesideTheFileWhenTheWorkingDirectoryIsATmpfs) {
