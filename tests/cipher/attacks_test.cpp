@@ -82,69 +82,78 @@ TEST_F(Attacks, AnotherProgramsChangeDuringTheRewriteIsNoSuccessAndLosesNothing)
        TransformStep::Changed},
       {"lengthened", {"sh", "-c", "printf xyz >> data.bin"}, TransformStep::Grew},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    for (const std::string& entry : dir_.Entries()) fs::remove(entry);
-    fs::remove_all(dir_.state() / "velmar");
-    WriteBytes("data.bin", plain_);
-    WriteBytes("other.bin", other);
-    WriteBytes("patch.bin", Bytes(4096, 0x5A));
-    // The run waits at its second write into the file while the other
-    // program does its work.
-    const ChildEnd end = Child(
-        [&](int up, int down) {
-          SetKey(kKey);
-          AtCall(faults::Call::Write, "data.bin", 2, [&] {
-            Say(up, 'w');
-            Hear(down);
+  // While the rewrite is under way, and once it is done, right between the
+  // file's sync and its read-back.
+  struct When {
+    const char* what;
+    faults::Call call;
+    int n;
+  };
+  const When whens[] = {{"while it is rewritten", faults::Call::Write, 2},
+                        {"between its sync and its read-back", faults::Call::Sync, 1}};
+  for (const When& when : whens)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", " + when.what);
+      for (const std::string& entry : dir_.Entries()) fs::remove(entry);
+      fs::remove_all(dir_.state() / "velmar");
+      WriteBytes("data.bin", plain_);
+      WriteBytes("other.bin", other);
+      WriteBytes("patch.bin", Bytes(4096, 0x5A));
+      // The run waits there while the other program does its work.
+      const ChildEnd end = Child(
+          [&](int up, int down) {
+            SetKey(kKey);
+            AtCall(when.call, "data.bin", when.n, [&] {
+              Say(up, 'w');
+              Hear(down);
+            });
+            const TransformResult result = TransformFile("data.bin");
+            Say(up, static_cast<char>(result.failed_step));
+            Say(up, result.run_recorded ? 'r' : '-');
+            Say(up, result.kept_intermediate == dir_.Name("temp.dat") ? 'k' : '-');
+            const std::string said = DescribeTransformFailure("data.bin", result);
+            Say(up, said.find("anderes Programm") != std::string::npos && said.find("temp.dat") != std::string::npos
+                        ? 's'
+                        : '-');
+          },
+          [&](pid_t, int from_child, int to_child) {
+            ASSERT_EQ(Hear(from_child), 'w');
+            EXPECT_EQ(RunProgram(c.attack), 0);
+            Say(to_child, 'g');
           });
-          const TransformResult result = TransformFile("data.bin");
-          Say(up, static_cast<char>(result.failed_step));
-          Say(up, result.run_recorded ? 'r' : '-');
-          Say(up, result.kept_intermediate == dir_.Name("temp.dat") ? 'k' : '-');
-          const std::string said = DescribeTransformFailure("data.bin", result);
-          Say(up, said.find("anderes Programm") != std::string::npos && said.find("temp.dat") != std::string::npos
-                      ? 's'
-                      : '-');
-        },
-        [&](pid_t, int from_child, int to_child) {
-          ASSERT_EQ(Hear(from_child), 'w');
-          EXPECT_EQ(RunProgram(c.attack), 0);
-          Say(to_child, 'g');
-        });
-    // What the run sent after the 'w' its watcher heard.
-    ASSERT_EQ(end.sent.size(), 4u) << end.code;
-    EXPECT_EQ(static_cast<TransformStep>(end.sent[0]), c.step);
-    EXPECT_EQ(end.sent[2], 'k') << "the copy is kept and named";
-    EXPECT_EQ(end.sent[3], 's') << "the report says what happened and where the copy is";
-    // Nothing is lost: the copy holds the file as it was, byte for byte.
-    if (!fs::exists("temp.dat")) {
-      ADD_FAILURE() << "the copy is gone";
-      continue;
+      // What the run sent after the 'w' its watcher heard.
+      ASSERT_EQ(end.sent.size(), 4u) << end.code;
+      EXPECT_EQ(static_cast<TransformStep>(end.sent[0]), c.step);
+      EXPECT_EQ(end.sent[2], 'k') << "the copy is kept and named";
+      EXPECT_EQ(end.sent[3], 's') << "the report says what happened and where the copy is";
+      // Nothing is lost: the copy holds the file as it was, byte for byte.
+      if (!fs::exists("temp.dat")) {
+        ADD_FAILURE() << "the copy is gone";
+        continue;
+      }
+      EXPECT_EQ(ReadBytes("temp.dat"), StageOneCopy());
+      if (c.step == TransformStep::Grew) {
+        Bytes grown = Transformed(plain_);
+        grown.insert(grown.end(), {'x', 'y', 'z'});
+        EXPECT_EQ(ReadBytes("data.bin"), grown);
+        EXPECT_EQ(end.sent[1], '-');
+        EXPECT_EQ(Records(), Strings());
+        continue;
+      }
+      EXPECT_EQ(end.sent[1], 'r') << "the record is kept";
+      ASSERT_EQ(RecordedRuns().size(), 1u);
+      if (std::string(c.what) == "saved over by rename") {
+        EXPECT_EQ(ReadBytes("data.bin"), other);
+      }
+      // Written into in place, the file is still the run's: finishing it from
+      // the copy gives what the run would have made.
+      if (std::string(c.what) == "written into") {
+        SetKey(kKey);
+        ASSERT_TRUE(FinishRun(RecordedRuns()[0]).ok());
+        EXPECT_EQ(ReadBytes("data.bin"), Transformed(plain_));
+        EXPECT_EQ(Records(), Strings());
+      }
     }
-    EXPECT_EQ(ReadBytes("temp.dat"), StageOneCopy());
-    if (c.step == TransformStep::Grew) {
-      Bytes grown = Transformed(plain_);
-      grown.insert(grown.end(), {'x', 'y', 'z'});
-      EXPECT_EQ(ReadBytes("data.bin"), grown);
-      EXPECT_EQ(end.sent[1], '-');
-      EXPECT_EQ(Records(), Strings());
-      continue;
-    }
-    EXPECT_EQ(end.sent[1], 'r') << "the record is kept";
-    ASSERT_EQ(RecordedRuns().size(), 1u);
-    if (std::string(c.what) == "saved over by rename") {
-      EXPECT_EQ(ReadBytes("data.bin"), other);
-    }
-    // Written into in place, the file is still the run's: finishing it from
-    // the copy gives what the run would have made.
-    if (std::string(c.what) == "written into") {
-      SetKey(kKey);
-      ASSERT_TRUE(FinishRun(RecordedRuns()[0]).ok());
-      EXPECT_EQ(ReadBytes("data.bin"), Transformed(plain_));
-      EXPECT_EQ(Records(), Strings());
-    }
-  }
 }
 
 // ---- Records that lie ----
