@@ -290,6 +290,8 @@ TEST_F(CliRunSafety, ACrashDuringARunWritesNoCoreFile) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (RecordedRuns().empty() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Where a crash collector would take the core after all, it goes by the limit.
+  EXPECT_EQ(cipher_test::CoreLimitOf(pid), "0 0");
   kill(pid, SIGSEGV);
   int raw = 0;
   waitpid(pid, &raw, 0);

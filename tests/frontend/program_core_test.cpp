@@ -67,6 +67,8 @@ TEST(ProgramCore, ACrashOfTheRunningProgramWritesNoCoreFile) {
   pollfd waiting{display, POLLIN, 0};
   const bool connected = poll(&waiting, 1, 30000) == 1;
   const int connection = connected ? accept4(display, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+  // Where a crash collector would take the core after all, it goes by the limit.
+  EXPECT_EQ(cipher_test::CoreLimitOf(pid), "0 0");
   kill(pid, SIGSEGV);
   int raw = 0;
   waitpid(pid, &raw, 0);
