@@ -9,6 +9,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 
 namespace {
 
@@ -30,6 +31,10 @@ std::array<char, 64> StartOf(int fd) {
   if (freopen("/dev/null", "r", stdin) == nullptr || freopen("/dev/null", "w", stdout) == nullptr ||
       freopen("/dev/null", "w", stderr) == nullptr)
     _exit(126);
+  // LeakSanitizer looks for leaks at the end by tracing the program's threads
+  // itself, which a traced program cannot.
+  const char* asan = getenv("ASAN_OPTIONS");
+  setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(), 1);
   if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(kRefusedTrace);
   raise(SIGSTOP);
   execv(VELMAR_CLI, argv.data());
