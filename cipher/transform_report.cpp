@@ -58,6 +58,8 @@ std::string ReasonOf(int error) {
     case ENXIO:
     case ENODEV:
       return "kein solches Gerät";
+    case EBADF:
+      return "kein offener Dateideskriptor";
     case ESTALE:
       return "die Datei ist auf dem Netzlaufwerk nicht mehr vorhanden";
     default:

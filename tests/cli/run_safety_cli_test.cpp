@@ -128,7 +128,7 @@ TEST_F(CliRunSafety, AKeyFileThatNeverEndsALineIsRefusedAtOnce) {
   EXPECT_EQ(ReadBytes(File()), original_);
 }
 
-TEST_F(CliRunSafety, AKeyFileThatIsATerminalIsRefusedSinceTheKeyWouldShowThere) {
+TEST_F(CliRunSafety, AKeySourceThatGivesNoTypedKeyIsRefusedWithItsReason) {
   // A terminal echoes what is typed into it: a key read from it as a key
   // file would stand on the screen. The prompt asks there without echo.
   int master = -1, slave = -1;
@@ -136,12 +136,29 @@ TEST_F(CliRunSafety, AKeyFileThatIsATerminalIsRefusedSinceTheKeyWouldShowThere) 
   const std::string terminal = ttyname(slave);
   const std::string typed = std::string(kKeyUtf8) + "\n";
   ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-  const CliRun run = RunCli({"crypt", "--force", "--key-file", terminal, File()}, scratch_.path());
+  struct Case {
+    const char* what;
+    std::vector<std::string> source;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"a terminal", {"--key-file", terminal}, "ist ein Terminal"},
+      {"a descriptor that is not open",
+       {"--key-fd", "9"},
+       "Deskriptor 9 l\u00e4sst sich nicht lesen: kein offener Dateideskriptor"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"crypt", "--force"};
+    args.insert(args.end(), c.source.begin(), c.source.end());
+    args.push_back(File());
+    const CliRun run = RunCli(args, scratch_.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, c.said)) << run.err;
+    EXPECT_EQ(ReadBytes(File()), original_);
+  }
   close(slave);
   close(master);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(Contains(run.err, "ist ein Terminal")) << run.err;
-  EXPECT_EQ(ReadBytes(File()), original_);
 }
 
 // ---- Files that are no files ----
