@@ -144,8 +144,8 @@ TEST_F(CliRunSafety, AKeySourceThatGivesNoTypedKeyIsRefusedWithItsReason) {
   const Case cases[] = {
       {"a terminal", {"--key-file", terminal}, "ist ein Terminal"},
       {"a descriptor that is not open",
-       {"--key-fd", "9"},
-       "Deskriptor 9 l\u00e4sst sich nicht lesen: kein offener Dateideskriptor"},
+       {"--key-fd", "987"},
+       "Deskriptor 987 l\u00e4sst sich nicht lesen: kein offener Dateideskriptor"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
