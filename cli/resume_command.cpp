@@ -110,6 +110,16 @@ void LookAt(const RunRecord& run, bool list_only, std::vector<RunRecord>& to_fin
     to_finish.push_back(run);
     return;
   }
+  // Neither the file nor its copy under their names: moved together with
+  // their directory, it may be, where resume with the file's new name finds both.
+  if (standing == RunStanding::CopyGone && !NameExists(run.file.c_str())) {
+    std::fprintf(stderr,
+                 "%s: nicht mehr unter diesem Namen; wurde die Datei verschoben, f\u00fchrt "
+                 "\"velmar-cli resume NEUER-NAME\" sie zu Ende (Eintrag %s)\n",
+                 shown.c_str(), record.c_str());
+    status = kExitFailed;
+    return;
+  }
   if (standing == RunStanding::Unusable) {
     std::fprintf(stderr, "%s: der Eintrag %s nennt die Datei selbst als ihre Zwischendatei; er wird nicht verwendet\n",
                  shown.c_str(), record.c_str());

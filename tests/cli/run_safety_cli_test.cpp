@@ -231,6 +231,11 @@ TEST_F(CliRunSafety, ARunWhoseDirectoryWasMovedIsFinishedUnderItsNewNameWithTheC
     // The name the user gave no longer names the file: no success.
     EXPECT_TRUE(c.killed ? WIFSIGNALED(*raw) : WIFEXITED(*raw) && WEXITSTATUS(*raw) == 1) << *raw;
     ASSERT_TRUE(fs::exists(Name("umbenannt/temp.dat")));
+    // Under the names it recorded, the run says where to look, and keeps all.
+    const CliRun told = RunCli({"resume", "--key-file", Name("schluessel")}, scratch_.path());
+    EXPECT_EQ(told.status, 1);
+    EXPECT_TRUE(Contains(told.err, "verschoben")) << told.err;
+    EXPECT_EQ(RecordedRuns().size(), 1u);
 
     const CliRun finished =
         RunCli({"resume", "--key-file", Name("schluessel"), "umbenannt/gross.bin"}, scratch_.path());
