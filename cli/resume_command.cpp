@@ -183,8 +183,11 @@ int Forget(const std::vector<const char*>& files) {
   for (const RecordProblem& problem : state.problems) {
     RunRecord unusable;
     unusable.record = problem.record;
-    const bool ours = problem.trouble == RecordTrouble::Damaged || problem.trouble == RecordTrouble::OlderForm;
-    if (ours && ForgetRun(unusable)) {
+    // Letting go of a record, whatever keeps it from being used, removes its
+    // name only: nothing it names is touched. A state directory that is not
+    // the user's alone is never written.
+    const bool a_record = problem.trouble != RecordTrouble::UnsafeDirectory;
+    if (a_record && ForgetRun(unusable)) {
       std::printf("%s: der Eintrag ist losgelassen; keine Datei wurde anger\u00fchrt\n",
                   Shown(problem.record.c_str()).c_str());
     } else {

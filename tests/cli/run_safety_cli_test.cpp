@@ -273,17 +273,31 @@ TEST_F(CliRunSafety, ARecordThatCannotBeUsedIsToldAndLetGoWithForgetWithoutTouch
   EXPECT_TRUE(RecordedRuns().empty());
   EXPECT_EQ(ReadBytes(File()), half_done);
 
-  // A damaged record is named, kept, and let go by its own name.
-  const std::string damaged = RunRecordDirectory() + "/0123456789abcdef.run";
-  WriteBytes(damaged, BytesOf("velmar run 2\nfile=/irgendwo\n"));
-  fs::permissions(damaged, fs::perms::owner_read | fs::perms::owner_write);
-  const CliRun told = RunCli({"resume", "--list"}, scratch_.path());
-  EXPECT_EQ(told.status, 1);
-  EXPECT_TRUE(Contains(told.err, damaged)) << told.err;
-  EXPECT_TRUE(fs::exists(damaged));
-  const CliRun let_go = RunCli({"resume", "--forget", damaged}, scratch_.path());
-  EXPECT_EQ(let_go.status, 0) << let_go.err;
-  EXPECT_FALSE(fs::exists(damaged));
+  // A record that cannot be used is named, kept, and let go by its own name,
+  // as the message says, whatever keeps it from being used.
+  struct Case {
+    const char* what;
+    fs::perms permissions;
+  };
+  const Case cases[] = {
+      {"damaged", fs::perms::owner_read | fs::perms::owner_write},
+      {"writable by others", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_write},
+      {"unreadable", fs::perms::none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string unusable = RunRecordDirectory() + "/0123456789abcdef.run";
+    WriteBytes(unusable, BytesOf("velmar run 2\nfile=/irgendwo\n"));
+    fs::permissions(unusable, c.permissions);
+    const CliRun told = RunCli({"resume", "--list"}, scratch_.path());
+    EXPECT_EQ(told.status, 1);
+    EXPECT_TRUE(Contains(told.err, "\"velmar-cli resume --forget " + unusable + "\" l\u00f6st ihn")) << told.err;
+    EXPECT_TRUE(fs::exists(unusable));
+    const CliRun let_go = RunCli({"resume", "--forget", unusable}, scratch_.path());
+    EXPECT_EQ(let_go.status, 0) << let_go.err;
+    EXPECT_FALSE(fs::exists(unusable));
+    EXPECT_EQ(ReadBytes(File()), half_done);
+  }
 }
 
 // ---- No key in a core file ----
