@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -257,16 +258,51 @@ TEST_F(Attacks, AHandWrittenRecordRemovesNothingItNames) {
 }
 
 TEST_F(Attacks, AStateDirectoryOrARecordThatOthersMayWriteIsNotUsed) {
-  fs::create_directories(dir_.state() / "velmar");
-  fs::permissions(dir_.state() / "velmar", fs::perms::all);
-  SetKey(kKey);
-  const TransformResult refused = TransformFile("data.bin");
-  EXPECT_EQ(refused.failed_step, TransformStep::RecordRun);
-  const std::string said = DescribeTransformFailure("data.bin", refused);
-  EXPECT_NE(said.find("auch f\xC3\xBCr andere beschreibbar"), std::string::npos) << said;
-  EXPECT_NE(said.find(dir_.state().string() + "/velmar"), std::string::npos) << said;
-  EXPECT_EQ(ReadBytes("data.bin"), plain_);
-  EXPECT_EQ(dir_.Entries(), Strings({"data.bin"}));
+  const fs::path velmar = dir_.state() / "velmar";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"writable by all",
+       [&] {
+         fs::create_directories(velmar);
+         fs::permissions(velmar, fs::perms::all);
+       },
+       "auch f\xC3\xBCr andere beschreibbar"},
+      // Where it leads may be anyone's.
+      {"a symbolic link",
+       [&] {
+         fs::create_directories(dir_.state() / "elsewhere");
+         fs::create_directory_symlink(dir_.state() / "elsewhere", velmar);
+       },
+       "symbolische Verkn\xC3\xBCpfung"},
+      {"another user's",
+       [&] {
+         fs::create_directories(velmar);
+         if (geteuid() == 0) ASSERT_EQ(chown(velmar.c_str(), 65534, 65534), 0);
+       },
+       "einem anderen Benutzer"},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.what) == "another user's" && geteuid() != 0) continue;
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_.state());
+    fs::create_directories(dir_.state());
+    c.make();
+    SetKey(kKey);
+    const TransformResult refused = TransformFile("data.bin");
+    EXPECT_EQ(refused.failed_step, TransformStep::RecordRun);
+    const std::string said = DescribeTransformFailure("data.bin", refused);
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_NE(said.find(velmar.string()), std::string::npos) << said;
+    EXPECT_EQ(ReadBytes("data.bin"), plain_);
+    EXPECT_EQ(dir_.Entries(), Strings({"data.bin"}));
+  }
+  fs::remove_all(dir_.state());
+  fs::create_directories(velmar);
+  fs::permissions(velmar, fs::perms::all);
   // A record in it is not read, whatever it says.
   WriteRecord("0123456789abcdef.run", RecordText(dir_.Name("data.bin"), IdentityOf("data.bin"), dir_.Name("data.bin"),
                                                  IdentityOf("data.bin"), "copying"));
