@@ -311,28 +311,26 @@ TEST_F(CliRunSafety, ACrashDuringARunWritesNoCoreFile) {
   std::getline(pattern_file, pattern);
   if (pattern.empty() || pattern[0] == '|' || pattern.find('/') != std::string::npos)
     GTEST_SKIP() << "core files do not go to the working directory here (" << pattern << ")";
-  const Bytes big = cipher_test::PatternBytes(64 << 20, 7);
-  WriteBytes(File(), big);
+  WriteBytes(File(), cipher_test::PatternBytes(4 << 20, 7));
   const std::string key_file = WithKeyFile(BytesOf(std::string(kKeyUtf8) + "\n"));
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
-    setrlimit(RLIMIT_CORE, &unlimited);
-    if (freopen("/dev/null", "w", stdout) == nullptr || freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
-    execl(VELMAR_CLI, VELMAR_CLI, "crypt", "--key-file", key_file.c_str(), File().c_str(), nullptr);
-    _exit(127);
-  }
-  // Once the run has a record, the key is in its memory.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (RecordedRuns().empty() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // The program inherits the limit; a core file of any size may be written.
+  rlimit before{};
+  getrlimit(RLIMIT_CORE, &before);
+  const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+  setrlimit(RLIMIT_CORE, &unlimited);
+  // The crash comes while the file is rewritten: the key is in memory then.
+  std::string limit;
+  const std::optional<int> raw =
+      RunCliActingInItsRewrite({"crypt", "--key-file", key_file, File()}, scratch_.path(), File(), [&](pid_t program) {
+        limit = cipher_test::CoreLimitOf(program);
+        kill(program, SIGSEGV);
+      });
+  setrlimit(RLIMIT_CORE, &before);
+  if (!raw) GTEST_SKIP() << "no process may trace its child here";
   // Where a crash collector would take the core after all, it goes by the limit.
-  EXPECT_EQ(cipher_test::CoreLimitOf(pid), "0 0");
-  kill(pid, SIGSEGV);
-  int raw = 0;
-  waitpid(pid, &raw, 0);
-  ASSERT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGSEGV) << raw;
-  EXPECT_FALSE(WCOREDUMP(raw)) << "a core was dumped";
+  EXPECT_EQ(limit, "0 0");
+  ASSERT_TRUE(WIFSIGNALED(*raw) && WTERMSIG(*raw) == SIGSEGV) << *raw;
+  EXPECT_FALSE(WCOREDUMP(*raw)) << "a core was dumped";
   for (const auto& entry : fs::directory_iterator(scratch_.path()))
     EXPECT_FALSE(entry.path().filename().string().starts_with("core")) << entry.path();
 }
