@@ -39,6 +39,7 @@ namespace {
 struct Outcome {
   std::string type, size_class;
   bool exact = false, key_works = false, verified = false, plain = false, enciphered = true, text = false;
+  bool key_offered = false;
   double seconds = 0.0, cpu_seconds = 0.0, margin = 0.0;
   int confidence = 0;
   std::vector<std::pair<int, bool>> rivals;  // each next reading's confidence, and whether it was exact
@@ -193,6 +194,7 @@ Outcome Measure(const fs::path& file, const std::string& type, std::mt19937& ran
   const analysis::RecoveredCandidate& best = recovery.candidates.front();
   const TransformValues values = analysis::ValuesOfCandidate(best.ranked);
   outcome.exact = Deciphers(enciphered, plain, values) && (encipher || recovery.plain);
+  outcome.key_offered = best.key.has_value();
   if (best.key) {
     const auto* k = reinterpret_cast<const unsigned char*>(best.key->data());
     std::vector<uint8_t> deciphered = enciphered;
@@ -278,7 +280,7 @@ int main(int argc, char** argv) {
   std::map<int, Tally> by_confidence;
   std::map<std::pair<int, size_t>, std::pair<int, int>> rivals;  // (confidence, rank) -> exact, seen
   Tally all, plain_files;
-  int wrong_when_sure = 0;
+  int wrong_when_sure = 0, keys_failed = 0;
   std::map<bool, std::vector<std::pair<double, bool>>> margins;  // of the readings neither checked nor plain, by text
   Tally verified;
   size_t count = 0;
@@ -305,6 +307,7 @@ int main(int argc, char** argv) {
         ++seen;
       }
       if (!o.exact && o.confidence >= analysis::kSure) ++wrong_when_sure;
+      if (o.key_offered && !o.key_works) ++keys_failed;
       if (!o.exact || verbose)
         std::fprintf(stderr, "%s: %s%s (margin %.1f, confidence %d, %.2f s, %.2f s processor)\n",
                      o.exact ? "exact" : "miss", encipher ? "" : "plain ", file.c_str(), o.margin, o.confidence,
@@ -341,6 +344,7 @@ int main(int argc, char** argv) {
   if (!rivals.empty()) std::printf("The next readings, by the best one's confidence and their rank:\n");
   for (const auto& [key, tally] : rivals)
     std::printf("  best %3d %%, candidate %zu: %d/%d exact\n", key.first, key.second + 1, tally.first, tally.second);
-  std::printf("All enciphered: %s\nWrong at %d %% or more: %d\n", all.Line().c_str(), analysis::kSure, wrong_when_sure);
+  std::printf("All enciphered: %s\nWrong at %d %% or more: %d\nOffered keys that did not give the reading: %d\n",
+              all.Line().c_str(), analysis::kSure, wrong_when_sure, keys_failed);
   return 0;
 }

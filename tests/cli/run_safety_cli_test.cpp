@@ -52,7 +52,7 @@ class CliRunSafety : public ::testing::Test {
     WriteBytes(copy, original_);
     cipher_test::SetKey(key);
     EXPECT_TRUE(TransformFile(copy.c_str()).ok());
-    const Bytes bytes = ReadBytes(copy);
+    Bytes bytes = ReadBytes(copy);
     fs::remove(copy);
     return bytes;
   }

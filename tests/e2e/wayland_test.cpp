@@ -74,7 +74,7 @@ std::optional<SwayWindow> WaitForWindow(const SwayServer& sway, const std::strin
 fs::path OwnedDirectoryWith(const std::string& name, const std::vector<uint8_t>& bytes) {
   char pattern[] = "/tmp/velmar-wayland-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return {};
-  const fs::path dir = pattern;
+  fs::path dir = pattern;
   cipher_test::WriteBytes(dir / name, bytes);
   if (geteuid() == 0) {
     if (chown(dir.c_str(), ProgramRun::kUnprivilegedId, ProgramRun::kUnprivilegedId) != 0 ||
