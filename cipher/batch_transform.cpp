@@ -44,6 +44,7 @@ std::string DirectoryPart(const std::string& full_name) {
 // One file of the batch, with its run's state while another's is in `run`.
 struct Member {
   std::string path;
+  const FileIdentity* expected = nullptr;
   Run state;
   bool to_finish = false;
   TransformResult result;
@@ -51,7 +52,7 @@ struct Member {
 
 class Batch {
  public:
-  explicit Batch(const std::vector<std::string>& paths);
+  Batch(const std::vector<std::string>& paths, const std::vector<FileIdentity>& expected);
   std::vector<TransformResult> Go();
 
  private:
@@ -87,9 +88,13 @@ class Batch {
   bool stopped_ = false;  // a signal or the progress hook asked to stop
 };
 
-Batch::Batch(const std::vector<std::string>& paths) : progress_(TransformProgress) {
+Batch::Batch(const std::vector<std::string>& paths, const std::vector<FileIdentity>& expected)
+    : progress_(TransformProgress) {
   members_.reserve(paths.size());
-  for (const std::string& path : paths) members_.emplace_back().path = path;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    members_.emplace_back().path = paths[i];
+    if (i < expected.size()) members_.back().expected = &expected[i];
+  }
 }
 
 template <class Step>
@@ -147,7 +152,7 @@ void Batch::LockFiles() {
     char path_copy[kMaxPath];
     TakeName(member.path.c_str(), path_copy);
     if (!Failed()) CheckKind(path_copy);
-    if (!Failed()) OpenAndLock(path_copy);
+    if (!Failed()) OpenAndLock(path_copy, member.expected);
     if (SourceFile != HFILE_ERROR) Close(SourceFile);
   });
 }
@@ -377,9 +382,10 @@ void BatchLimit::Clear() {
   record_bytes_ = 0;
 }
 
-std::vector<TransformResult> TransformBatch(const std::vector<std::string>& paths) {
+std::vector<TransformResult> TransformBatch(const std::vector<std::string>& paths,
+                                            const std::vector<FileIdentity>& expected) {
   CatchRunSignals();
-  std::vector<TransformResult> results = Batch(paths).Go();
+  std::vector<TransformResult> results = Batch(paths, expected).Go();
   ReleaseRunSignals();
   return results;
 }

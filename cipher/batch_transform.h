@@ -65,5 +65,8 @@ class BatchLimit {
 // complete, and the files after it stay unchanged (Cancelled). The progress
 // hook hears of the batch as of one file: bytes copied, then rewritten, of
 // all the batch's bytes. When the batch is over the key is wiped from
-// KeyBuffer, SeedSum, the generator state and the buffer.
-std::vector<TransformResult> TransformBatch(const std::vector<std::string>& paths);
+// KeyBuffer, SeedSum, the generator state and the buffer. `expected`, when
+// given, holds for each path the file the caller checked under it, which the
+// path must still open (TransformFile with an expected file).
+std::vector<TransformResult> TransformBatch(const std::vector<std::string>& paths,
+                                            const std::vector<FileIdentity>& expected = {});

@@ -59,9 +59,14 @@ void CheckKind(const char* path_copy) {
   run.file = *full;
 }
 
-void OpenAndLock(const char* path_copy) {
+void OpenAndLock(const char* path_copy, const FileIdentity* expected) {
   SourceFile = _lopen(path_copy, OF_READWRITE);
   if (SourceFile == HFILE_ERROR) return Fail(TransformStep::OpenSource);
+  if (expected != nullptr) {
+    FileIdentity opened;
+    if (!IdentityOfFile(SourceFile, &opened)) return Fail(TransformStep::ReadSource);
+    if (opened.device != expected->device || opened.inode != expected->inode) return Fail(TransformStep::Changed, 0);
+  }
   const bool locked = TakeLock(SourceFile, &run.lock);
   if (!IdentityOfFile(SourceFile, &run.identity)) return Fail(TransformStep::ReadSource);
   if (!locked && errno != EAGAIN) return Fail(TransformStep::OpenSource);

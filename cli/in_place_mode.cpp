@@ -41,6 +41,10 @@ size_t FilesOfABatch() {
   return limit.rlim_cur > kOwnDescriptors ? (limit.rlim_cur - kOwnDescriptors) / 2 : 1;
 }
 
+// The file listed under the name, which the transform must open by it:
+// another program may give the name to another file after the last check.
+FileIdentity Expected(const ListedFile& file) { return {.device = file.identity.device, .inode = file.identity.inode}; }
+
 struct Judged {
   const ListedFile* file;
   Plausibility plausibility;
@@ -108,12 +112,16 @@ void InPlace::Flush() {
   if (batch_.size() == 1) {
     // One file alone syncs only what is its own.
     progress_.Follow(batch_.front().file->shown);
-    results.push_back(TransformFile(batch_.front().file->path.c_str()));
+    results.push_back(TransformFile(batch_.front().file->path.c_str(), Expected(*batch_.front().file)));
   } else {
     std::vector<std::string> paths;
-    for (const Judged& judged : batch_) paths.push_back(judged.file->path);
+    std::vector<FileIdentity> expected;
+    for (const Judged& judged : batch_) {
+      paths.push_back(judged.file->path);
+      expected.push_back(Expected(*judged.file));
+    }
     progress_.Follow(std::to_string(paths.size()) + " Dateien");
-    results = TransformBatch(paths);
+    results = TransformBatch(paths, expected);
   }
   progress_.Clear();
   for (size_t i = 0; i < batch_.size(); ++i) Say(batch_[i], results[i]);

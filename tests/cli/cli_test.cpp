@@ -391,4 +391,39 @@ TEST_F(CliTest, ResumeFinishesARunStoppedWhileItRewroteTheFileWithItsKeyOnly) {
   EXPECT_TRUE(Contains(nothing.out, "Nichts Unterbrochenes zu Ende zu f\u00fchren")) << nothing.out;
 }
 
+TEST_F(CliTest, AFileRenamedOntoTheNameAsTheRunOpensItIsLeftAlone) {
+  const std::vector<uint8_t> foreign = Bytes("Ein Brief, den niemand genannt hat.\n");
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+    std::string swapped;
+  };
+  // A file alone, and one in the middle of a batch of small files.
+  for (const Case& c :
+       {Case{"alone", {"brief.txt"}, "brief.txt"}, Case{"in a batch", {"a.txt", "b.txt", "c.txt"}, "b.txt"}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    WriteBytes(scratch_.Name("fremd.txt"), foreign);
+    std::vector<std::string> args = {"crypt", "--key-file", KeyFile()};
+    for (const std::string& name : c.names) {
+      WriteBytes(In(name), Bytes("Lieber Hans, hier ist " + name + ".\n"));
+      args.push_back(In(name));
+    }
+    // Another program renames its file onto the name after every check of
+    // the name, just before the run opens it.
+    const std::optional<int> raw = RunCliActingAtItsOpen(
+        args, scratch_.path(), In(c.swapped), [&](pid_t) { fs::rename(scratch_.Name("fremd.txt"), In(c.swapped)); });
+    if (!raw) GTEST_SKIP() << "no process may trace its child here";
+    EXPECT_TRUE(WIFEXITED(*raw) && WEXITSTATUS(*raw) == 1) << *raw;
+    EXPECT_TRUE(ReadBytes(In(c.swapped)) == foreign) << "a file nobody named was transformed";
+    for (const std::string& name : c.names) {
+      if (name == c.swapped) continue;
+      EXPECT_EQ(ReadBytes(In(name)), TransformedByTheProgram(Bytes("Lieber Hans, hier ist " + name + ".\n"))) << name;
+    }
+    for (const auto& entry : fs::directory_iterator(dir_))
+      EXPECT_FALSE(entry.path().filename().string().starts_with("temp")) << "left behind: " << entry.path();
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,22 +42,18 @@ std::array<char, 64> StartOf(int fd) {
   _exit(127);
 }
 
-}  // namespace
-
-std::optional<int> RunCliActingInItsRewrite(const std::vector<std::string>& args, const std::string& directory,
-                                            const std::string& file, const std::function<void(pid_t program)>& act) {
-  const int watched = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (watched < 0) {
-    ADD_FAILURE() << "cannot open " << file;
-    return std::nullopt;
-  }
-  const std::array<char, 64> before = StartOf(watched);
+// Traces velmar-cli from its start and calls `act` once, at the first system
+// call stop of any of its threads for which `due` (given the thread) holds.
+// Nothing as the status when the system lets no process trace its child.
+std::optional<int> RunTraced(const std::vector<std::string>& args, const std::string& directory,
+                             const std::function<bool(pid_t thread)>& due,
+                             const std::function<void(pid_t program)>& act, bool* caught) {
+  *caught = false;
   const pid_t pid = fork();
   if (pid == 0) ExecTraced(args, directory);
   int status = 0;
   waitpid(pid, &status, 0);
   if (!WIFSTOPPED(status)) {
-    close(watched);
     if (WIFEXITED(status) && WEXITSTATUS(status) == kRefusedTrace) return std::nullopt;
     ADD_FAILURE() << "the program did not start: " << status;
     return status;
@@ -67,7 +64,6 @@ std::optional<int> RunCliActingInItsRewrite(const std::vector<std::string>& args
   // A program that hangs is ended; the clock decides nothing else.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120 * VELMAR_TEST_TIME_SCALE);
   bool acted = false;
-  bool caught = false;
   for (;;) {
     const pid_t stopped = waitpid(-1, &status, __WALL);
     if (stopped < 0 || (stopped == pid && !WIFSTOPPED(status))) break;
@@ -76,8 +72,8 @@ std::optional<int> RunCliActingInItsRewrite(const std::vector<std::string>& args
     if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
       // Each thread stands still from its system call until it is let go
       // here, so the others can take at most one step further meanwhile.
-      if (!acted && StartOf(watched) != before) {
-        caught = acted = true;
+      if (!acted && due(stopped)) {
+        *caught = acted = true;
         act(pid);
       } else if (!acted && std::chrono::steady_clock::now() > deadline) {
         acted = true;
@@ -90,7 +86,47 @@ std::optional<int> RunCliActingInItsRewrite(const std::vector<std::string>& args
     }
     ptrace(PTRACE_SYSCALL, stopped, nullptr, passed_on);
   }
+  return status;
+}
+
+// Whether the thread stands at the entry of an open of `name` for reading
+// and writing.
+bool OpeningForWriting(pid_t thread, const std::string& name) {
+  __ptrace_syscall_info info{};
+  if (ptrace(PTRACE_GET_SYSCALL_INFO, thread, sizeof info, &info) <= 0) return false;
+  if (info.op != PTRACE_SYSCALL_INFO_ENTRY || info.entry.nr != SYS_openat) return false;
+  if ((info.entry.args[2] & O_ACCMODE) != O_RDWR) return false;
+  std::string opened(name.size() + 1, '\1');
+  const int memory = open(("/proc/" + std::to_string(thread) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+  if (memory < 0) return false;
+  const ssize_t got = pread(memory, opened.data(), opened.size(), static_cast<off_t>(info.entry.args[1]));
+  close(memory);
+  return got == static_cast<ssize_t>(opened.size()) && opened == name + '\0';
+}
+
+}  // namespace
+
+std::optional<int> RunCliActingInItsRewrite(const std::vector<std::string>& args, const std::string& directory,
+                                            const std::string& file, const std::function<void(pid_t program)>& act) {
+  const int watched = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (watched < 0) {
+    ADD_FAILURE() << "cannot open " << file;
+    return std::nullopt;
+  }
+  const std::array<char, 64> before = StartOf(watched);
+  bool caught = false;
+  const std::optional<int> status = RunTraced(
+      args, directory, [&](pid_t) { return StartOf(watched) != before; }, act, &caught);
   close(watched);
-  EXPECT_TRUE(caught) << "the program was not caught while it rewrote the file";
+  if (status) EXPECT_TRUE(caught) << "the program was not caught while it rewrote the file";
+  return status;
+}
+
+std::optional<int> RunCliActingAtItsOpen(const std::vector<std::string>& args, const std::string& directory,
+                                         const std::string& name, const std::function<void(pid_t program)>& act) {
+  bool caught = false;
+  const std::optional<int> status = RunTraced(
+      args, directory, [&](pid_t thread) { return OpeningForWriting(thread, name); }, act, &caught);
+  if (status) EXPECT_TRUE(caught) << "the program was not caught opening " << name << " to write it";
   return status;
 }

@@ -21,3 +21,9 @@
 // file).
 std::optional<int> RunCliActingInItsRewrite(const std::vector<std::string>& args, const std::string& directory,
                                             const std::string& file, const std::function<void(pid_t program)>& act);
+
+// The same, acting at the moment the program is about to open the file
+// `name` (as it names it) for reading and writing, which a transform in place
+// does first: another program's doing then meets the open and nothing else.
+std::optional<int> RunCliActingAtItsOpen(const std::vector<std::string>& args, const std::string& directory,
+                                         const std::string& name, const std::function<void(pid_t program)>& act);
