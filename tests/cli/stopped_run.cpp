@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -89,19 +91,15 @@ std::optional<int> RunTraced(const std::vector<std::string>& args, const std::st
   return status;
 }
 
-// Whether the thread stands at the entry of an open of `name` for reading
-// and writing.
-bool OpeningForWriting(pid_t thread, const std::string& name) {
-  __ptrace_syscall_info info{};
-  if (ptrace(PTRACE_GET_SYSCALL_INFO, thread, sizeof info, &info) <= 0) return false;
-  if (info.op != PTRACE_SYSCALL_INFO_ENTRY || info.entry.nr != SYS_openat) return false;
-  if ((info.entry.args[2] & O_ACCMODE) != O_RDWR) return false;
-  std::string opened(name.size() + 1, '\1');
+// The string at `address` in the thread's memory, up to `most` bytes.
+std::string StringAt(pid_t thread, uint64_t address, size_t most) {
+  std::string text(most, '\0');
   const int memory = open(("/proc/" + std::to_string(thread) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
-  if (memory < 0) return false;
-  const ssize_t got = pread(memory, opened.data(), opened.size(), static_cast<off_t>(info.entry.args[1]));
+  if (memory < 0) return "";
+  const ssize_t got = pread(memory, text.data(), text.size(), static_cast<off_t>(address));
   close(memory);
-  return got == static_cast<ssize_t>(opened.size()) && opened == name + '\0';
+  text.resize(got < 0 ? 0 : static_cast<size_t>(got));
+  return text.substr(0, text.find('\0'));
 }
 
 }  // namespace
@@ -122,11 +120,33 @@ std::optional<int> RunCliActingInItsRewrite(const std::vector<std::string>& args
   return status;
 }
 
+std::string DescriptorTarget(pid_t thread, uint64_t fd) {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/" + std::to_string(thread) + "/fd/" + std::to_string(fd), error);
+}
+
+std::optional<int> RunCliActingAtACall(const std::vector<std::string>& args, const std::string& directory,
+                                       const std::function<bool(const CallEntry& call)>& due,
+                                       const std::function<void(pid_t program)>& act) {
+  bool caught = false;
+  const auto at_entry = [&](pid_t thread) {
+    __ptrace_syscall_info info{};
+    if (ptrace(PTRACE_GET_SYSCALL_INFO, thread, sizeof info, &info) <= 0) return false;
+    if (info.op != PTRACE_SYSCALL_INFO_ENTRY) return false;
+    CallEntry call{.thread = thread, .number = info.entry.nr};
+    std::copy(std::begin(info.entry.args), std::end(info.entry.args), call.args.begin());
+    return due(call);
+  };
+  const std::optional<int> status = RunTraced(args, directory, at_entry, act, &caught);
+  if (status) EXPECT_TRUE(caught) << "the program was not caught at the system call the test waits for";
+  return status;
+}
+
 std::optional<int> RunCliActingAtItsOpen(const std::vector<std::string>& args, const std::string& directory,
                                          const std::string& name, const std::function<void(pid_t program)>& act) {
-  bool caught = false;
-  const std::optional<int> status = RunTraced(
-      args, directory, [&](pid_t thread) { return OpeningForWriting(thread, name); }, act, &caught);
-  if (status) EXPECT_TRUE(caught) << "the program was not caught opening " << name << " to write it";
-  return status;
+  const auto opening = [&](const CallEntry& call) {
+    return call.number == SYS_openat && (call.args[2] & O_ACCMODE) == O_RDWR &&
+           StringAt(call.thread, call.args[1], name.size() + 1) == name;
+  };
+  return RunCliActingAtACall(args, directory, opening, act);
 }
