@@ -199,9 +199,14 @@ bool RestFits(int64_t size, bool* rewritten) {
 // been rewritten, which only a record without a result leaves open.
 bool KeyIsTheRuns(const RunRecord& record, bool* untouched) {
   bool rewritten = false;
-  if (!StartFits(record.identity.size, &rewritten)) return false;
-  if (rewritten) return true;
+  const bool start_fits = StartFits(record.identity.size, &rewritten);
+  if (Failed()) return false;
+  if (start_fits && rewritten) return true;
+  // A start that fits neither way may be another program's doing while the
+  // run went on (cut to nothing and filled again by the rewrite, written
+  // into): the recorded result still tells the run's key from any other.
   if (!record.result.empty()) return GivesTheResult(record);
+  if (!start_fits) return false;
   if (!RestFits(record.identity.size, &rewritten)) return false;
   *untouched = !rewritten;
   return true;
