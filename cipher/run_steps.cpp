@@ -78,9 +78,10 @@ void LookAtRecords(const RecordedState& state) {
   // The intermediate file of a run going on is locked by it, too.
   for (const RunRecord& other : state.runs) {
     if (!other.intermediate_identity.SameFile(run.identity)) continue;
-    // Said instead of Locked: the file is another run's copy.
+    // Said instead of Locked: the file is another run's copy, or a record
+    // names it as its own copy.
     run.failed_step = TransformStep::None;
-    return FailFor(TransformStep::Intermediate, other.record, other.file);
+    return FailFor(TransformStep::Intermediate, other.record, other.identity.SameFile(run.identity) ? "" : other.file);
   }
   if (Failed()) return;
   if (LiesInStateDirectory(run.file)) return Fail(TransformStep::StateFile, 0);

@@ -33,11 +33,17 @@ bool RunOnTheFile(const char* path, const std::string& shown, FileReport& report
     report.Failed(shown, "wird gerade ver- oder entschl\u00fcsselt, von diesem oder einem anderen Programm");
     return true;
   }
-  if (record->progress != RunProgress::Rewriting) return false;
-  TransformResult unfinished;
-  unfinished.failed_step = TransformStep::Unfinished;
-  unfinished.record = record->record;
-  report.Failed(shown, FailureWords(path, unfinished));
+  TransformResult refused;
+  refused.record = record->record;
+  if (StandingOf(*record) == RunStanding::Unusable) {
+    // No run can finish it: it names the file as its own copy.
+    refused.failed_step = TransformStep::Intermediate;
+  } else if (record->progress == RunProgress::Rewriting) {
+    refused.failed_step = TransformStep::Unfinished;
+  } else {
+    return false;
+  }
+  report.Failed(shown, FailureWords(path, refused));
   return true;
 }
 
