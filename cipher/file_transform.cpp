@@ -15,6 +15,7 @@
 #include "cipher/run_record.h"
 #include "cipher/run_result.h"
 #include "cipher/run_signals.h"
+#include "cipher/run_steps.h"
 #include "cipher/transform_run.h"
 #include "platform/kernel/file_identity.h"
 #include "platform/kernel/file_locks.h"
@@ -31,145 +32,22 @@ namespace {
 
 using namespace transform_run;
 
-constexpr char kIntermediateName[] = "temp.dat";
-// Further names tried, "temp1.dat" and on, when "temp.dat" is taken.
-constexpr int kMoreIntermediateNames = 9999;
-
-// Stage 2's XOR, for the checksum of its result while stage 1 runs.
-std::optional<MirrorStream> rewrite_mirror;
-
-// Checks the run's input and takes its buffer.
-void Prepare(const char* path, char* path_copy) {
-  const size_t length = path == nullptr ? 0 : strnlen(path, kMaxPath);
-  if (length == 0 || length >= kMaxPath) return Fail(TransformStep::CheckFile, length == 0 ? ENOENT : ENAMETOOLONG);
-  std::memcpy(path_copy, path, length + 1);
+void Transform(const char* path, char* path_copy) {
+  TakeName(path, path_copy);
+  if (Failed()) return;
   TakeBuffer();
   if (Failed()) return;
-  switch (KindOfName(path_copy)) {
-    case NameKind::RegularFile:
-      break;
-    case NameKind::Missing:
-      return Fail(TransformStep::CheckFile);
-    case NameKind::Directory:
-      return Fail(TransformStep::CheckFile, EISDIR);
-    case NameKind::Other:
-      return Fail(TransformStep::CheckFile, EINVAL);
-  }
-  const std::optional<std::string> full = FullName(path_copy);
-  if (!full) return Fail(TransformStep::CheckFile);
-  run.file = *full;
-}
-
-// Notes the record that makes the file unfit for a new run.
-void FailFor(TransformStep step, const std::string& record, const std::string& recorded_file = "") {
-  Fail(step, 0);
-  run.blocking_record = record;
-  run.blocking_file = recorded_file;
-}
-
-// What the records say of the file: it must be no run's intermediate file, and
-// an earlier run on it must have left it untouched. Such a run's copy, when
-// still its copy, and its record go; a run that may have rewritten part of it
-// is to be finished first (Unfinished). The lock is held: no run on the file
-// goes on.
-void LookAtRecords() {
-  const RecordedState state = RecordsInStateDirectory();
-  for (const RunRecord& other : state.runs) {
-    if (other.intermediate_identity.SameFile(run.identity))
-      return FailFor(TransformStep::Intermediate, other.record, other.file);
-  }
-  // A record that cannot be read may be this file's.
-  for (const RecordProblem& problem : state.problems) {
-    if (!problem.file.empty() && problem.file == run.file)
-      return FailFor(TransformStep::RecordUnusable, problem.record);
-  }
-  for (const RunRecord& earlier : state.runs) {
-    if (!earlier.identity.SameFile(run.identity)) continue;
-    const RunStanding standing = StandingOf(earlier);
-    if (standing != RunStanding::Untouched && standing != RunStanding::CopyLost)
-      return FailFor(TransformStep::Unfinished, earlier.record);
-    ClearRun(earlier);
-  }
-}
-
-// Opens the user's file, takes the run's lock on it and looks at what the
-// records say of it.
-void OpenSource(const char* path_copy) {
-  SourceFile = _lopen(path_copy, OF_READWRITE);
-  if (SourceFile == HFILE_ERROR) return Fail(TransformStep::OpenSource);
-  const bool locked = TakeLock(SourceFile, &run.lock);
-  if (!IdentityOfFile(SourceFile, &run.identity)) return Fail(TransformStep::ReadSource);
-  if (!locked && errno != EAGAIN) return Fail(TransformStep::OpenSource);
-  if (!locked) {
-    // The intermediate file of a run going on is locked by it, too.
-    for (const RunRecord& other : RecordedRuns())
-      if (other.intermediate_identity.SameFile(run.identity))
-        return FailFor(TransformStep::Intermediate, other.record, other.file);
-    return Fail(TransformStep::Locked, EAGAIN);
-  }
-  LookAtRecords();
-}
-
-// Creates the intermediate file exclusively beside the user's file, so that it
-// is as durable as the file: "temp.dat", or the first of "temp1.dat",
-// "temp2.dat", ... that is not in use. It is locked for the run, as the file is.
-void CreateIntermediate(char* name) {
-  const std::optional<std::string> directory = DirectoryOfFile(run.file.c_str());
-  if (!directory || directory->size() + sizeof "/temp9999.dat" > kMaxPath) {
-    run.intermediate = directory.value_or("");
-    return Fail(TransformStep::CreateIntermediate, directory ? ENAMETOOLONG : errno);
-  }
-  run.intermediate = *directory;
-  const std::string prefix = *directory + (*directory == "/" ? "" : "/");
-  for (int attempt = 0;; ++attempt) {
-    if (attempt == 0) {
-      std::snprintf(name, kMaxPath, "%s%s", prefix.c_str(), kIntermediateName);
-    } else {
-      std::snprintf(name, kMaxPath, "%stemp%d.dat", prefix.c_str(), attempt);
-    }
-    IntermediateFile = _lcreat(name, kCreateNormal);
-    if (IntermediateFile != HFILE_ERROR) break;
-    if (errno != EEXIST || attempt == kMoreIntermediateNames) return Fail(TransformStep::CreateIntermediate);
-  }
-  run.intermediate = name;
-  run.intermediate_made = true;
-  if (!IdentityOfFile(IntermediateFile, &run.intermediate_identity)) return Fail(TransformStep::CreateIntermediate);
-  // Opened by another program in the moment since it was made.
-  if (!TakeLock(IntermediateFile, &run.intermediate_lock)) Fail(TransformStep::CreateIntermediate);
-}
-
-void Record() {
-  run.record.file = run.file;
-  run.record.identity = run.identity;
-  run.record.intermediate = run.intermediate;
-  run.record.intermediate_identity = {.device = run.intermediate_identity.device,
-                                      .inode = run.intermediate_identity.inode,
-                                      .born_ns = run.intermediate_identity.born_ns};
-  run.record.key_length = KeyLength;
-  run.record.boot = BootNumber();
+  CheckKind(path_copy);
+  if (Failed()) return;
+  OpenAndLock(path_copy);
+  if (Failed() && run.failed_step != TransformStep::Locked) return;
+  LookAtRecords(RecordsInStateDirectory());
+  if (Failed()) return;
+  CreateIntermediate();
+  if (Failed()) return;
+  DescribeRun();
   if (!WriteRunRecord(run.record)) return Fail(TransformStep::RecordRun);
   run.recorded = true;
-}
-
-// Opens the user's file again by its name, which must still name the file
-// stage 1 read, unchanged since.
-void OpenOutput(const char* path_copy) {
-  OutputFile = _lopen(path_copy, OF_READWRITE);
-  if (OutputFile == HFILE_ERROR) return Fail(errno == ENOENT ? TransformStep::Changed : TransformStep::OpenOutput);
-  FileIdentity now;
-  if (!IdentityOfFile(OutputFile, &now)) return Fail(TransformStep::OpenOutput);
-  if (!(now == run.identity) || run.copied != run.identity.size) Fail(TransformStep::Changed, 0);
-}
-
-void Transform(const char* path, char* path_copy, char* name) {
-  Prepare(path, path_copy);
-  if (Failed()) return;
-  OpenSource(path_copy);
-  if (Failed()) return;
-  CreateIntermediate(name);
-  if (Failed()) return;
-  Record();
-  if (Failed()) return;
   rewrite_mirror.emplace(KeyBuffer, KeyLength, run.block_size);
   if (!rewrite_mirror->ok()) return Fail(TransformStep::Allocate, ENOMEM);
 
@@ -203,25 +81,11 @@ TransformResult Finish() {
   CloseAndWipe();
   rewrite_mirror.reset();
   TransformResult result;
-  const bool to_finish = Failed() && run.output_touched && run.failed_step != TransformStep::Grew;
-  if (run.intermediate_made) {
-    bool keep = to_finish || run.failed_step == TransformStep::Grew;
-    if (!keep && !RemoveIntermediate()) {
-      Fail(TransformStep::RemoveIntermediate);
-      keep = true;
-    }
-    if (keep) result.kept_intermediate = run.intermediate;
-  }
+  const bool to_finish = LeftToFinish();
+  RemoveCopyUnlessNeeded(to_finish, true, result);
   if (run.recorded && !to_finish) RemoveRunRecord(run.record);
   EndRun();
-  result.failed_step = run.failed_step;
-  result.error = run.error;
-  result.output_touched = run.output_touched;
-  result.run_recorded = run.recorded && to_finish;
-  result.record = run.recorded && to_finish ? run.record.record : run.blocking_record;
-  result.recorded_file = run.blocking_file;
-  result.intermediate_directory = run.failed_step == TransformStep::CreateIntermediate ? run.intermediate : "";
-  result.signal = RunSignal();
+  TakeOutcome(to_finish, result);
   return result;
 }
 
@@ -371,8 +235,7 @@ TransformResult TransformFile(const char* path) {
   run = Run{};
   CatchRunSignals();
   char path_copy[kMaxPath] = {};
-  char name[kMaxPath] = {};
-  Transform(path, path_copy, name);
+  Transform(path, path_copy);
   TransformResult result = Finish();
   ReleaseRunSignals();
   return result;

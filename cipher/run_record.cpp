@@ -4,6 +4,7 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
@@ -86,6 +87,18 @@ std::optional<int64_t> Number(std::string_view text) {
   return value;
 }
 
+std::string_view ProgressText(RunProgress progress) {
+  switch (progress) {
+    case RunProgress::Copying:
+      return "copying";
+    case RunProgress::Rewriting:
+      return "rewriting";
+    case RunProgress::Ended:
+      return "ended";
+  }
+  return "";
+}
+
 bool IsChecksum(std::string_view text) {
   if (text.empty()) return true;
   if (text.size() != 32) return false;
@@ -112,7 +125,7 @@ std::string Text(const RunRecord& run) {
   line("intermediate-size", std::to_string(run.intermediate_size));
   line("key-length", std::to_string(run.key_length));
   line("result", run.result);
-  line("progress", run.progress == RunProgress::Copying ? "copying" : "rewriting");
+  line("progress", std::string(ProgressText(run.progress)));
   line("boot", run.boot);
   return text;
 }
@@ -126,9 +139,12 @@ bool TakeField(std::string_view key, std::string_view value, RunRecord& run) {
     return true;
   }
   if (key == "progress") {
-    if (value != "copying" && value != "rewriting") return false;
-    run.progress = value == "copying" ? RunProgress::Copying : RunProgress::Rewriting;
-    return true;
+    for (const RunProgress progress : {RunProgress::Copying, RunProgress::Rewriting, RunProgress::Ended}) {
+      if (value != ProgressText(progress)) continue;
+      run.progress = progress;
+      return true;
+    }
+    return false;
   }
   if (key == "result") {
     run.result = std::string(value);
@@ -251,8 +267,7 @@ std::optional<std::vector<RunRecord>> Parse(std::string_view text) {
 std::string UpdateText(const RunRecord& run) {
   return std::string(kUpdate) + "\nfile=" + Escaped(run.file) +
          "\nintermediate-size=" + std::to_string(run.intermediate_size) + "\nresult=" + run.result +
-         "\nprogress=" + (run.progress == RunProgress::Copying ? "copying" : "rewriting") + "\n" +
-         std::string(kUpdateEnd) + "\n";
+         "\nprogress=" + std::string(ProgressText(run.progress)) + "\n" + std::string(kUpdateEnd) + "\n";
 }
 
 // What a record that cannot be used names, as far as it can be read, for the
@@ -321,6 +336,7 @@ void ReadRecordInto(const std::string& name, RecordedState& state) {
   }
   if (std::optional<std::vector<RunRecord>> runs = Parse(*text)) {
     for (RunRecord& run : *runs) {
+      if (run.progress == RunProgress::Ended) continue;
       run.record = name;
       state.runs.push_back(std::move(run));
     }
@@ -406,7 +422,10 @@ std::optional<RecordProblem> StateDirectoryProblem() {
   return problem;
 }
 
-bool WriteRunRecord(RunRecord& record) {
+namespace {
+
+// Writes a record's text whole under `name`, which a first writing chooses.
+bool WriteRecordText(std::string& name, const std::string& runs) {
   const std::string directory = RunRecordDirectory();
   if (directory.empty()) {
     errno = ENOENT;
@@ -417,14 +436,14 @@ bool WriteRunRecord(RunRecord& record) {
     errno = EPERM;
     return false;
   }
-  if (record.record.empty()) record.record = NewRecordName(directory);
-  if (record.record.empty()) return false;
-  const std::string fresh = record.record + std::string(kFreshSuffix);
+  if (name.empty()) name = NewRecordName(directory);
+  if (name.empty()) return false;
+  const std::string fresh = name + std::string(kFreshSuffix);
   const HFILE file = _lcreat(fresh.c_str(), kCreateNormal);
   if (file == HFILE_ERROR) return false;
   // Held while the text is written, so that no one takes it for a leftover.
   const HLOCK lock = LockFile(file);
-  const std::string text = std::string(kHeader) + Text(record);
+  const std::string text = std::string(kHeader) + runs;
   // The text is in the file before the rename (the seek writes the handle's
   // buffer out), so that the record's name never shows an empty file. The
   // rename comes before the sync: a sync of the file then makes it durable
@@ -433,7 +452,7 @@ bool WriteRunRecord(RunRecord& record) {
   // the file and one of the directory.
   const bool filled = _lwrite(file, text.data(), static_cast<unsigned int>(text.size())) == text.size() &&
                       _llseek(file, 0, kSeekFromCurrent) != HFILE_ERROR;
-  const bool renamed = filled && RenameFile(fresh.c_str(), record.record.c_str());
+  const bool renamed = filled && RenameFile(fresh.c_str(), name.c_str());
   bool written = renamed && SyncContents(file) == 0;
   int error = errno;
   if (_lclose(file) != 0 && written) {
@@ -446,10 +465,10 @@ bool WriteRunRecord(RunRecord& record) {
   return written;
 }
 
-bool UpdateRunRecord(const RunRecord& record) {
-  const HFILE file = _lopen(record.record.c_str(), OF_WRITE);
+// Appends to the record `name`.
+bool AppendText(const std::string& name, const std::string& text) {
+  const HFILE file = _lopen(name.c_str(), OF_WRITE);
   if (file == HFILE_ERROR) return false;
-  const std::string text = UpdateText(record);
   bool written = _llseek(file, 0, kSeekFromEnd) != HFILE_ERROR &&
                  _lwrite(file, text.data(), static_cast<unsigned int>(text.size())) == text.size();
   const int error = errno;
@@ -458,7 +477,50 @@ bool UpdateRunRecord(const RunRecord& record) {
   return written;
 }
 
-bool RemoveRunRecord(const RunRecord& record) { return RemoveFile(record.record.c_str()) || errno == ENOENT; }
+}  // namespace
+
+bool WriteRunRecord(RunRecord& record) { return WriteRecordText(record.record, Text(record)); }
+
+bool WriteRunRecord(std::vector<RunRecord>& runs) {
+  if (runs.empty()) return true;
+  std::string text;
+  for (const RunRecord& run : runs) text += Text(run);
+  std::string name = runs.front().record;
+  if (!WriteRecordText(name, text)) return false;
+  for (RunRecord& run : runs) run.record = name;
+  return true;
+}
+
+bool UpdateRunRecord(const RunRecord& record) { return AppendText(record.record, UpdateText(record)); }
+
+bool UpdateRunRecord(const std::vector<RunRecord>& runs) {
+  if (runs.empty()) return true;
+  std::string text;
+  for (const RunRecord& run : runs) text += UpdateText(run);
+  return AppendText(runs.front().record, text);
+}
+
+bool RemoveRunRecord(const RunRecord& record) { return RemoveRunRecord(std::vector<RunRecord>{record}); }
+
+bool RemoveRunRecord(const std::vector<RunRecord>& runs) {
+  if (runs.empty()) return true;
+  const std::string& name = runs.front().record;
+  RecordedState in_it;
+  ReadRecordInto(name, in_it);
+  std::string ended;
+  bool others = false;
+  for (RunRecord recorded : in_it.runs) {
+    const bool ending = std::any_of(runs.begin(), runs.end(), [&recorded](const RunRecord& run) {
+      return run.identity.SameFile(recorded.identity) &&
+             run.intermediate_identity.SameFile(recorded.intermediate_identity);
+    });
+    others = others || !ending;
+    recorded.progress = RunProgress::Ended;
+    if (ending) ended += UpdateText(recorded);
+  }
+  if (!others) return RemoveFile(name.c_str()) || errno == ENOENT;
+  return AppendText(name, ended);
+}
 
 RecordedState RecordsInStateDirectory() {
   RecordedState state;
@@ -475,8 +537,11 @@ std::vector<RunRecord> RecordedRuns() { return RecordsInStateDirectory().runs; }
 void ClearRecordLeftovers() {
   for (const std::string& name : NamesEndingIn(kSuffix)) {
     FileIdentity named;
-    if (IdentityOfName(name.c_str(), &named) && named.IsRegularFile() && named.PrivateToUser() && named.size == 0)
-      RemoveFile(name.c_str());
+    if (!IdentityOfName(name.c_str(), &named) || !named.IsRegularFile() || !named.PrivateToUser()) continue;
+    // A record of runs that have all ended reads as one of none.
+    RecordedState in_it;
+    if (named.size > 0) ReadRecordInto(name, in_it);
+    if (in_it.runs.empty() && in_it.problems.empty()) RemoveFile(name.c_str());
   }
   for (const std::string& name : NamesEndingIn(std::string(kSuffix) + std::string(kFreshSuffix)))
     ClearFreshLeftover(name);

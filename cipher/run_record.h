@@ -9,11 +9,12 @@
 //
 // The records are files of their own in $XDG_STATE_HOME/velmar/ (by default
 // ~/.local/state/velmar/), each under a name of its own, readable by the
-// owner only. One record holds one run; the form lets one hold several, each
-// begun by its file's name, so that runs made together can be recorded
-// together. A record is written whole under a new name and then renamed into
-// place, so that it is always whole; later news of a run is appended to it as
-// an update that names the run's file.
+// owner only. A record holds one run, or the runs of a batch made together
+// (batch_transform.h), each begun by its file's name. A record is written
+// whole under a new name and then renamed into place, so that it is always
+// whole; later news of a run is appended to it as an update that names the
+// run's file, and a run of several that has ended is said so by an update,
+// too; the record goes with its last run.
 //
 // Nothing is taken on a record's word: the state directory and each record
 // must belong to the user and be writable by no one else, and a record names
@@ -29,6 +30,7 @@
 enum class RunProgress : uint8_t {
   Copying,    // the user's file is untouched; the intermediate file is being made
   Rewriting,  // the intermediate file is complete and durable; the user's file may be partly rewritten
+  Ended,      // in a record of several runs: this one is over, and nothing of it is left to do
 };
 
 struct RunRecord {
@@ -84,6 +86,9 @@ std::optional<RecordProblem> StateDirectoryProblem();
 // EPERM when the state directory is not the user's alone
 // (StateDirectoryProblem says why).
 bool WriteRunRecord(RunRecord& record);
+// The same for the runs of a batch, all in one record, with one sync; each
+// run's `record` names it.
+bool WriteRunRecord(std::vector<RunRecord>& runs);
 
 // Appends the run's progress, its intermediate file's size and the result's
 // checksum to its record, without a sync: a kill leaves it in the record, and
@@ -92,12 +97,19 @@ bool WriteRunRecord(RunRecord& record);
 // (run_finish.h). An update that a crash cut short is read as none. False
 // with errno.
 bool UpdateRunRecord(const RunRecord& record);
+// The same for runs of one record, all in one write.
+bool UpdateRunRecord(const std::vector<RunRecord>& runs);
 
-// Removes the record. The removal is not synced: the runs remove their
-// intermediate file durably first, and a record that a crash brings back then
-// names an intermediate file that is gone, which is how it is recognised
-// (run_finish.h). A record that is not there is no failure. False with errno.
+// Removes the run from its record: the record itself when no other run of it
+// is left, an update that says that the run ended otherwise (the run found
+// in the record by its files' identities, whatever name it now has). Neither
+// is synced: the runs remove their intermediate file durably first, and a run
+// that a crash brings back then names an intermediate file that is gone,
+// which is how it is recognised (run_finish.h). A record that is not there,
+// or is no record of this form, goes as it is. False with errno.
 bool RemoveRunRecord(const RunRecord& record);
+// The same for runs of one record, all in one write.
+bool RemoveRunRecord(const std::vector<RunRecord>& runs);
 
 // Every record in the state directory, read and checked, in no particular
 // order: the runs, and what keeps the other records from being used. A run
@@ -108,7 +120,8 @@ RecordedState RecordsInStateDirectory();
 std::vector<RunRecord> RecordedRuns();
 
 // Clears what a crash while a record was being written leaves behind: a record
-// that is empty (its text never reached the disk), and the new text of a
+// that is empty (its text never reached the disk) or whose runs have all
+// ended (two runs of it ended at the same moment), and the new text of a
 // record that was never renamed into force, along with the intermediate file
 // of a run that died right after it made it (empty, and only when it is that
 // very file). Nothing that a running program is writing is touched.

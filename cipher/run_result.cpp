@@ -105,7 +105,9 @@ void AddRewritten(Checksum& sum, const MirrorStream& mirror, const unsigned char
 }
 
 bool ReadsBackAs(HFILE file, int64_t size, const std::string& expected) {
-  std::unique_ptr<unsigned char[]> piece(new (std::nothrow) unsigned char[kReadBackPiece]);
+  // No more than the file needs: a batch reads back many small files.
+  const auto piece_size = static_cast<size_t>(std::clamp<int64_t>(size, 1, kReadBackPiece));
+  std::unique_ptr<unsigned char[]> piece(new (std::nothrow) unsigned char[piece_size]);
   if (piece == nullptr) {
     errno = ENOMEM;
     return false;
@@ -113,7 +115,7 @@ bool ReadsBackAs(HFILE file, int64_t size, const std::string& expected) {
   if (_llseek(file, 0, kSeekFromStart) == HFILE_ERROR) return false;
   Checksum sum;
   for (int64_t done = 0; done < size;) {
-    const auto want = static_cast<unsigned int>(std::min<int64_t>(kReadBackPiece, size - done));
+    const auto want = static_cast<unsigned int>(std::min<int64_t>(piece_size, size - done));
     const unsigned int got = _lread(file, piece.get(), want);
     if (got == kFileCountError) return false;
     if (got != want) {

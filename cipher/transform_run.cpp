@@ -14,6 +14,7 @@
 namespace transform_run {
 
 Run run;
+std::optional<MirrorStream> rewrite_mirror;
 
 namespace {
 
@@ -84,6 +85,10 @@ void Rewrite(int64_t expected) {
 
 void CheckRewrite(const std::string& name, int64_t size) {
   if (SyncFile(OutputFile) != 0) return Fail(TransformStep::SyncOutput);
+  CheckReadBack(name, size);
+}
+
+void CheckReadBack(const std::string& name, int64_t size) {
   FileIdentity now;
   if (!IdentityOfFile(OutputFile, &now)) return Fail(TransformStep::ReadBack);
   if (!ReadsBackAs(OutputFile, size, run.result)) {
@@ -97,13 +102,36 @@ void CheckRewrite(const std::string& name, int64_t size) {
     return Fail(TransformStep::Changed, 0);
 }
 
-bool RemoveIntermediate() {
+bool RemoveIntermediate(bool sync_directory) {
   FileIdentity named;
   if (!IdentityOfName(run.intermediate.c_str(), &named)) return errno == ENOENT;
   if (!named.SameFile(run.intermediate_identity)) return true;
   if (!RemoveFile(run.intermediate.c_str())) return false;
-  SyncDirectoryOf(run.intermediate.c_str());
+  if (sync_directory) SyncDirectoryOf(run.intermediate.c_str());
   return true;
+}
+
+bool LeftToFinish() { return Failed() && run.output_touched && run.failed_step != TransformStep::Grew; }
+
+void RemoveCopyUnlessNeeded(bool to_finish, bool sync_directory, TransformResult& result) {
+  if (!run.intermediate_made) return;
+  bool keep = to_finish || run.failed_step == TransformStep::Grew;
+  if (!keep && !RemoveIntermediate(sync_directory)) {
+    Fail(TransformStep::RemoveIntermediate);
+    keep = true;
+  }
+  if (keep) result.kept_intermediate = run.intermediate;
+}
+
+void TakeOutcome(bool to_finish, TransformResult& result) {
+  result.failed_step = run.failed_step;
+  result.error = run.error;
+  result.output_touched = run.output_touched;
+  result.run_recorded = run.recorded && to_finish;
+  result.record = run.recorded && to_finish ? run.record.record : run.blocking_record;
+  result.recorded_file = run.blocking_file;
+  result.intermediate_directory = run.failed_step == TransformStep::CreateIntermediate ? run.intermediate : "";
+  result.signal = RunSignal();
 }
 
 void CloseAndWipe() {

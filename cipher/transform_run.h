@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "cipher/file_transform.h"
 #include "cipher/run_record.h"
+#include "cipher/run_result.h"
 #include "platform/kernel/file_identity.h"
 #include "platform/kernel/file_locks.h"
 
@@ -40,6 +42,10 @@ struct Run {
 
 extern Run run;
 
+// Stage 2's XOR, for the checksum of its result while stage 1 runs; set for
+// the runs that stage 1 sums.
+extern std::optional<MirrorStream> rewrite_mirror;
+
 inline bool Failed() { return run.failed_step != TransformStep::None; }
 
 // Records the run's first failure, with the errno of the call that failed.
@@ -71,11 +77,28 @@ void Rewrite(int64_t expected);
 // name `name` refers to. Otherwise another program changed it (Changed), or
 // lengthened it and left what the run wrote (Grew).
 void CheckRewrite(const std::string& name, int64_t size);
+// The same for a file made durable already, read back through OutputFile.
+void CheckReadBack(const std::string& name, int64_t size);
 
 // Removes the intermediate file, if its name still refers to it, and makes
-// the removal durable; false with errno when the removal failed. A name that
-// is gone, or that another file has taken, is left as it is.
-bool RemoveIntermediate();
+// the removal durable (unless the caller syncs its directory itself); false
+// with errno when the removal failed. A name that is gone, or that another
+// file has taken, is left as it is.
+bool RemoveIntermediate(bool sync_directory = true);
+
+// Whether the failed run leaves its file to be finished from its copy and its
+// record: some byte of it was rewritten, and it does not hold the whole
+// result (as one that another program only lengthened does).
+bool LeftToFinish();
+
+// Removes the intermediate file that the run made unless it is needed: to
+// finish the run, or as the only form of what another program appended to a
+// file that grew. One that cannot be removed is kept and fails the run
+// (RemoveIntermediate). result.kept_intermediate names a copy kept.
+void RemoveCopyUnlessNeeded(bool to_finish, bool sync_directory, TransformResult& result);
+
+// What became of the run, into the caller's result, once it has ended.
+void TakeOutcome(bool to_finish, TransformResult& result);
 
 // Closes the handles (noting whether the user's file was touched first) and
 // wipes the key and the buffer; the locks stay.

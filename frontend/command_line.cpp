@@ -37,7 +37,7 @@ std::string FullPath(const char* name) {
   return full.string();
 }
 
-CommandLine Usage(std::string complaint) {
+CommandLine Usage(const std::string& complaint) {
   CommandLine command;
   command.action = CommandLine::Action::Usage;
   command.complaint = "velmar: " + complaint + "\n";

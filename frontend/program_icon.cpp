@@ -12,6 +12,8 @@ void ShowProgramIcon(screen::Screen& desktop) {
   constexpr std::array<int, 6> kSizes{32, 16, 24, 48, 64, 128};
   std::vector<std::vector<uint32_t>> drawn;
   std::vector<screen::Frame> frames;
+  drawn.reserve(kSizes.size());
+  frames.reserve(kSizes.size());
   for (int size : kSizes) drawn.push_back(ProgramIconPixels(size));
   for (size_t i = 0; i < kSizes.size(); ++i)
     frames.push_back(

@@ -54,6 +54,7 @@ Tree TreeReader::Read(const std::vector<HWND>& known) {
       children.push_back(tree.nodes[first].id);
     }
     std::vector<const Node*> described;
+    described.reserve(children.size());
     for (NodeId id : children) described.push_back(tree.Find(id));
     if (LooksLikeAlert(described)) tree.nodes[at].role = Role::Alert;
     tree.nodes[at].children = std::move(children);

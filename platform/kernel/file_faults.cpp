@@ -100,6 +100,11 @@ int Fsync(int fd, const std::string& name) {
   return fsync(fd);
 }
 
+int Syncfs(int fd, const std::string& name) {
+  if (Check(Call::SyncFileSystem, name) == Verdict::Fail) return -1;
+  return syncfs(fd);
+}
+
 int Close(int fd, const std::string& name) {
   const bool fail = Check(Call::Close, name) == Verdict::Fail;
   const int saved = errno;

@@ -9,8 +9,9 @@
 
 namespace kernel_files::faults {
 
-// The system calls that can be made to fail.
-enum class Call : unsigned char { Open, Create, Read, Write, Sync, Close, Remove, Rename };
+// The system calls that can be made to fail. SyncFileSystem names the
+// directory whose file system it syncs as a whole (file_system_sync.h).
+enum class Call : unsigned char { Open, Create, Read, Write, Sync, Close, Remove, Rename, SyncFileSystem };
 
 struct Fault {
   Call call = Call::Write;

@@ -80,6 +80,17 @@ HFILE Open(HFILE file, int fd, std::string name, bool created) {
   return file;
 }
 
+// Why a descriptor just opened cannot be a file's handle (an errno), or 0;
+// it is made blocking again once it is known to be a regular file.
+int RefusalOfOpened(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) return errno;
+  return 0;
+}
+
 }  // namespace
 
 namespace kernel_files::detail {
@@ -136,16 +147,7 @@ HFILE _lopen(const char* path, int mode) {
     Unreserve(file);
     return HFILE_ERROR;
   }
-  struct stat st;
-  int error = 0;
-  if (fstat(fd, &st) != 0) {
-    error = errno;
-  } else if (!S_ISREG(st.st_mode)) {
-    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  } else if (const int flags = fcntl(fd, F_GETFL); flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-    error = errno;
-  }
-  if (error != 0) {
+  if (const int error = RefusalOfOpened(fd); error != 0) {
     close(fd);
     errno = error;
     Unreserve(file);

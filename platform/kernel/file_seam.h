@@ -16,6 +16,8 @@ int Open(faults::Call call, const std::string& name, int flags, mode_t mode);  /
 ssize_t Pread(int fd, const std::string& name, void* data, size_t count, int64_t offset);
 ssize_t Pwrite(int fd, const std::string& name, const void* data, size_t count, int64_t offset);
 int Fsync(int fd, const std::string& name);
+// syncfs of the file system that holds the directory `name`, open as `fd`.
+int Syncfs(int fd, const std::string& name);
 // The descriptor is released whatever close says; it is never retried.
 int Close(int fd, const std::string& name);
 int Unlink(const std::string& name);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cipher/batch_transform.h"
 #include "cipher/file_transform.h"
 #include "cipher/run_finish.h"
 #include "cipher/run_record.h"
@@ -24,6 +25,7 @@ namespace {
 
 using namespace run_test;
 using cipher_test::Leaf;
+using cipher_test::PatternBytes;
 using cipher_test::ReadBytes;
 using cipher_test::SetKey;
 using cipher_test::WriteBytes;
@@ -31,18 +33,24 @@ namespace fs = std::filesystem;
 
 constexpr faults::Call kEveryCall[] = {faults::Call::Open,   faults::Call::Create, faults::Call::Read,
                                        faults::Call::Write,  faults::Call::Sync,   faults::Call::Close,
-                                       faults::Call::Remove, faults::Call::Rename};
+                                       faults::Call::Remove, faults::Call::Rename, faults::Call::SyncFileSystem};
+// The files of a batch beside data.bin, and their sizes: one of a single
+// block, and an empty one.
+const Strings kBatchFiles = {"data.bin", "b.bin", "c.bin"};
+constexpr size_t kSmallSizes[] = {5000, 0};
 
 class CrashSweep : public RunSafety {
  protected:
   // What a start of the program, or "velmar-cli resume" with the key, does
-  // with what it finds.
+  // with what it finds. A run that turns out never to have touched its file
+  // is let go of, not finished (the file then has to be as it was).
   static void RecoverAsTheProgramDoes() {
     ClearRecordLeftovers();
     for (const RunRecord& record : RecordedRuns()) {
       SetKey(NeedsKey(record) ? kKey : "");
       const TransformResult result = FinishRun(record);
-      EXPECT_TRUE(result.ok()) << "record " << record.record << " step " << static_cast<int>(result.failed_step);
+      EXPECT_TRUE(result.ok() || result.failed_step == TransformStep::NeverRewritten)
+          << "record " << record.record << " step " << static_cast<int>(result.failed_step);
     }
   }
   // The file is one of `allowed`, nothing else is in its directory but empty
@@ -50,13 +58,25 @@ class CrashSweep : public RunSafety {
   void ExpectNothingLost(const std::vector<Bytes>& allowed) {
     const Bytes now = ReadBytes("data.bin");
     EXPECT_TRUE(std::find(allowed.begin(), allowed.end(), now) != allowed.end()) << "the file is neither";
+    ExpectOnlyEmptyFilesBesides({"data.bin"});
+  }
+  void ExpectOnlyEmptyFilesBesides(const Strings& files) {
     for (const std::string& entry : dir_.Entries()) {
-      if (entry != "data.bin") {
+      if (std::find(files.begin(), files.end(), entry) == files.end()) {
         EXPECT_EQ(fs::file_size(entry), 0u) << entry << " holds data";
       }
     }
     EXPECT_EQ(Records(), Strings());
   }
+  // Each file of the batch is as it was or transformed, and so on.
+  void ExpectNothingOfTheBatchLost() {
+    for (size_t i = 0; i < kBatchFiles.size(); ++i) {
+      const Bytes plain = PlainOf(i), now = ReadBytes(kBatchFiles[i]);
+      EXPECT_TRUE(now == plain || now == Transformed(plain)) << kBatchFiles[i] << " is neither";
+    }
+    ExpectOnlyEmptyFilesBesides(kBatchFiles);
+  }
+  Bytes PlainOf(size_t i) const { return i == 0 ? plain_ : PatternBytes(kSmallSizes[i - 1], static_cast<uint32_t>(i)); }
   // How many calls of the file calls `action` makes, left to its end.
   static int CallsOf(const std::function<void()>& action) {
     int calls = 0;
@@ -74,6 +94,14 @@ class CrashSweep : public RunSafety {
     for (const std::string& entry : dir_.Entries()) fs::remove(entry);
     fs::remove_all(dir_.state() / "velmar");
     WriteBytes("data.bin", plain_);
+  }
+  void FreshBatch() {
+    Fresh();
+    for (size_t i = 1; i < kBatchFiles.size(); ++i) WriteBytes(kBatchFiles[i], PlainOf(i));
+  }
+  static void TransformTheBatch() {
+    SetKey(kKey);
+    TransformBatch(kBatchFiles);
   }
 };
 
@@ -124,29 +152,50 @@ TEST_F(CrashSweep, AKillAtAnyCallOfFinishingLosesNothing) {
   }
 }
 
+TEST_F(CrashSweep, AKillAtAnyCallOfABatchLosesNothing) {
+  FreshBatch();
+  const int calls = CallsOf(TransformTheBatch);
+  ASSERT_GT(calls, 40);
+  for (int n = 1; n <= calls; ++n) {
+    SCOPED_TRACE("killed before call " + std::to_string(n) + " of " + std::to_string(calls));
+    FreshBatch();
+    const ChildEnd end = Child([&](int, int) {
+      auto seen = std::make_shared<int>(0);
+      faults::Observe([=](faults::Call, const std::string&) {
+        if (++*seen == n) kill(getpid(), SIGKILL);
+      });
+      TransformTheBatch();
+    });
+    ASSERT_EQ(end.code, SIGKILL);
+    RecoverAsTheProgramDoes();
+    ExpectNothingOfTheBatchLost();
+    if (HasFatalFailure()) return;
+  }
+}
+
 // ---- Power loss ----
 
 // What a power loss at a call leaves: what was made durable before it. Files
 // are tracked by name in the scratch and the state directory; a file's sync
 // makes its bytes and its name durable (the kernel syncs the directory of a
 // file it made, and a record is renamed before its sync), a directory's sync
-// the names in it. Each call is seen before it is made, so that a sync is
-// known to be done when the next call comes.
+// the names in it, a sync of the file system everything on it. Each call is
+// seen before it is made, so that a sync is known to be done when the next
+// call comes.
 class PowerLoss {
  public:
   PowerLoss(const cipher_test::ScratchDir& dir, int at, bool first_page_too)
       : dir_(dir), at_(at), first_page_too_(first_page_too) {
-    durable_[dir.Name("data.bin")] = ReadBytes("data.bin");
-    for (const std::string& record : Names(RecordDirectory())) durable_[record] = ReadBytes(record);
-    for (const std::string& copy : {dir.Name("temp.dat"), dir.Name("temp1.dat")})
-      if (fs::exists(copy)) durable_[copy] = ReadBytes(copy);
+    for (const std::string& directory : {dir.path().string(), RecordDirectory()})
+      for (const std::string& name : Names(directory)) durable_[name] = ReadBytes(name);
   }
 
   // The seam's observer.
   void Before(faults::Call call, const std::string& name) {
     KeepCopies();
-    if (!synced_.empty()) Commit(synced_);
-    synced_ = call == faults::Call::Sync ? name : "";
+    if (!synced_.empty()) whole_ ? CommitFileSystemOf(synced_) : Commit(synced_);
+    synced_ = call == faults::Call::Sync || call == faults::Call::SyncFileSystem ? name : "";
+    whole_ = call == faults::Call::SyncFileSystem;
     if (++seen_ != at_) return;
     image_ = durable_;
     if (first_page_too_) {
@@ -193,8 +242,26 @@ class PowerLoss {
   }
   // A copy that the run removes keeps its inode through a link of the test's.
   void KeepCopies() {
-    for (const std::string& copy : {dir_.Name("temp.dat"), dir_.Name("temp1.dat")})
-      if (fs::exists(copy) && !fs::exists(Kept(copy))) fs::create_hard_link(copy, Kept(copy));
+    for (const std::string& copy : Names(dir_.path().string())) {
+      const std::string leaf = Leaf(copy);
+      if (leaf.starts_with("temp") && leaf.ends_with(".dat") && !fs::exists(Kept(copy)))
+        fs::create_hard_link(copy, Kept(copy));
+    }
+  }
+  // Names and bytes of both directories, where they lie on the file system
+  // of `directory`.
+  void CommitFileSystemOf(const std::string& directory) {
+    for (const std::string& tracked : {dir_.path().string(), RecordDirectory()}) {
+      if (!fs::exists(tracked) || DeviceOf(tracked) != DeviceOf(directory)) continue;
+      Commit(tracked);
+      for (const std::string& name : Names(tracked))
+        if (!Leaf(name).starts_with(".kept-")) Commit(name);
+    }
+  }
+  static dev_t DeviceOf(const std::string& name) {
+    struct stat st = {};
+    stat(name.c_str(), &st);
+    return st.st_dev;
   }
   void Commit(const std::string& name) {
     if (fs::is_directory(name)) {
@@ -213,10 +280,13 @@ class PowerLoss {
     }
     if (fs::exists(now)) durable_[fs::path(now).is_absolute() ? now : dir_.Name(now)] = ReadBytes(now);
   }
-  // The record as read after the machine was started again.
+  // The record as read after the machine was started again: each of its runs
+  // names another start.
   static std::string AnotherStart(std::string text) {
-    const size_t boot = text.find("\nboot=");
-    if (boot != std::string::npos) text = text.substr(0, boot) + "\nboot=0\n";
+    for (size_t boot = text.find("\nboot="); boot != std::string::npos; boot = text.find("\nboot=", boot + 1)) {
+      const size_t end = text.find('\n', boot + 1);
+      text.replace(boot, end - boot, "\nboot=0");
+    }
     return text;
   }
 
@@ -225,6 +295,7 @@ class PowerLoss {
   const bool first_page_too_;
   int seen_ = 0;
   std::string synced_;  // the name the last call synced
+  bool whole_ = false;  // ... as a whole file system
   std::map<std::string, std::optional<Bytes>> durable_, image_;
 };
 
@@ -265,6 +336,12 @@ TEST_F(CrashSweep, APowerLossAtAnyCallOfARunLosesNothing) {
       },
       {plain_, Transformed(plain_)}, RecoverAsTheProgramDoes,
       [this](const std::vector<Bytes>& allowed) { ExpectNothingLost(allowed); });
+}
+
+TEST_F(CrashSweep, APowerLossAtAnyCallOfABatchLosesNothing) {
+  SweepPowerLoss(
+      this, dir_, [this] { FreshBatch(); }, TransformTheBatch, {}, RecoverAsTheProgramDoes,
+      [this](const std::vector<Bytes>&) { ExpectNothingOfTheBatchLost(); });
 }
 
 TEST_F(CrashSweep, APowerLossAtAnyCallOfFinishingLosesNothing) {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <bit>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,7 +34,7 @@ TEST(KeystreamValues, AgreeWithTheGlobalsForRandomKeys) {
     SetKey(key);
     DeriveSeed();
     const float seed = SeedSumOfKey(Bytes(key), length);
-    ASSERT_EQ(std::memcmp(&seed, &SeedSum, sizeof seed), 0) << "key number " << k;
+    ASSERT_EQ(std::bit_cast<uint32_t>(seed), std::bit_cast<uint32_t>(SeedSum)) << "key number " << k;
     ASSERT_EQ(SeedState(seed), GeneratorState);
     const size_t count = k % 50 == 0 ? kKeystreamLength : 40;
     std::vector<uint8_t> bytes(count), multipliers(count);

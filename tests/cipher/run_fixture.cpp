@@ -20,7 +20,7 @@ void Append(const std::string& name, const Bytes& bytes) {
   close(fd);
 }
 
-void AtCall(faults::Call call, const std::string& file, int n, std::function<void()> action) {
+void AtCall(faults::Call call, const std::string& file, int n, const std::function<void()>& action) {
   auto seen = std::make_shared<int>(0);
   faults::Observe([=](faults::Call c, const std::string& name) {
     if (c == call && cipher_test::Leaf(name) == file && ++*seen == n) action();
@@ -65,6 +65,7 @@ int RunProgram(const std::vector<std::string>& argv) {
   const pid_t pid = fork();
   if (pid == 0) {
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     execvp(args[0], args.data());

@@ -28,7 +28,7 @@ void Append(const std::string& name, const Bytes& bytes);
 
 // Calls `action` once, before the n-th (from 1) system call of this kind on
 // the file whose last component is `file`.
-void AtCall(faults::Call call, const std::string& file, int n, std::function<void()> action);
+void AtCall(faults::Call call, const std::string& file, int n, const std::function<void()>& action);
 
 // A forked child's end: its exit status or signal, and what it sent.
 struct ChildEnd {

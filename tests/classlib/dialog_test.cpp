@@ -98,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, ModalEndTest, testing::ValuesIn(kCloseCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DialogTest, OkEndsAModalDialogWithIdOk) {
-  for (auto act : {std::function<void()>([] { PressKey(VK_RETURN); }),
-                   std::function<void()>([] { ClickControl(GetDlgItem(GetActiveWindow(), IDOK)); })}) {
+  for (const auto& act : {std::function<void()>([] { PressKey(VK_RETURN); }),
+                          std::function<void()>([] { ClickControl(GetDlgItem(GetActiveWindow(), IDOK)); })}) {
     RecordingDialog dialog(nullptr, kPlainDialogId);
     WhenIdle(act);
     EXPECT_EQ(dialog.Execute(), IDOK);

@@ -111,7 +111,7 @@ class FileDialogTest : public ClassLibraryTest {
 
   // Runs the dialog; each step acts in it once the dialog has taken what the
   // step before gave.
-  int Run(std::vector<std::function<void(HWND dialog)>> steps) {
+  int Run(const std::vector<std::function<void(HWND dialog)>>& steps) {
     for (auto& step : steps) testsupport::WhenIdle([step] { step(GetActiveWindow()); });
     return app_.ExecDialog(new TFileDialog(nullptr, SD_FILEOPEN, path_, TestModule()));
   }

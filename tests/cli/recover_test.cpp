@@ -40,7 +40,7 @@ std::string KeyOnLine(const std::string& out) {
 class RecoverTest : public ::testing::Test {
  protected:
   std::string Enciphered(const std::string& name, const std::vector<uint8_t>& plain, const std::string& key) {
-    const std::string path = scratch_.Name(name);
+    std::string path = scratch_.Name(name);
     WriteBytes(path, plain);
     cipher_test::SetKey(key);
     EXPECT_TRUE(TransformFile(path.c_str()).ok());

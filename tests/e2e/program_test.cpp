@@ -624,7 +624,7 @@ TEST_F(NamesTest, ANameOfAnyScriptTypedPastedOrDroppedTransformsExactlyThatFile)
 // A name that is not valid UTF-8 (a file from an old Latin-1 system) is listed
 // with a replacement mark, and chosen it names that very file.
 TEST_F(NamesTest, NamesChosenInTheFileDialogTransformThatFileWhateverTheirBytes) {
-  for (const std::string name : {std::string(kScriptsName), std::string("latin1-\xFC.dat")}) {
+  for (const std::string& name : {std::string(kScriptsName), std::string("latin1-\xFC.dat")}) {
     SCOPED_TRACE(name);
     const fs::path target = MakeFile(name);
     const std::string first_letter = name.substr(0, name[0] == 'l' ? 1 : 2);  // "l", or the two bytes of "ł"

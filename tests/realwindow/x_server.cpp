@@ -50,7 +50,7 @@ std::map<std::string, std::string> XServer::Environment() const {
   return {{"DISPLAY", display_}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}, {"XAUTHORITY", ""}};
 }
 
-std::optional<std::string> XServer::Run(std::vector<std::string> argv, int timeout_ms) const {
+std::optional<std::string> XServer::Run(const std::vector<std::string>& argv, int timeout_ms) const {
   return RunToEnd(argv, Environment(), timeout_ms);
 }
 

@@ -24,7 +24,7 @@ class XServer {
 
   // Runs an X tool ("xdotool", "import", ...) on this display; its output, or
   // empty when it failed.
-  std::optional<std::string> Run(std::vector<std::string> argv, int timeout_ms = 10000) const;
+  std::optional<std::string> Run(const std::vector<std::string>& argv, int timeout_ms = 10000) const;
   // The window whose whole title matches the pattern `title`: looked for at
   // once, and again until `timeout_ms` has passed.
   std::optional<std::string> FindWindow(const std::string& title, int timeout_ms) const;

@@ -116,7 +116,7 @@ class AtkExporter final : public BusExporter {
       std::lock_guard<std::mutex> hold(self->lock_);
       tree.swap(self->pending_);
     }
-    if (tree && the_tree != nullptr) the_tree->Apply(std::move(*tree));
+    if (tree && the_tree != nullptr) the_tree->Apply(*tree);
     return G_SOURCE_REMOVE;
   }
 

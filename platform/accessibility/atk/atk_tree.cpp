@@ -23,7 +23,8 @@ bool IsWindow(const Node& node) { return node.role == Role::Dialog || node.role 
 
 std::u32string Characters(const std::string& text) {
   std::u32string out;
-  for (const gchar* p = text.c_str(); *p != '\0'; p = g_utf8_next_char(p)) out += g_utf8_get_char(p);
+  for (const gchar* p = text.c_str(); *p != '\0'; p = g_utf8_next_char(p))
+    out += static_cast<char32_t>(g_utf8_get_char(p));
   return out;
 }
 
@@ -122,7 +123,7 @@ void AtkTree::Change(VelmarAccessible* object, const Node& now) {
   }
 }
 
-void AtkTree::Apply(Tree tree) {
+void AtkTree::Apply(const Tree& tree) {
   labels_.clear();
   std::set<NodeId> present;
   for (const Node& node : tree.nodes) {

@@ -22,7 +22,7 @@ class AtkTree {
   // The fields that `label` names.
   std::vector<NodeId> LabelledBy(NodeId label) const;
 
-  void Apply(Tree tree);
+  void Apply(const Tree& tree);
   // The active window and the focus told again, for a screen reader that
   // began to listen after they were told.
   void TellFocusAgain();
