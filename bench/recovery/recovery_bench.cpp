@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "analysis/confidence.h"
+#include "analysis/key_groups.h"
 #include "analysis/recovery.h"
 #include "cipher/file_transform.h"
 #include "cipher/keystream.h"
@@ -40,8 +41,9 @@ struct Outcome {
   std::string type, size_class;
   bool exact = false, key_works = false, verified = false, plain = false, enciphered = true, text = false;
   bool key_offered = false;
-  double seconds = 0.0, cpu_seconds = 0.0, margin = 0.0;
-  int confidence = 0;
+  double seconds = 0.0, cpu_seconds = 0.0, margin = 0.0, length_margin = 0.0;
+  int confidence = 0, length = 0, found_length = 0;
+  std::string key;                           // as typed, for repeating a miss by hand
   std::vector<std::pair<int, bool>> rivals;  // each next reading's confidence, and whether it was exact
 };
 
@@ -149,6 +151,20 @@ double CpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// A key of code page 1252 as UTF-8, for the log.
+std::string Printable(const std::string& key) {
+  std::string out;
+  for (unsigned char c : key) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
 bool Deciphers(const std::vector<uint8_t>& file, const std::vector<uint8_t>& plain, const TransformValues& values) {
   std::vector<uint8_t> deciphered = file;
   TransformBuffer(deciphered.data(), deciphered.size(), 0, values);
@@ -165,6 +181,8 @@ Outcome Measure(const fs::path& file, const std::string& type, std::mt19937& ran
   const std::string copy = (scratch / "file").string();
   Write(copy, plain);
   const std::string key = RandomKey(random);
+  outcome.length = static_cast<int>(key.size());
+  outcome.key = key;
   std::memset(KeyBuffer, 0, sizeof KeyBuffer);
   std::memcpy(KeyBuffer, key.data(), key.size());
   if (encipher) {
@@ -182,6 +200,7 @@ Outcome Measure(const fs::path& file, const std::string& type, std::mt19937& ran
   outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   outcome.cpu_seconds = CpuSeconds() - cpu_start;
   outcome.margin = recovery.margin_bits;
+  outcome.length_margin = recovery.length_margin_bits;
   outcome.confidence = recovery.confidence;
   outcome.verified = recovery.verified;
   outcome.plain = recovery.plain;
@@ -192,6 +211,7 @@ Outcome Measure(const fs::path& file, const std::string& type, std::mt19937& ran
   }
   const std::vector<uint8_t> enciphered = Read(copy);
   const analysis::RecoveredCandidate& best = recovery.candidates.front();
+  outcome.found_length = best.ranked.key_length;
   const TransformValues values = analysis::ValuesOfCandidate(best.ranked);
   outcome.exact = Deciphers(enciphered, plain, values) && (encipher || recovery.plain);
   outcome.key_offered = best.key.has_value();
@@ -206,6 +226,48 @@ Outcome Measure(const fs::path& file, const std::string& type, std::mt19937& ran
   for (size_t rank = 1; rank < recovery.candidates.size(); ++rank) {
     const analysis::RecoveredCandidate& c = recovery.candidates[rank];
     outcome.rivals.push_back({c.confidence, Deciphers(enciphered, plain, analysis::ValuesOfCandidate(c.ranked))});
+  }
+  return outcome;
+}
+
+// Folder mode: the file and one letter of the era (of 1 KiB or more) enciphered
+// with one key, recovered together as a folder, the groups found by the
+// recovery itself; the outcome is the file's.
+Outcome MeasureWithLetter(const fs::path& file, const std::string& type, const fs::path& letter, std::mt19937& random,
+                          const fs::path& scratch) {
+  Outcome outcome;
+  outcome.type = type;
+  const std::vector<std::vector<uint8_t>> plain = {Read(file.string()), Read(letter.string())};
+  outcome.size_class = SizeClass(file, type, plain[0].size());
+  const std::string key = RandomKey(random);
+  outcome.length = static_cast<int>(key.size());
+  outcome.key = key;
+  std::memset(KeyBuffer, 0, sizeof KeyBuffer);
+  std::memcpy(KeyBuffer, key.data(), key.size());
+  std::vector<analysis::FileSample> samples;
+  std::vector<std::vector<uint8_t>> enciphered;
+  for (size_t i = 0; i < plain.size(); ++i) {
+    const std::string copy = (scratch / ("file" + std::to_string(i))).string();
+    Write(copy, plain[i]);
+    if (!TransformFile(copy.c_str()).ok()) std::exit(1);
+    samples.push_back(*analysis::SampleOfFile(copy));
+    enciphered.push_back(Read(copy));
+  }
+  const double cpu_start = CpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  const analysis::FolderRecovery folder = analysis::RecoverFolder(samples, {}, false);
+  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  outcome.cpu_seconds = CpuSeconds() - cpu_start;
+  const analysis::Recovery& recovery = folder.files[0];
+  outcome.confidence = recovery.confidence;
+  if (recovery.candidates.empty()) return outcome;
+  const analysis::RecoveredCandidate& best = recovery.candidates.front();
+  outcome.found_length = best.ranked.key_length;
+  outcome.exact = Deciphers(enciphered[0], plain[0], analysis::ValuesOfCandidate(best.ranked));
+  if (best.key) {
+    const auto* k = reinterpret_cast<const unsigned char*>(best.key->data());
+    outcome.key_offered = true;
+    outcome.key_works = Deciphers(enciphered[0], plain[0], TransformValuesOfKey(k, static_cast<int>(best.key->size())));
   }
   return outcome;
 }
@@ -239,12 +301,54 @@ double LoadAverage() {
   return getloadavg(load, 1) == 1 ? load[0] : -1.0;
 }
 
+// Every file of the era that is neither text nor a table, each with a letter of the same key.
+int RunWithLetters(const std::vector<fs::path>& files, std::mt19937& random, const fs::path& scratch, bool verbose) {
+  std::vector<fs::path> letters, others;
+  for (const fs::path& file : files) {
+    const std::string type = file.parent_path().filename().string();
+    if (type == "era-letter" && fs::file_size(file) >= 1024) letters.push_back(file);
+    if (type.rfind("era-", 0) == 0 && !IsEraText(type)) others.push_back(file);
+  }
+  if (letters.empty()) {
+    std::fprintf(stderr, "--with-letter needs letters of the era (era-letter/) of 1 KiB or more\n");
+    return 1;
+  }
+  const double load_before = LoadAverage();
+  std::map<std::pair<std::string, std::string>, Tally> by_group, by_type;
+  Tally all;
+  int wrong_when_sure = 0, keys_failed = 0;
+  for (const fs::path& file : others) {
+    const fs::path& letter = letters[random() % letters.size()];
+    const Outcome o = MeasureWithLetter(file, file.parent_path().filename().string(), letter, random, scratch);
+    by_group[{Group(o.type), o.size_class}].Add(o);
+    by_type[{o.type, o.size_class}].Add(o);
+    all.Add(o);
+    if (!o.exact && o.confidence >= analysis::kSure) ++wrong_when_sure;
+    if (o.key_offered && !o.key_works) ++keys_failed;
+    if (!o.exact || verbose)
+      std::fprintf(stderr, "%s: %s with %s (key length %d, found %d; confidence %d, %.2f s, %.2f s processor)\n",
+                   o.exact ? "exact" : "miss", file.c_str(), letter.filename().c_str(), o.length, o.found_length,
+                   o.confidence, o.seconds, o.cpu_seconds);
+  }
+  fs::remove_all(scratch);
+  std::printf("Load average: %.1f before, %.1f after\n", load_before, LoadAverage());
+  std::printf("Each with a letter of the same key, as a folder; by group and size:\n");
+  for (const auto& [key, tally] : by_group)
+    std::printf("  %-20s %-9s %s\n", key.first.c_str(), key.second.c_str(), tally.Line().c_str());
+  std::printf("By type and size:\n");
+  for (const auto& [key, tally] : by_type)
+    std::printf("  %-12s %-9s %s\n", key.first.c_str(), key.second.c_str(), tally.Line().c_str());
+  std::printf("All: %s\nWrong at %d %% or more: %d\nOffered keys that did not give the reading: %d\n",
+              all.Line().c_str(), analysis::kSure, wrong_when_sure, keys_failed);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   unsigned seed = 1;
   int keys = 1, plain_every = 5, candidates = 1;
-  bool verbose = false;
+  bool verbose = false, with_letter = false;
   std::vector<fs::path> files;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -258,8 +362,12 @@ int main(int argc, char** argv) {
       candidates = std::atoi(argv[++i]);
     } else if (arg == "--verbose") {
       verbose = true;
+    } else if (arg == "--with-letter") {
+      with_letter = true;
     } else if (arg == "--help") {
-      std::puts("recovery_bench [--seed N] [--keys K] [--plain-every N] [--candidates N] [--verbose] PATH...");
+      std::puts(
+          "recovery_bench [--seed N] [--keys K] [--plain-every N] [--candidates N] [--verbose] [--with-letter] "
+          "PATH...");
       return 0;
     } else if (fs::is_directory(arg)) {
       for (const auto& entry : fs::recursive_directory_iterator(arg))
@@ -276,12 +384,14 @@ int main(int argc, char** argv) {
   const double load_before = LoadAverage();
 
   std::mt19937 random(seed);
+  if (with_letter) return RunWithLetters(files, random, scratch, verbose);
   std::map<std::pair<std::string, std::string>, Tally> by_type, by_group;
   std::map<int, Tally> by_confidence;
   std::map<std::pair<int, size_t>, std::pair<int, int>> rivals;  // (confidence, rank) -> exact, seen
   Tally all, plain_files;
   int wrong_when_sure = 0, keys_failed = 0;
   std::map<bool, std::vector<std::pair<double, bool>>> margins;  // of the readings neither checked nor plain, by text
+  std::vector<std::pair<double, bool>> length_margins;           // of the same readings, to a rival of a related length
   Tally verified;
   size_t count = 0;
   for (const fs::path& file : files) {
@@ -300,6 +410,7 @@ int main(int argc, char** argv) {
         verified.Add(o);
       } else if (!o.plain) {
         margins[o.text].push_back({o.margin, o.exact});
+        length_margins.push_back({o.length_margin, o.exact});
       }
       for (size_t rank = 0; rank < o.rivals.size(); ++rank) {
         auto& [exact, seen] = rivals[{o.confidence, rank + 1}];
@@ -309,9 +420,12 @@ int main(int argc, char** argv) {
       if (!o.exact && o.confidence >= analysis::kSure) ++wrong_when_sure;
       if (o.key_offered && !o.key_works) ++keys_failed;
       if (!o.exact || verbose)
-        std::fprintf(stderr, "%s: %s%s (margin %.1f, confidence %d, %.2f s, %.2f s processor)\n",
-                     o.exact ? "exact" : "miss", encipher ? "" : "plain ", file.c_str(), o.margin, o.confidence,
-                     o.seconds, o.cpu_seconds);
+        std::fprintf(
+            stderr,
+            "%s: %s%s (key \"%s\", length %d, found %d; margin %.1f, to a related length %.1f; confidence %d, %.2f "
+            "s, %.2f s processor)\n",
+            o.exact ? "exact" : "miss", encipher ? "" : "plain ", file.c_str(), Printable(o.key).c_str(), o.length,
+            o.found_length, o.margin, std::min(o.length_margin, 1e4), o.confidence, o.seconds, o.cpu_seconds);
     }
   }
   fs::remove_all(scratch);
@@ -328,8 +442,8 @@ int main(int argc, char** argv) {
   for (const auto& [key, tally] : by_confidence) std::printf("  %3d %%  %s\n", key, tally.Line().c_str());
   std::printf("Confirmed by the format's checks: %s\n", verified.Line().c_str());
   std::printf("The others by margin (bits), for calibrating the confidence:\n");
-  const double edges[] = {1e9, 150, 100, 60, 40, 25, 10, 4, 0, -1e9};
-  for (const auto& [text, kind] : margins) {
+  const auto by_margin = [](const char* what, const std::vector<std::pair<double, bool>>& kind) {
+    const double edges[] = {1e30, 150, 100, 60, 40, 25, 10, 4, 0, -1e9};
     for (size_t e = 0; e + 1 < std::size(edges); ++e) {
       int n = 0, exact = 0;
       for (const auto& [margin, ok] : kind) {
@@ -338,9 +452,12 @@ int main(int argc, char** argv) {
           exact += ok;
         }
       }
-      std::printf("  %-6s [%g, %g)  %d/%d exact\n", text ? "text" : "other", edges[e + 1], edges[e], exact, n);
+      if (n > 0) std::printf("  %-6s [%g, %g)  %d/%d exact\n", what, edges[e + 1], edges[e], exact, n);
     }
-  }
+  };
+  for (const auto& [text, kind] : margins) by_margin(text ? "text" : "other", kind);
+  std::printf("The same by the margin to the nearest reading of a related key length:\n");
+  by_margin("length", length_margins);
   if (!rivals.empty()) std::printf("The next readings, by the best one's confidence and their rank:\n");
   for (const auto& [key, tally] : rivals)
     std::printf("  best %3d %%, candidate %zu: %d/%d exact\n", key.first, key.second + 1, tally.first, tally.second);
