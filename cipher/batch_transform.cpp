@@ -75,7 +75,6 @@ class Batch {
   void CreateIntermediates();
   void Record();
   void Copy();
-  void NoteRewriting();
   void Rewrite();
   void ReadBack();
   void End();
@@ -244,17 +243,15 @@ void Batch::Copy() {
   });
 }
 
-// The record says, for all runs at once, that their files may now be
-// rewritten: appended, without a sync, as a single run appends it.
-void Batch::NoteRewriting() {
-  std::vector<RunRecord> runs;
-  Each([&](Member&) {
-    run.record.progress = RunProgress::Rewriting;
-    run.record.intermediate_size = run.copied;
-    run.record.result = run.result;
-    runs.push_back(run.record);
-  });
-  if (!UpdateRunRecord(runs)) FailEach(TransformStep::RecordRun, errno);
+// The record says that the run's file may now be rewritten: appended,
+// without a sync, as a single run appends it, just before the file's rewrite,
+// so that a file the rewrites never reached is recorded as untouched and its
+// run is let go of without a key, as a single run's untouched file is.
+void NoteRewriting() {
+  run.record.progress = RunProgress::Rewriting;
+  run.record.intermediate_size = run.copied;
+  run.record.result = run.result;
+  if (!UpdateRunRecord(run.record)) Fail(TransformStep::RecordRun);
 }
 
 // Stage 2 for each file. A signal lets the file being rewritten end as a
@@ -263,7 +260,8 @@ void Batch::Rewrite() {
   int64_t done = 0;
   Each([&](Member& member) {
     if (RunSignal() != 0) return Fail(TransformStep::Cancelled, 0);
-    OpenOutput(member.path.c_str());
+    NoteRewriting();
+    if (!Failed()) OpenOutput(member.path.c_str());
     if (!Failed()) {
       IntermediateFile =
           OpenSame(run.intermediate, run.intermediate_identity, OF_READ, TransformStep::ReadIntermediate);
@@ -337,7 +335,6 @@ std::vector<TransformResult> Batch::Go() {
   CreateIntermediates();
   Record();
   Copy();
-  NoteRewriting();
   Rewrite();
   ReadBack();
   End();

@@ -5,8 +5,8 @@
 // needs (the file copied to a new file, the copy and its name synced, the
 // file written over in place and synced, the copy removed and the removal
 // synced), and a plain XOR in place with no syncs at all. With the files on
-// a disk and the state directory beside them, and with the files on a tmpfs
-// and the state directory on the disk. Beside velmar-cli, which judges each
+// a disk and the state directory beside them, all on a tmpfs, and with the
+// files on a tmpfs and the state directory on the disk. Beside velmar-cli, which judges each
 // file with libmagic before it transforms it, the batches alone: the same
 // files through TransformBatch in this process, in batches as velmar-cli
 // makes them. Each step leaves the files as it found them (the XOR and the
@@ -326,7 +326,9 @@ int main(int argc, char** argv) {
   std::printf("%zu-byte files, medians of %d runs, interleaved\n", options.size, options.repeat);
   for (const size_t count : options.counts) {
     Measure(options, "disk", options.disk, options.disk, count);
-    if (!options.tmpfs.empty()) Measure(options, "tmpfs, state on disk", options.tmpfs, options.disk, count);
+    if (options.tmpfs.empty()) continue;
+    Measure(options, "tmpfs", options.tmpfs, options.tmpfs, count);
+    Measure(options, "tmpfs, state on disk", options.tmpfs, options.disk, count);
   }
   return 0;
 }
