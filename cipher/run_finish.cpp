@@ -352,13 +352,34 @@ RunRecord RunAsFoundAt(const RunRecord& record, const char* path) {
   return IsTheCopy(beside, &named) ? beside : found;
 }
 
-std::optional<RunRecord> UnfinishedRunOf(const char* path) {
+namespace {
+
+// The identity of the file that `path` opens now.
+std::optional<FileIdentity> IdentityOpened(const char* path) {
   const HFILE file = _lopen(path, OF_READ);
   if (file == HFILE_ERROR) return std::nullopt;
   FileIdentity identity;
   const bool identified = IdentityOfFile(file, &identity);
   _lclose(file);
   if (!identified) return std::nullopt;
+  return identity;
+}
+
+}  // namespace
+
+std::optional<RunRecord> RunWhoseCopyIs(const char* path) {
+  const std::optional<FileIdentity> identity = IdentityOpened(path);
+  if (!identity) return std::nullopt;
+  for (const RunRecord& recorded : RecordedRuns()) {
+    if (recorded.intermediate_identity.SameFile(*identity)) return recorded;
+  }
+  return std::nullopt;
+}
+
+std::optional<RunRecord> UnfinishedRunOf(const char* path) {
+  const std::optional<FileIdentity> opened = IdentityOpened(path);
+  if (!opened) return std::nullopt;
+  const FileIdentity& identity = *opened;
   std::optional<RunRecord> found;
   for (const RunRecord& recorded : RecordedRuns()) {
     if (!recorded.identity.SameFile(identity)) continue;

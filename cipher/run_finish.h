@@ -82,6 +82,12 @@ RunRecord RunAsFoundAt(const RunRecord& record, const char* path);
 // none.
 std::optional<RunRecord> UnfinishedRunOf(const char* path);
 
+// The recorded run, going on or not, whose intermediate file is the file
+// that `path` names now (by its identity), if there is one: a file that is
+// never to be transformed, into a copy or anywhere else, since it holds a
+// run's data in a form of its own.
+std::optional<RunRecord> RunWhoseCopyIs(const char* path);
+
 // Whether the recorded run is still going on, here or in another process:
 // the lock on its file or on its intermediate file is held.
 bool RunGoesOn(const RunRecord& record);

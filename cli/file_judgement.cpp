@@ -27,23 +27,26 @@ std::string LooksWrong(Direction direction, const Plausibility& p) {
 }  // namespace
 
 bool RunOnTheFile(const char* path, const std::string& shown, FileReport& report) {
+  if (const std::optional<RunRecord> owner = RunWhoseCopyIs(path)) {
+    TransformResult refused;
+    refused.failed_step = TransformStep::Intermediate;
+    refused.record = owner->record;
+    // A record that names its file as its own copy says so.
+    if (!owner->intermediate_identity.SameFile(owner->identity)) refused.recorded_file = owner->file;
+    report.Failed(shown, FailureWords(path, refused));
+    return true;
+  }
   const std::optional<RunRecord> record = UnfinishedRunOf(path);
   if (!record) return false;
   if (RunGoesOn(*record)) {
     report.Failed(shown, "wird gerade ver- oder entschl\u00fcsselt, von diesem oder einem anderen Programm");
     return true;
   }
-  TransformResult refused;
-  refused.record = record->record;
-  if (StandingOf(*record) == RunStanding::Unusable) {
-    // No run can finish it: it names the file as its own copy.
-    refused.failed_step = TransformStep::Intermediate;
-  } else if (record->progress == RunProgress::Rewriting) {
-    refused.failed_step = TransformStep::Unfinished;
-  } else {
-    return false;
-  }
-  report.Failed(shown, FailureWords(path, refused));
+  if (record->progress != RunProgress::Rewriting) return false;
+  TransformResult unfinished;
+  unfinished.failed_step = TransformStep::Unfinished;
+  unfinished.record = record->record;
+  report.Failed(shown, FailureWords(path, unfinished));
   return true;
 }
 

@@ -425,6 +425,43 @@ TEST_F(CopiesAndStreams, ACopyThatDoesNotReadBackAsWrittenIsNeverNamed) {
     EXPECT_EQ(entry.path().filename(), "zweiter.txt") << "left behind: " << entry.path();
 }
 
+TEST_F(CopiesAndStreams, ARunsIntermediateFileIsNeitherCopiedNorStreamed) {
+  const std::vector<uint8_t> original = samples::RandomBytes(8 << 20, 12);
+  MakeOut();
+  // Its transform is nothing anyone wants: the file in a form of the run's own.
+  const auto refused = [&] {
+    for (const std::vector<std::string>& mode :
+         {std::vector<std::string>{"-o", Out("")}, std::vector<std::string>{"--stdout"}}) {
+      SCOPED_TRACE(mode[0]);
+      std::vector<std::string> args = {"crypt", "--force", "--key-file", KeyFile()};
+      args.insert(args.end(), mode.begin(), mode.end());
+      args.push_back(In("temp.dat"));
+      const CliRun run = RunCli(args, scratch_.path());
+      EXPECT_EQ(run.status, 1);
+      EXPECT_TRUE(Contains(run.err, "Zwischendatei")) << run.err;
+      EXPECT_EQ(run.out, "");
+      EXPECT_TRUE(fs::is_empty(Out("")));
+    }
+  };
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "of a run killed while it rewrote" : "of a run going on");
+    WriteBytes(In("gross.bin"), original);
+    const std::optional<int> raw =
+        RunCliActingInItsRewrite({"crypt", "--force", "--key-file", KeyFile(), In("gross.bin")}, scratch_.path(),
+                                 In("gross.bin"), [&](pid_t program) {
+                                   if (killed) kill(program, SIGKILL);
+                                   refused();
+                                 });
+    if (!raw) GTEST_SKIP() << "no process may trace its child here";
+    if (killed) {
+      refused();
+    } else {
+      EXPECT_TRUE(WIFEXITED(*raw) && WEXITSTATUS(*raw) == 0) << *raw;
+      EXPECT_TRUE(ReadBytes(In("gross.bin")) == TransformedByTheProgram(original));
+    }
+  }
+}
+
 TEST_F(CopiesAndStreams, AnArchiveOnAReadOnlyFileSystemIsDecipheredIntoAFolder) {
   const std::vector<uint8_t> text = samples::GermanText(30000);
   fs::create_directories(In("archiv/unter"));
