@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -681,6 +682,9 @@ TEST_F(CopiesAndStreams, RecursiveThroughATreeWithoutFollowingItsLinks) {
 
 TEST_F(CopiesAndStreams, CallsThatCannotWorkAreRefusedBeforeTheKey) {
   WriteBytes(In("a"), {1, 2, 3});
+  const fs::path records = fs::path(std::getenv("XDG_STATE_HOME")) / "velmar";
+  fs::create_directories(records);
+  fs::permissions(records, fs::perms::owner_all);
   struct Case {
     std::vector<std::string> args;
     const char* said;
@@ -691,6 +695,7 @@ TEST_F(CopiesAndStreams, CallsThatCannotWorkAreRefusedBeforeTheKey) {
       {{"crypt", "-", In("a")}, "genau eine Datei"},
       {{"crypt", "-c", "-o", ".", In("a")}, "nur eines von --stdout"},
       {{"crypt", "-o", In("a"), In("a")}, "ist kein Verzeichnis"},
+      {{"crypt", "-o", records.string() + "/.", In("a")}, "dorthin gehen keine Kopien"},
       {{"crypt", "-q", "-v", In("a")}, "nur eines von -q und -v"},
       {{"crypt", "--key-fd", "0", "-"}, "nie aus den Daten"},
   };
