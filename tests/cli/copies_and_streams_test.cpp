@@ -204,6 +204,29 @@ TEST_F(CopiesAndStreams, StandardOutputGivesTheTransformByteForByteAndLeavesTheF
   }
 }
 
+TEST_F(CopiesAndStreams, AFileChangedWhileItIsStreamedIsNoSuccess) {
+  const std::vector<uint8_t> plain = samples::RandomBytes(8 << 20, 13);
+  struct Case {
+    const char* what;
+    std::function<void()> attack;
+  };
+  const Case cases[] = {
+      {"cut", [&] { fs::resize_file(In("gross.bin"), 1 << 20); }},
+      {"lengthened", [&] { std::ofstream(In("gross.bin"), std::ios::binary | std::ios::app) << "xyz"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(In("gross.bin"), plain);
+    // Another program changes the file as the first block goes out.
+    const auto writing_out = [](const CallEntry& call) { return call.number == SYS_write && call.args[0] == 1; };
+    const std::optional<int> raw =
+        RunCliActingAtACall({"crypt", "--force", "--key-file", KeyFile(), "--stdout", In("gross.bin")}, scratch_.path(),
+                            writing_out, [&](pid_t) { c.attack(); });
+    if (!raw) GTEST_SKIP() << "no process may trace its child here";
+    EXPECT_TRUE(WIFEXITED(*raw) && WEXITSTATUS(*raw) == 1) << *raw;
+  }
+}
+
 TEST_F(CopiesAndStreams, AReaderThatStopsEarlyIsSaidAndFails) {
   WriteBytes(In("brief.txt"), Oracle(Plain()));
   for (const std::string& operand : {std::string("-"), In("brief.txt")}) {
