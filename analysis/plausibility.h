@@ -1,7 +1,8 @@
 #pragma once
 // Whether a file looks enciphered with the key in KeyBuffer: the file's first
-// 64 KiB as they are and as the transform would make them, both looked at
-// with libmagic. Neither the file nor the key is changed.
+// 64 KiB as they are and as the transform would make them, each looked at
+// first by its bytes (text) and then with libmagic (file_type.h). Neither the
+// file nor the key is changed.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,13 +16,21 @@ enum class Verdict : uint8_t {
 
 struct Plausibility {
   Verdict verdict = Verdict::CannotTell;
-  // libmagic's description of the plain form: the file as it is when Plain,
-  // after the transform when EncipheredWithKey; the file as it is when
-  // CannotTell though both forms are known; empty otherwise.
-  std::string plain_type;
-  std::string plain_name;  // the same kind in a German word, or empty (FileType::german_name)
-  int error = 0;           // errno when the file could not be read
+  // The German name of the plain form's kind (FileType::german_name): the
+  // file as it is when Plain, after the transform when EncipheredWithKey,
+  // the file as it is when CannotTell though both forms are known; empty
+  // otherwise, and for a kind without a German name.
+  std::string plain_name;
+  int error = 0;  // errno when the file could not be read
 };
+
+// What the caller asks. Everything: the verdict and the plain form's kind.
+// WhetherEnciphered: only whether the file looks enciphered with the key, and
+// then its kind, which is all that crypt acts on and shows; a file of a known
+// type as it is then comes out CannotTell, unnamed, without a look at its
+// transform. Text is told from its bytes, but naming it takes libmagic's text
+// tests, which cost more than the rest of the check.
+enum class Asked : uint8_t { Everything, WhetherEnciphered };
 
 // How much of the start of a file is judged.
 inline constexpr size_t kJudgedPrefix = 64 * 1024;
@@ -29,16 +38,15 @@ inline constexpr size_t kJudgedPrefix = 64 * 1024;
 // Judges the file at `path` (a name as bytes) with the key in KeyBuffer, 1 to
 // 19 characters. KeyBuffer and the generator keep their state; whatever was
 // derived from the key or read from the file is wiped before it returns.
-Plausibility CheckPlausibility(const char* path);
+Plausibility CheckPlausibility(const char* path, Asked asked = Asked::Everything);
 // The same for the first `size` bytes of a file or a stream (at most
 // kJudgedPrefix count), which are left as they are.
-Plausibility PlausibilityOfBytes(const uint8_t* bytes, size_t size);
+Plausibility PlausibilityOfBytes(const uint8_t* bytes, size_t size, Asked asked = Asked::Everything);
 
 struct FileLook {
-  bool readable = false;  // false: the file could not be read (error says why) or libmagic could not load
-  bool known = false;     // a known type (see FileType)
-  std::string description;
-  std::string german_name;  // the same kind in a German word, or empty (FileType::german_name)
+  bool readable = false;    // false: the file could not be read (error says why) or libmagic could not load
+  bool known = false;       // a known type (see FileType)
+  std::string german_name;  // its kind in a German word, or empty (FileType::german_name)
   int error = 0;
 };
 

@@ -53,6 +53,8 @@ enum class TransformStep : uint8_t {
   RecordUnusable,       // a record that names the file cannot be used (run_record.h): nothing is done
   WrongKey,             // finishing: the key does not match the data the run left
   IntermediateChanged,  // finishing: the intermediate file is gone or not as the run left it
+  NeverRewritten,       // finishing: the run had not touched the file after all; its copy and record are gone
+  StateFile,            // the file lies in the state directory: it is one of the program's records of runs
 };
 
 // Stage 1, stage 2, and the key check of finishing a run (run_finish.h).

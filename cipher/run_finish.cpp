@@ -148,14 +148,63 @@ bool GivesTheResult(const RunRecord& record) {
   return !Failed() && sum.Hex() == record.result;
 }
 
+// Reads the next `count` bytes of both files for the check; false (the run
+// failed) when either comes short.
+bool ReadBoth(unsigned char* file, unsigned char* copy, size_t count) {
+  return ReadExactly(OutputFile, file, count, TransformStep::ReadSource) &&
+         ReadExactly(IntermediateFile, copy, count, TransformStep::ReadIntermediate);
+}
+
+// For a run whose record holds no result (a power loss took the update that
+// said the rewrite began) and whose file's start shows no rewrite: the rest
+// of the file, from 4096 on, sector by sector against the copy, must read as
+// untouched (the bytes stage 1 copied as they were) or as rewritten with the
+// key; false when a sector reads as neither. One that reads as rewritten
+// settles the key (`rewritten`). Where none does, the file is still what the
+// copy was made of, and nothing on the disk tells the run's mirrored bytes
+// from another key's. Stopped by the progress hook or a signal as Cancelled.
+bool RestFits(int64_t size, bool* rewritten) {
+  const MirrorStream mirror(KeyBuffer, KeyLength, run.block_size);
+  std::unique_ptr<unsigned char[]> file(new (std::nothrow) unsigned char[kCheckPiece]);
+  std::unique_ptr<unsigned char[]> copy(new (std::nothrow) unsigned char[kCheckPiece]);
+  if (!mirror.ok() || file == nullptr || copy == nullptr) {
+    Fail(TransformStep::Allocate, ENOMEM);
+    return false;
+  }
+  unsigned char as_rewritten[kCheckedStart];
+  bool fits = true;
+  for (int64_t done = kCheckedStart; done < size && fits && !Failed();) {
+    const auto count = static_cast<size_t>(std::min<int64_t>(kCheckPiece, size - done));
+    if (!ReadBoth(file.get(), copy.get(), count)) break;
+    for (size_t at = 0; at < count && fits; at += kSector) {
+      const size_t sector = std::min(kSector, count - at);
+      mirror.XorInto(copy.get() + at, as_rewritten, sector, done + static_cast<int64_t>(at));
+      const bool untouched = std::memcmp(file.get() + at, copy.get() + at, sector) == 0;
+      const bool rewritten_here = std::memcmp(file.get() + at, as_rewritten, sector) == 0;
+      *rewritten = *rewritten || (rewritten_here && !untouched);
+      fits = untouched || rewritten_here;
+    }
+    done += static_cast<int64_t>(count);
+    if (RunSignal() != 0 || (TransformProgress != nullptr && !TransformProgress(TransformStage::Check, done, size)))
+      Fail(TransformStep::Cancelled, 0);
+  }
+  explicit_bzero(as_rewritten, sizeof as_rewritten);
+  explicit_bzero(file.get(), kCheckPiece);
+  explicit_bzero(copy.get(), kCheckPiece);
+  return fits && !Failed();
+}
+
 // Whether the key in KeyBuffer is the run's, as far as finishing can tell
-// (run_finish.h); without a recorded result, a start that shows no rewrite is
-// taken as the untouched file it reads as.
-bool KeyIsTheRuns(const RunRecord& record) {
+// (run_finish.h). `untouched` says that the file turned out never to have
+// been rewritten, which only a record without a result leaves open.
+bool KeyIsTheRuns(const RunRecord& record, bool* untouched) {
   bool rewritten = false;
   if (!StartFits(record.identity.size, &rewritten)) return false;
-  if (rewritten || record.result.empty()) return true;
-  return GivesTheResult(record);
+  if (rewritten) return true;
+  if (!record.result.empty()) return GivesTheResult(record);
+  if (!RestFits(record.identity.size, &rewritten)) return false;
+  *untouched = !rewritten;
+  return true;
 }
 
 // The copy and the record of a run that never touched its file, unless that
@@ -181,6 +230,20 @@ void Settle(const RunRecord& record, TransformResult& result) {
   result.found_done = true;
 }
 
+// A run that turned out never to have touched its file: the file is what its
+// copy was made of, byte for byte, so the copy (held and locked, checked by
+// its identity) and the record go. The run is not finished: a key that only
+// matched the run's keystream would make of the file what the run never
+// meant, so the file stays as it was, to be transformed anew.
+void LetGoOfTheUntouched(const RunRecord& record, TransformResult& result) {
+  Close(IntermediateFile);
+  run.output_touched = false;
+  if (!RemoveIntermediate()) return Fail(TransformStep::RemoveIntermediate);
+  result.kept_intermediate.clear();
+  RemoveRunRecord(record);
+  Fail(TransformStep::NeverRewritten, 0);
+}
+
 void Finish(const RunRecord& record, TransformResult& result) {
   const RunStanding standing = StandingOf(record);
   if (standing == RunStanding::Unusable) return Fail(TransformStep::Intermediate, 0);
@@ -204,9 +267,11 @@ void Finish(const RunRecord& record, TransformResult& result) {
   if (Failed()) return;
   run.output_touched = true;  // by the run that is finished here
   run.result = record.result;
-  const bool matches = KeyIsTheRuns(record);
+  bool untouched = false;
+  const bool matches = KeyIsTheRuns(record, &untouched);
   if (Failed()) return;
   if (!matches) return Fail(TransformStep::WrongKey, 0);
+  if (untouched) return LetGoOfTheUntouched(record, result);
   if (_llseek(OutputFile, 0, kSeekFromStart) == HFILE_ERROR) return Fail(TransformStep::OpenOutput);
   Rewrite(record.identity.size);
   if (Failed()) return;
@@ -238,6 +303,18 @@ RunStanding StandingOf(const RunRecord& record) {
 
 bool NeedsKey(const RunRecord& record) { return StandingOf(record) == RunStanding::ToFinish; }
 
+RunRecord RunAsFoundAt(const RunRecord& record, const char* path) {
+  RunRecord found = record;
+  found.file = FullName(path).value_or(record.file);
+  FileIdentity named;
+  const std::optional<std::string> directory = DirectoryOfFile(path);
+  const size_t slash = record.intermediate.find_last_of('/');
+  if (IsTheCopy(record, &named) || !directory || slash == std::string::npos) return found;
+  RunRecord beside = found;
+  beside.intermediate = *directory + (*directory == "/" ? "" : "/") + record.intermediate.substr(slash + 1);
+  return IsTheCopy(beside, &named) ? beside : found;
+}
+
 std::optional<RunRecord> UnfinishedRunOf(const char* path) {
   const HFILE file = _lopen(path, OF_READ);
   if (file == HFILE_ERROR) return std::nullopt;
@@ -246,16 +323,15 @@ std::optional<RunRecord> UnfinishedRunOf(const char* path) {
   _lclose(file);
   if (!identified) return std::nullopt;
   std::optional<RunRecord> found;
-  for (const RunRecord& record : RecordedRuns()) {
-    if (!record.identity.SameFile(identity)) continue;
+  for (const RunRecord& recorded : RecordedRuns()) {
+    if (!recorded.identity.SameFile(identity)) continue;
+    const RunRecord record = RunAsFoundAt(recorded, path);
     // A run that never touched the file left nothing to finish.
     const RunStanding standing = StandingOf(record);
     if (standing == RunStanding::Untouched || standing == RunStanding::CopyLost) continue;
     if (!found || (found->progress == RunProgress::Copying && record.progress == RunProgress::Rewriting))
       found = record;
   }
-  // The file may have been moved since: it is finished where it is now.
-  if (found) found->file = FullName(path).value_or(found->file);
   return found;
 }
 

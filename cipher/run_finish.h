@@ -30,7 +30,14 @@
 // untouched with it. One that reads as rewritten settles it; when none does,
 // the rewrite left nothing at the file's start (it had not begun, or a power
 // loss kept only later parts of it), and the key must then give, over the
-// whole intermediate file, the recorded checksum of the run's result.
+// whole intermediate file, the recorded checksum of the run's result. A
+// record that holds no result (a power loss took the update that said the
+// rewrite began) is checked over the rest of the file instead, sector by
+// sector as the start; a key that shares the run's keystream but not its
+// mirrored bytes (one that differs in its first character only) is told
+// apart by any sector of the rewrite that lasted. Where none did, the file is
+// still what the copy was made of and no key can be told from another: the
+// copy and the record go, and the file stays as it was (NeverRewritten).
 //
 // A record that a crash brought back after its run had ended names an
 // intermediate file that is gone, since a run removes its copy durably before
@@ -59,11 +66,17 @@ RunStanding StandingOf(const RunRecord& record);
 // Whether finishing the run needs the key (ToFinish).
 bool NeedsKey(const RunRecord& record);
 
+// The record of a run as it stands for the file that `path` names now, the
+// recorded file (device, inode and birth) under whatever name: the file named
+// by `path`, made full, and the copy beside it when it is no longer found
+// under its recorded name but is, by its identity, beside the file under the
+// same last name (moved along with the file's directory).
+RunRecord RunAsFoundAt(const RunRecord& record, const char* path);
+
 // The record of a run on the file that `path` names now that may have
-// rewritten part of it, if one was kept: the same file (device, inode and
-// birth), whatever name the record gives it. A run that never touched the
-// file is none. The record it gives names the file by `path`, made full,
-// where FinishRun will find it.
+// rewritten part of it, if one was kept, as found at `path` (RunAsFoundAt),
+// where FinishRun will find its files. A run that never touched the file is
+// none.
 std::optional<RunRecord> UnfinishedRunOf(const char* path);
 
 // Whether the recorded run is still going on, here or in another process:
@@ -83,7 +96,8 @@ void ClearRun(const RunRecord& record);
 // the one recorded, or no longer has its length, fails with Changed; an
 // intermediate file that is gone or not as the run left it fails with
 // IntermediateChanged; a record that names the file itself as its copy fails
-// with Intermediate. Each of these keeps the record. Either way the key is
+// with Intermediate. Each of these keeps the record. A run found never to have
+// touched its file fails with NeverRewritten, its copy and record gone. Either way the key is
 // wiped afterwards, as after a transform. The result's kept_intermediate names
 // the intermediate file while it remains, and its record the record.
 TransformResult FinishRun(const RunRecord& record);

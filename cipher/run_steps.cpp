@@ -26,6 +26,15 @@ void FailFor(TransformStep step, const std::string& record, const std::string& r
   run.blocking_file = recorded_file;
 }
 
+// Whether the file lies in the state directory, among the records of runs:
+// those are the program's own, no user's data.
+bool LiesInStateDirectory(const std::string& file) {
+  const std::optional<std::string> directory = DirectoryOfFile(file.c_str());
+  FileIdentity holding, state;
+  return directory && IdentityOfName(directory->c_str(), &holding) &&
+         IdentityOfName(RunRecordDirectory().c_str(), &state) && holding.SameFile(state);
+}
+
 }  // namespace
 
 void TakeName(const char* path, char* path_copy) {
@@ -69,13 +78,15 @@ void LookAtRecords(const RecordedState& state) {
     return FailFor(TransformStep::Intermediate, other.record, other.file);
   }
   if (Failed()) return;
+  if (LiesInStateDirectory(run.file)) return Fail(TransformStep::StateFile, 0);
   // A record that cannot be read may be this file's.
   for (const RecordProblem& problem : state.problems) {
     if (!problem.file.empty() && problem.file == run.file)
       return FailFor(TransformStep::RecordUnusable, problem.record);
   }
-  for (const RunRecord& earlier : state.runs) {
-    if (!earlier.identity.SameFile(run.identity)) continue;
+  for (const RunRecord& recorded : state.runs) {
+    if (!recorded.identity.SameFile(run.identity)) continue;
+    const RunRecord earlier = RunAsFoundAt(recorded, run.file.c_str());
     const RunStanding standing = StandingOf(earlier);
     if (standing != RunStanding::Untouched && standing != RunStanding::CopyLost)
       return FailFor(TransformStep::Unfinished, earlier.record);

@@ -58,6 +58,8 @@ std::string ReasonOf(int error) {
     case ENXIO:
     case ENODEV:
       return "kein solches Gerät";
+    case EBADF:
+      return "kein offener Dateideskriptor";
     case ESTALE:
       return "die Datei ist auf dem Netzlaufwerk nicht mehr vorhanden";
     default:
@@ -157,6 +159,12 @@ std::string StepOf(const char* path, const TransformResult& result) {
     case TransformStep::IntermediateChanged:
       return "Die Zwischendatei " + Quoted(result.intermediate) +
              " des unterbrochenen Ver- oder Entschlüsselns fehlt oder ist nicht mehr so, wie es sie hinterlassen hat";
+    case TransformStep::NeverRewritten:
+      return "Das unterbrochene Ver- oder Entschlüsseln hatte die Datei noch nicht verändert";
+    case TransformStep::StateFile:
+      return "Die Datei liegt im Verzeichnis " + Quoted(RunRecordDirectory()) +
+             ", in dem das Programm unterbrochenes Ver- und Entschlüsseln festhält, und wird nicht ver- oder "
+             "entschlüsselt";
   }
   return "";
 }
@@ -258,6 +266,11 @@ std::string DescribeTransformFailure(const char* path, const TransformResult& re
         return text;
       }
       break;
+    case TransformStep::NeverRewritten:
+      text +=
+          "\nSeine Zwischendatei und sein Eintrag sind entfernt. Die Datei ist unverändert; ver- oder "
+          "entschlüsseln Sie sie neu, wenn Sie das wollen.";
+      return text;
     case TransformStep::IntermediateChanged:
       text +=
           "\nDas Ver- oder Entschlüsseln lässt sich nicht mehr zu Ende führen. Es wurde nichts verändert, und der "
@@ -266,6 +279,7 @@ std::string DescribeTransformFailure(const char* path, const TransformResult& re
       return text;
     case TransformStep::Intermediate:
     case TransformStep::RecordUnusable:
+    case TransformStep::StateFile:
       text += "\nEs wurde nichts verändert.";
       if (result.failed_step == TransformStep::RecordUnusable)
         text += " \"velmar-cli resume --list\" sagt, was mit ihm ist; \"velmar-cli resume --forget\" löst ihn.";

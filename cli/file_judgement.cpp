@@ -36,6 +36,7 @@ bool RunOnTheFile(const char* path, const std::string& shown, FileReport& report
   if (record->progress != RunProgress::Rewriting) return false;
   TransformResult unfinished;
   unfinished.failed_step = TransformStep::Unfinished;
+  unfinished.record = record->record;
   report.Failed(shown, FailureWords(path, unfinished));
   return true;
 }

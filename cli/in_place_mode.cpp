@@ -73,8 +73,10 @@ class InPlace {
 
 void InPlace::Take(const ListedFile* files, size_t count) {
   key_.Load();
+  // Crypt acts on, and shows the kind of, only a file that looks enciphered with the key already.
+  const Asked asked = request_.direction == Direction::Encipher ? Asked::WhetherEnciphered : Asked::Everything;
   std::vector<Plausibility> looks(count);
-  analysis::ParallelFor(count, [&](size_t i) { looks[i] = CheckPlausibility(files[i].path.c_str()); });
+  analysis::ParallelFor(count, [&](size_t i) { looks[i] = CheckPlausibility(files[i].path.c_str(), asked); });
   for (size_t i = 0; i < count; ++i) Consider(files[i], looks[i]);
 }
 

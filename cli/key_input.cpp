@@ -201,6 +201,15 @@ bool ReadFirstLine(const KeySource& source, SecretLine& line) {
     }
     WarnIfOthersCanRead(fd, source.file);
   }
+  // A terminal echoes what is typed there: the key would stand on the screen.
+  if (isatty(fd) != 0) {
+    std::fprintf(stderr,
+                 "velmar-cli: %s ist ein Terminal, das den Schl\u00fcssel beim Tippen anzeigen w\u00fcrde; "
+                 "ohne --key-file und --key-fd fragt velmar-cli dort ohne Anzeige nach ihm.\n",
+                 SourceName(source).c_str());
+    if (source.from == KeySource::From::File) close(fd);
+    return false;
+  }
   const LineEnd end = ReadLine(fd, line);
   const int error = errno;
   if (source.from == KeySource::From::File) close(fd);

@@ -1,10 +1,10 @@
 // velmar-cli: the program's transform for many files at a time, from a
 // terminal or a script, with the same core and so the same bytes.
-#include <sys/prctl.h>
 
 #include <cstdio>
 #include <string>
 
+#include "cipher/key_privacy.h"
 #include "cli/command.h"
 #include "cli/command_line.h"
 
@@ -33,9 +33,8 @@ void PrintHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A key is in memory from the first prompt on: no core file may take it
-  // along, and no other process of the user may read it out (ptrace).
-  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+  // A key is in memory from the first prompt on.
+  KeepKeysPrivate();
   if (argc < 2) {
     std::fprintf(stderr, "velmar-cli: kein Befehl angegeben\nHilfe: velmar-cli --help\n");
     return kExitUsage;

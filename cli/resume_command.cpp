@@ -53,13 +53,17 @@ std::string Report(const std::string& file, const TransformResult& result) {
 
 std::string Quoted(const std::string& name) { return "\"" + Shown(name.c_str()) + "\""; }
 
+// Whether `operand` names the run's file itself, under whatever name.
+bool NamesTheFile(const std::string& operand, const RunRecord& run) {
+  FileIdentity named;
+  return IdentityOfName(operand.c_str(), &named, true) && named.SameFile(run.identity);
+}
+
 // Whether the record is one of the file named `operand`: the same file, or
 // the file it names, or the record itself.
 bool IsOf(const std::string& operand, const RunRecord& run) {
   const std::string full = FullName(operand.c_str()).value_or(operand);
-  FileIdentity named;
-  return full == run.file || full == run.record ||
-         (IdentityOfName(operand.c_str(), &named, true) && named.SameFile(run.identity));
+  return full == run.file || full == run.record || NamesTheFile(operand, run);
 }
 
 bool IsOf(const std::string& operand, const RecordProblem& problem) {
@@ -75,8 +79,9 @@ RecordedState RecordsToLookAt(const std::vector<const char*>& files, int& status
   RecordedState chosen;
   for (const char* file : files) {
     const size_t before = chosen.runs.size() + chosen.problems.size();
+    // A file moved since, or its directory, is finished where it is now.
     for (const RunRecord& run : all.runs)
-      if (IsOf(file, run)) chosen.runs.push_back(run);
+      if (IsOf(file, run)) chosen.runs.push_back(NamesTheFile(file, run) ? RunAsFoundAt(run, file) : run);
     for (const RecordProblem& problem : all.problems)
       if (IsOf(file, problem)) chosen.problems.push_back(problem);
     if (chosen.runs.size() + chosen.problems.size() == before) {
@@ -103,6 +108,16 @@ void LookAt(const RunRecord& run, bool list_only, std::vector<RunRecord>& to_fin
         "(Eintrag %s)\n",
         shown.c_str(), copy.c_str(), record.c_str());
     to_finish.push_back(run);
+    return;
+  }
+  // Neither the file nor its copy under their names: moved together with
+  // their directory, it may be, where resume with the file's new name finds both.
+  if (standing == RunStanding::CopyGone && !NameExists(run.file.c_str())) {
+    std::fprintf(stderr,
+                 "%s: nicht mehr unter diesem Namen; wurde die Datei verschoben, f\u00fchrt "
+                 "\"velmar-cli resume NEUER-NAME\" sie zu Ende (Eintrag %s)\n",
+                 shown.c_str(), record.c_str());
+    status = kExitFailed;
     return;
   }
   if (standing == RunStanding::Unusable) {
@@ -168,8 +183,11 @@ int Forget(const std::vector<const char*>& files) {
   for (const RecordProblem& problem : state.problems) {
     RunRecord unusable;
     unusable.record = problem.record;
-    const bool ours = problem.trouble == RecordTrouble::Damaged || problem.trouble == RecordTrouble::OlderForm;
-    if (ours && ForgetRun(unusable)) {
+    // Letting go of a record, whatever keeps it from being used, removes its
+    // name only: nothing it names is touched. A state directory that is not
+    // the user's alone is never written.
+    const bool a_record = problem.trouble != RecordTrouble::UnsafeDirectory;
+    if (a_record && ForgetRun(unusable)) {
       std::printf("%s: der Eintrag ist losgelassen; keine Datei wurde anger\u00fchrt\n",
                   Shown(problem.record.c_str()).c_str());
     } else {

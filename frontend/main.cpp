@@ -1,12 +1,12 @@
 // The program shows itself on the desktop it was started on and reads no
 // settings. Its one argument, a file, is named in the dialog as a file
 // dropped onto it would be, which is how the desktop's "open with" starts it.
-#include <sys/prctl.h>
 
 #include <clocale>
 #include <cstdio>
 #include <string>
 
+#include "cipher/key_privacy.h"
 #include "frontend/cipher_app.h"
 #include "frontend/command_line.h"
 #include "frontend/program_icon.h"
@@ -16,9 +16,8 @@
 #include "resources/program_resources.h"
 
 int main(int argc, char** argv) {
-  // The key field holds a key as soon as one is typed: no core file may take
-  // it along, and no other process of the user may read it out (ptrace).
-  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+  // The key field holds a key as soon as one is typed.
+  KeepKeysPrivate();
   CommandLine command = ReadCommandLine(argc, argv);
   if (command.action == CommandLine::Action::Help) {
     std::fputs(kHelpText, stdout);

@@ -78,7 +78,10 @@ std::vector<RunRecord> ClearWhatNeedsNoKey(std::vector<std::string>& notes) {
   for (const RunRecord& record : state.runs) {
     if (RunGoesOn(record)) continue;
     const RunStanding standing = StandingOf(record);
-    if (standing == RunStanding::ToFinish) {
+    // Neither the file nor its copy under their names: moved together with
+    // their directory, it may be; the user can name the file where it is now.
+    const bool moved = standing == RunStanding::CopyGone && !NameExists(record.file.c_str());
+    if (standing == RunStanding::ToFinish || moved) {
       to_finish.push_back(record);
       continue;
     }

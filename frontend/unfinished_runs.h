@@ -18,7 +18,8 @@
 // dialog as it is. A file the program was started with stays in the field
 // unless the user answers "&Ja"; when it is the unfinished file itself, the
 // box only says so. A file that is no longer found under its name may have
-// been moved: the box says so. Runs going on in another program are left
+// been moved: the box says so; so is a run whose file and copy are both gone
+// from their names, which may have moved with their directory. Runs going on in another program are left
 // alone.
 void OfferUnfinishedRuns(HWND dialog);
 

@@ -1,13 +1,18 @@
-// Many small files in place: velmar-cli crypt on a directory of them, beside
-// two baselines measured in the same run, in turn with it: the floor, which
+// Many small files in place: velmar-cli crypt on a directory of them and
+// decrypt of what it made, beside two baselines measured in the same run, in
+// turn with it: the floor, which
 // does for each file, one after the other in one process, the I/O a safe run
 // needs (the file copied to a new file, the copy and its name synced, the
 // file written over in place and synced, the copy removed and the removal
 // synced), and a plain XOR in place with no syncs at all. With the files on
 // a disk and the state directory beside them, and with the files on a tmpfs
-// and the state directory on the disk. Reports medians of the wall times,
-// the ratios to both baselines with their targets, and velmar-cli's
-// processor time.
+// and the state directory on the disk. Beside velmar-cli, which judges each
+// file with libmagic before it transforms it, the batches alone: the same
+// files through TransformBatch in this process, in batches as velmar-cli
+// makes them. Each step leaves the files as it found them (the XOR and the
+// batches run twice), so that crypt always finds plain letters and decrypt
+// what crypt made of them. Reports medians of the wall times, the ratios to
+// both baselines with their targets, and velmar-cli's processor time.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,6 +27,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "cipher/batch_transform.h"
+#include "cipher/key_text.h"
 
 namespace {
 
@@ -186,9 +194,11 @@ struct Cost {
 
 double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
-// velmar-cli crypt --force on every file of the directory, its state
-// directory `state`, the key from a file.
-Cost RunCli(const Options& options, const std::string& directory, const std::string& state, const std::string& key) {
+// velmar-cli crypt or decrypt on every file of the directory, its state
+// directory `state`, the key from a file; a file skipped as not plausible
+// fails the bench.
+Cost RunCli(const Options& options, const char* command, const std::string& directory, const std::string& state,
+            const std::string& key) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child < 0) Die("fork");
@@ -196,8 +206,8 @@ Cost RunCli(const Options& options, const std::string& directory, const std::str
     setenv("XDG_STATE_HOME", state.c_str(), 1);
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     dup2(null, STDOUT_FILENO);
-    execl(options.cli.c_str(), options.cli.c_str(), "crypt", "--force", "-q", "-r", "--key-file", key.c_str(),
-          directory.c_str(), static_cast<char*>(nullptr));
+    execl(options.cli.c_str(), options.cli.c_str(), command, "-q", "-r", "--key-file", key.c_str(), directory.c_str(),
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
@@ -211,6 +221,25 @@ Cost RunCli(const Options& options, const std::string& directory, const std::str
     std::exit(1);
   }
   return cost;
+}
+
+// The files through TransformBatch, in batches as velmar-cli makes them.
+void Batches(const std::vector<std::string>& names) {
+  BatchLimit limit;
+  std::vector<std::string> batch;
+  const auto flush = [&batch, &limit] {
+    SetKeyFromText("Geheimnis");
+    for (const TransformResult& result : TransformBatch(batch))
+      if (!result.ok()) Die("a file of a batch failed");
+    batch.clear();
+    limit.Clear();
+  };
+  for (const std::string& name : names) {
+    if (!limit.Takes(name, static_cast<int64_t>(fs::file_size(name)))) flush();
+    limit.Add(name, static_cast<int64_t>(fs::file_size(name)));
+    batch.push_back(name);
+  }
+  if (!batch.empty()) flush();
 }
 
 template <class Step>
@@ -241,22 +270,29 @@ void Measure(const Options& options, const std::string& label, const std::string
     close(fd);
   }
   const std::vector<std::string> names = MakeFiles(directory, count, options.size);
-  std::vector<double> cli, cpu, floor, plain;
+  std::vector<double> crypt, crypt_cpu, decrypt, decrypt_cpu, floor, plain, batches;
+  setenv("XDG_STATE_HOME", state.c_str(), 1);
   for (int r = 0; r < options.repeat; ++r) {
-    // Turn about, so that neither always follows the other.
-    for (int step = 0; step < 3; ++step) {
-      switch ((step + r) % 3) {
+    // Turn about, so that none always follows another.
+    for (int step = 0; step < 4; ++step) {
+      switch ((step + r) % 4) {
         case 0: {
-          const Cost cost = RunCli(options, directory, state, key);
-          cli.push_back(cost.wall);
-          cpu.push_back(cost.cpu);
+          const Cost there = RunCli(options, "crypt", directory, state, key);
+          const Cost back = RunCli(options, "decrypt", directory, state, key);
+          crypt.push_back(there.wall);
+          crypt_cpu.push_back(there.cpu);
+          decrypt.push_back(back.wall);
+          decrypt_cpu.push_back(back.cpu);
           break;
         }
         case 1:
           floor.push_back(WallOf([&] { Floor(names, directory); }));
           break;
         case 2:
-          plain.push_back(WallOf([&] { PlainXor(names); }));
+          for (int twice = 0; twice < 2; ++twice) plain.push_back(WallOf([&] { PlainXor(names); }));
+          break;
+        case 3:
+          for (int twice = 0; twice < 2; ++twice) batches.push_back(WallOf([&] { Batches(names); }));
           break;
       }
     }
@@ -264,12 +300,22 @@ void Measure(const Options& options, const std::string& label, const std::string
   fs::remove_all(directory);
   fs::remove_all(state);
   fs::remove(key);
-  const double c = Median(cli), f = Median(floor), p = Median(plain);
-  const bool met = c / f <= kFloorTarget && c / p <= kPlainTarget;
-  std::printf(
-      "%-22s %6zu files: velmar-cli %8.3f s (CPU %7.3f s), floor %8.3f s, plain XOR %7.3f s; "
-      "velmar-cli / floor %5.2f (target <= %.1f), / plain XOR %6.2f (target <= %.1f)%s\n",
-      label.c_str(), count, c, Median(cpu), f, p, c / f, kFloorTarget, c / p, kPlainTarget, met ? "" : "  MISSED");
+  const double f = Median(floor), p = Median(plain);
+  const auto verdict = [&](double time) {
+    return time / f <= kFloorTarget && time / p <= kPlainTarget ? "" : "  MISSED";
+  };
+  std::printf("%s, %zu files: floor %.3f s, plain XOR %.3f s (targets: <= %.1f x floor, <= %.1f x plain XOR)\n",
+              label.c_str(), count, f, p, kFloorTarget, kPlainTarget);
+  const auto line = [&](const char* what, double time, const char* cpu) {
+    std::printf("  %-18s %8.3f s %-16s %6.2f x floor, %7.2f x plain XOR%s\n", what, time, cpu, time / f, time / p,
+                verdict(time));
+  };
+  char cpu[32];
+  std::snprintf(cpu, sizeof cpu, "(CPU %.3f s):", Median(crypt_cpu));
+  line("velmar-cli crypt", Median(crypt), cpu);
+  std::snprintf(cpu, sizeof cpu, "(CPU %.3f s):", Median(decrypt_cpu));
+  line("velmar-cli decrypt", Median(decrypt), cpu);
+  line("batches alone", Median(batches), ":");
   std::fflush(stdout);
 }
 

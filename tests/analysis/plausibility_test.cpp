@@ -63,22 +63,87 @@ TEST_F(PlausibilityTest, RealFilesInBothStatesAndWithAWrongKey) {
   for (const samples::Sample& sample : samples::AllTypes()) {
     for (const Keys& k : keys) {
       SCOPED_TRACE(std::string(sample.name) + " with key " + k.key);
-      const bool typed = sample.type_word[0] != 0;
+      const bool typed = sample.kind[0] != 0;
       WriteBytes(path, sample.bytes);
 
       Plausibility plain = CheckWith(k.key, path);
       EXPECT_STREQ(Name(plain.verdict), Name(typed ? Verdict::Plain : Verdict::UnrecognisedEitherWay));
-      EXPECT_NE(plain.plain_type.find(sample.type_word), std::string::npos) << plain.plain_type;
+      EXPECT_EQ(plain.plain_name, sample.kind);
 
       Encipher(k.key, path);
       Plausibility enciphered = CheckWith(k.key, path);
       EXPECT_STREQ(Name(enciphered.verdict), Name(typed ? Verdict::EncipheredWithKey : Verdict::UnrecognisedEitherWay));
-      EXPECT_NE(enciphered.plain_type.find(sample.type_word), std::string::npos) << enciphered.plain_type;
+      EXPECT_EQ(enciphered.plain_name, sample.kind);
 
       Plausibility wrong = CheckWith(k.wrong, path);
-      EXPECT_STREQ(Name(wrong.verdict), Name(Verdict::UnrecognisedEitherWay)) << wrong.plain_type;
-      EXPECT_EQ(wrong.plain_type, "");
+      EXPECT_STREQ(Name(wrong.verdict), Name(Verdict::UnrecognisedEitherWay)) << wrong.plain_name;
+      EXPECT_EQ(wrong.plain_name, "");
     }
+  }
+}
+
+std::vector<uint8_t> Repeated(const std::string& head, const std::string& line, size_t size) {
+  std::string text = head;
+  while (text.size() < size) text += line;
+  return {text.begin(), text.end()};
+}
+
+TEST_F(PlausibilityTest, TextIsNamedAsLibmagicNamesItAndItsWeakGuessesAreText) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"HTML",
+       Repeated("<!DOCTYPE html>\n<html><head><title>Briefe</title></head><body>\n", "<p>Ein Absatz.</p>\n", 900),
+       "HTML-Dokument"},
+      {"a shell script", Repeated("#!/bin/sh\n", "echo \"Sicherung\" >> protokoll.txt\n", 600), "Shell-Skript"},
+      {"XML", Repeated("<?xml version=\"1.0\"?>\n<liste>\n", "  <eintrag>Wert</eintrag>\n", 700), "XML-Dokument"},
+      // libmagic takes these for formats of loose magic numbers: an MPEG-4
+      // audio stream ("V" and a letter with an accent) and an HP plotter file.
+      {"a French letter in code page 1252",
+       Repeated("V\xE9rification des comptes\r\n", "Le directeur a re\xE7u les chiffres du mois.\r\n", 800), "Text"},
+      {"a setting in a script", Repeated("SPD_CONF_PATH=\"/etc\"\n", "# eine Zeile Kommentar\n", 400), "Text"},
+  };
+  const std::string path = scratch_.Name("datei");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(path, c.bytes);
+    Plausibility plain = CheckWith("Geheim7", path);
+    EXPECT_STREQ(Name(plain.verdict), Name(Verdict::Plain));
+    EXPECT_EQ(plain.plain_name, c.kind);
+    Encipher("Geheim7", path);
+    Plausibility enciphered = CheckWith("Geheim7", path);
+    EXPECT_STREQ(Name(enciphered.verdict), Name(Verdict::EncipheredWithKey));
+    EXPECT_EQ(enciphered.plain_name, c.kind);
+  }
+}
+
+TEST_F(PlausibilityTest, AskedOnlyWhetherEncipheredAKnownTypeIsNotLookedAtFurther) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool encipher;
+    Verdict verdict;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"plain text", samples::GermanTextCp1252(3000), false, Verdict::CannotTell, ""},
+      {"a plain PNG", samples::CairoPng(), false, Verdict::CannotTell, ""},
+      {"enciphered text", samples::GermanTextCp1252(3000), true, Verdict::EncipheredWithKey, "Text"},
+      {"an enciphered PDF", samples::MinimalPdf(), true, Verdict::EncipheredWithKey, "PDF-Dokument"},
+      {"random bytes", samples::RandomBytes(5000, 3), false, Verdict::UnrecognisedEitherWay, ""},
+  };
+  const std::string path = scratch_.Name("datei");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(path, c.bytes);
+    if (c.encipher) Encipher("Geheim7", path);
+    SetKey("Geheim7");
+    Plausibility p = CheckPlausibility(path.c_str(), Asked::WhetherEnciphered);
+    EXPECT_STREQ(Name(p.verdict), Name(c.verdict));
+    EXPECT_EQ(p.plain_name, c.kind);
   }
 }
 
@@ -92,7 +157,7 @@ TEST_F(PlausibilityTest, RandomBytesNeverPassForAFileEncipheredWithTheKey) {
   for (uint32_t seed = 0; seed < kFiles; ++seed) {
     WriteBytes(path, samples::RandomBytes(8192 + seed * 97, seed));
     Plausibility p = CheckWith("Geheim7", path);
-    EXPECT_NE(p.verdict, Verdict::EncipheredWithKey) << "seed " << seed << ": " << p.plain_type;
+    EXPECT_NE(p.verdict, Verdict::EncipheredWithKey) << "seed " << seed << ": " << p.plain_name;
     unrecognised += p.verdict == Verdict::UnrecognisedEitherWay;
   }
   EXPECT_GE(unrecognised, kFiles - 2);
@@ -152,12 +217,12 @@ TEST_F(PlausibilityTest, WithoutAKeyOnlyWhetherTheTypeIsKnown) {
   FileLook pdf = LookAtFile(path.c_str());
   EXPECT_TRUE(pdf.readable);
   EXPECT_TRUE(pdf.known);
-  EXPECT_NE(pdf.description.find("PDF document"), std::string::npos) << pdf.description;
+  EXPECT_EQ(pdf.german_name, "PDF-Dokument");
 
   Encipher("Geheim7", path);
   FileLook enciphered = LookAtFile(path.c_str());
   EXPECT_TRUE(enciphered.readable);
-  EXPECT_FALSE(enciphered.known) << enciphered.description;
+  EXPECT_FALSE(enciphered.known) << enciphered.german_name;
 
   FileLook missing = LookAtFile(scratch_.Name("fehlt").c_str());
   EXPECT_FALSE(missing.readable);

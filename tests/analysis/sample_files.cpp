@@ -290,13 +290,14 @@ std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
 
 std::vector<Sample> AllTypes() {
   return {
-      {"text in UTF-8", GermanText(6000), "text"},
-      {"text in code page 1252", GermanTextCp1252(6000), "text"},
-      {"short text", GermanText(300), "text"},
-      {"PDF", MinimalPdf(), "PDF"},
-      {"PNG", CairoPng(), "PNG"},
-      {"ZIP", ZipArchive(), "Zip"},
-      {"ELF", ElfProgram(), "ELF"},
+      {"text in UTF-8", GermanText(6000), "Text"},
+      {"text in code page 1252", GermanTextCp1252(6000), "Text"},
+      {"short text", GermanText(300), "Text"},
+      {"PDF", MinimalPdf(), "PDF-Dokument"},
+      {"PNG", CairoPng(), "PNG-Bild"},
+      {"ZIP", ZipArchive(), "ZIP-Archiv"},
+      // libmagic gives a position-independent program the MIME type of a library.
+      {"ELF", ElfProgram(), "Programmbibliothek"},
       {"random bytes", RandomBytes(20000, 5), ""},
   };
 }

@@ -10,7 +10,7 @@ namespace samples {
 struct Sample {
   const char* name;
   std::vector<uint8_t> bytes;
-  const char* type_word;  // a word of libmagic's description of it; empty for random bytes
+  const char* kind;  // the German name of its kind (FileType::german_name); empty for random bytes
 };
 
 // German prose of about `size` bytes, not periodic, in UTF-8.

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,69 +83,78 @@ TEST_F(Attacks, AnotherProgramsChangeDuringTheRewriteIsNoSuccessAndLosesNothing)
        TransformStep::Changed},
       {"lengthened", {"sh", "-c", "printf xyz >> data.bin"}, TransformStep::Grew},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    for (const std::string& entry : dir_.Entries()) fs::remove(entry);
-    fs::remove_all(dir_.state() / "velmar");
-    WriteBytes("data.bin", plain_);
-    WriteBytes("other.bin", other);
-    WriteBytes("patch.bin", Bytes(4096, 0x5A));
-    // The run waits at its second write into the file while the other
-    // program does its work.
-    const ChildEnd end = Child(
-        [&](int up, int down) {
-          SetKey(kKey);
-          AtCall(faults::Call::Write, "data.bin", 2, [&] {
-            Say(up, 'w');
-            Hear(down);
+  // While the rewrite is under way, and once it is done, right between the
+  // file's sync and its read-back.
+  struct When {
+    const char* what;
+    faults::Call call;
+    int n;
+  };
+  const When whens[] = {{"while it is rewritten", faults::Call::Write, 2},
+                        {"between its sync and its read-back", faults::Call::Sync, 1}};
+  for (const When& when : whens)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", " + when.what);
+      for (const std::string& entry : dir_.Entries()) fs::remove(entry);
+      fs::remove_all(dir_.state() / "velmar");
+      WriteBytes("data.bin", plain_);
+      WriteBytes("other.bin", other);
+      WriteBytes("patch.bin", Bytes(4096, 0x5A));
+      // The run waits there while the other program does its work.
+      const ChildEnd end = Child(
+          [&](int up, int down) {
+            SetKey(kKey);
+            AtCall(when.call, "data.bin", when.n, [&] {
+              Say(up, 'w');
+              Hear(down);
+            });
+            const TransformResult result = TransformFile("data.bin");
+            Say(up, static_cast<char>(result.failed_step));
+            Say(up, result.run_recorded ? 'r' : '-');
+            Say(up, result.kept_intermediate == dir_.Name("temp.dat") ? 'k' : '-');
+            const std::string said = DescribeTransformFailure("data.bin", result);
+            Say(up, said.find("anderes Programm") != std::string::npos && said.find("temp.dat") != std::string::npos
+                        ? 's'
+                        : '-');
+          },
+          [&](pid_t, int from_child, int to_child) {
+            ASSERT_EQ(Hear(from_child), 'w');
+            EXPECT_EQ(RunProgram(c.attack), 0);
+            Say(to_child, 'g');
           });
-          const TransformResult result = TransformFile("data.bin");
-          Say(up, static_cast<char>(result.failed_step));
-          Say(up, result.run_recorded ? 'r' : '-');
-          Say(up, result.kept_intermediate == dir_.Name("temp.dat") ? 'k' : '-');
-          const std::string said = DescribeTransformFailure("data.bin", result);
-          Say(up, said.find("anderes Programm") != std::string::npos && said.find("temp.dat") != std::string::npos
-                      ? 's'
-                      : '-');
-        },
-        [&](pid_t, int from_child, int to_child) {
-          ASSERT_EQ(Hear(from_child), 'w');
-          EXPECT_EQ(RunProgram(c.attack), 0);
-          Say(to_child, 'g');
-        });
-    // What the run sent after the 'w' its watcher heard.
-    ASSERT_EQ(end.sent.size(), 4u) << end.code;
-    EXPECT_EQ(static_cast<TransformStep>(end.sent[0]), c.step);
-    EXPECT_EQ(end.sent[2], 'k') << "the copy is kept and named";
-    EXPECT_EQ(end.sent[3], 's') << "the report says what happened and where the copy is";
-    // Nothing is lost: the copy holds the file as it was, byte for byte.
-    if (!fs::exists("temp.dat")) {
-      ADD_FAILURE() << "the copy is gone";
-      continue;
+      // What the run sent after the 'w' its watcher heard.
+      ASSERT_EQ(end.sent.size(), 4u) << end.code;
+      EXPECT_EQ(static_cast<TransformStep>(end.sent[0]), c.step);
+      EXPECT_EQ(end.sent[2], 'k') << "the copy is kept and named";
+      EXPECT_EQ(end.sent[3], 's') << "the report says what happened and where the copy is";
+      // Nothing is lost: the copy holds the file as it was, byte for byte.
+      if (!fs::exists("temp.dat")) {
+        ADD_FAILURE() << "the copy is gone";
+        continue;
+      }
+      EXPECT_EQ(ReadBytes("temp.dat"), StageOneCopy());
+      if (c.step == TransformStep::Grew) {
+        Bytes grown = Transformed(plain_);
+        grown.insert(grown.end(), {'x', 'y', 'z'});
+        EXPECT_EQ(ReadBytes("data.bin"), grown);
+        EXPECT_EQ(end.sent[1], '-');
+        EXPECT_EQ(Records(), Strings());
+        continue;
+      }
+      EXPECT_EQ(end.sent[1], 'r') << "the record is kept";
+      ASSERT_EQ(RecordedRuns().size(), 1u);
+      if (std::string(c.what) == "saved over by rename") {
+        EXPECT_EQ(ReadBytes("data.bin"), other);
+      }
+      // Written into in place, the file is still the run's: finishing it from
+      // the copy gives what the run would have made.
+      if (std::string(c.what) == "written into") {
+        SetKey(kKey);
+        ASSERT_TRUE(FinishRun(RecordedRuns()[0]).ok());
+        EXPECT_EQ(ReadBytes("data.bin"), Transformed(plain_));
+        EXPECT_EQ(Records(), Strings());
+      }
     }
-    EXPECT_EQ(ReadBytes("temp.dat"), StageOneCopy());
-    if (c.step == TransformStep::Grew) {
-      Bytes grown = Transformed(plain_);
-      grown.insert(grown.end(), {'x', 'y', 'z'});
-      EXPECT_EQ(ReadBytes("data.bin"), grown);
-      EXPECT_EQ(end.sent[1], '-');
-      EXPECT_EQ(Records(), Strings());
-      continue;
-    }
-    EXPECT_EQ(end.sent[1], 'r') << "the record is kept";
-    ASSERT_EQ(RecordedRuns().size(), 1u);
-    if (std::string(c.what) == "saved over by rename") {
-      EXPECT_EQ(ReadBytes("data.bin"), other);
-    }
-    // Written into in place, the file is still the run's: finishing it from
-    // the copy gives what the run would have made.
-    if (std::string(c.what) == "written into") {
-      SetKey(kKey);
-      ASSERT_TRUE(FinishRun(RecordedRuns()[0]).ok());
-      EXPECT_EQ(ReadBytes("data.bin"), Transformed(plain_));
-      EXPECT_EQ(Records(), Strings());
-    }
-  }
 }
 
 // ---- Records that lie ----
@@ -248,16 +258,51 @@ TEST_F(Attacks, AHandWrittenRecordRemovesNothingItNames) {
 }
 
 TEST_F(Attacks, AStateDirectoryOrARecordThatOthersMayWriteIsNotUsed) {
-  fs::create_directories(dir_.state() / "velmar");
-  fs::permissions(dir_.state() / "velmar", fs::perms::all);
-  SetKey(kKey);
-  const TransformResult refused = TransformFile("data.bin");
-  EXPECT_EQ(refused.failed_step, TransformStep::RecordRun);
-  const std::string said = DescribeTransformFailure("data.bin", refused);
-  EXPECT_NE(said.find("auch f\xC3\xBCr andere beschreibbar"), std::string::npos) << said;
-  EXPECT_NE(said.find(dir_.state().string() + "/velmar"), std::string::npos) << said;
-  EXPECT_EQ(ReadBytes("data.bin"), plain_);
-  EXPECT_EQ(dir_.Entries(), Strings({"data.bin"}));
+  const fs::path velmar = dir_.state() / "velmar";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"writable by all",
+       [&] {
+         fs::create_directories(velmar);
+         fs::permissions(velmar, fs::perms::all);
+       },
+       "auch f\xC3\xBCr andere beschreibbar"},
+      // Where it leads may be anyone's.
+      {"a symbolic link",
+       [&] {
+         fs::create_directories(dir_.state() / "elsewhere");
+         fs::create_directory_symlink(dir_.state() / "elsewhere", velmar);
+       },
+       "symbolische Verkn\xC3\xBCpfung"},
+      {"another user's",
+       [&] {
+         fs::create_directories(velmar);
+         if (geteuid() == 0) ASSERT_EQ(chown(velmar.c_str(), 65534, 65534), 0);
+       },
+       "einem anderen Benutzer"},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.what) == "another user's" && geteuid() != 0) continue;
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_.state());
+    fs::create_directories(dir_.state());
+    c.make();
+    SetKey(kKey);
+    const TransformResult refused = TransformFile("data.bin");
+    EXPECT_EQ(refused.failed_step, TransformStep::RecordRun);
+    const std::string said = DescribeTransformFailure("data.bin", refused);
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_NE(said.find(velmar.string()), std::string::npos) << said;
+    EXPECT_EQ(ReadBytes("data.bin"), plain_);
+    EXPECT_EQ(dir_.Entries(), Strings({"data.bin"}));
+  }
+  fs::remove_all(dir_.state());
+  fs::create_directories(velmar);
+  fs::permissions(velmar, fs::perms::all);
   // A record in it is not read, whatever it says.
   WriteRecord("0123456789abcdef.run", RecordText(dir_.Name("data.bin"), IdentityOf("data.bin"), dir_.Name("data.bin"),
                                                  IdentityOf("data.bin"), "copying"));
@@ -373,6 +418,24 @@ TEST_F(Attacks, ARunsCopyIsRefusedAsAFileToTransformWhileItRunsAndAfter) {
   SetKey(kKey);
   EXPECT_EQ(TransformFile("temp.dat").failed_step, TransformStep::Intermediate);
   EXPECT_EQ(ReadBytes("temp.dat"), copy);
+}
+
+TEST_F(Attacks, TheProgramsOwnRecordsAreNoFilesToTransform) {
+  // A run over a whole home directory meets the records of runs: the record
+  // of an unfinished run, transformed, could no longer finish it.
+  KilledAt(faults::Call::Write, "data.bin", 2);
+  const std::vector<RunRecord> runs = RecordedRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  const Bytes record = ReadBytes(runs[0].record);
+  SetKey(kKey);
+  const TransformResult refused = TransformFile(runs[0].record.c_str());
+  EXPECT_EQ(refused.failed_step, TransformStep::StateFile);
+  EXPECT_NE(DescribeTransformFailure(runs[0].record.c_str(), refused).find(RunRecordDirectory()), std::string::npos);
+  EXPECT_EQ(ReadBytes(runs[0].record), record);
+  EXPECT_EQ(Records().size(), 1u);
+  SetKey(kKey);
+  ASSERT_TRUE(FinishRun(runs[0]).ok());
+  EXPECT_EQ(ReadBytes("data.bin"), Transformed(plain_));
 }
 
 // ---- Where the run is started ----

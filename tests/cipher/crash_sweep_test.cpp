@@ -42,13 +42,15 @@ constexpr size_t kSmallSizes[] = {5000, 0};
 class CrashSweep : public RunSafety {
  protected:
   // What a start of the program, or "velmar-cli resume" with the key, does
-  // with what it finds.
+  // with what it finds. A run that turns out never to have touched its file
+  // is let go of, not finished (the file then has to be as it was).
   static void RecoverAsTheProgramDoes() {
     ClearRecordLeftovers();
     for (const RunRecord& record : RecordedRuns()) {
       SetKey(NeedsKey(record) ? kKey : "");
       const TransformResult result = FinishRun(record);
-      EXPECT_TRUE(result.ok()) << "record " << record.record << " step " << static_cast<int>(result.failed_step);
+      EXPECT_TRUE(result.ok() || result.failed_step == TransformStep::NeverRewritten)
+          << "record " << record.record << " step " << static_cast<int>(result.failed_step);
     }
   }
   // The file is one of `allowed`, nothing else is in its directory but empty

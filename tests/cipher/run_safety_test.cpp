@@ -377,6 +377,62 @@ TEST_F(RunSafety, WhateverPartOfTheRewriteLastedSettlesTheKey) {
   }
 }
 
+TEST_F(RunSafety, ACopyRecordAfterAPowerLossTellsTheKeyByWhatOfTheRewriteLastedOrLeavesTheFileAsItWas) {
+  // A power loss took the update that said the rewrite began: the record is
+  // one of a copy, from another start of the machine, with no result, and its
+  // copy is complete. A key that differs only in its first character has the
+  // run's keystream (the first character is no part of the key's number) but
+  // other mirrored bytes. Where a page of the rewrite lasted, it tells them
+  // apart; where none did, nothing can, and the file, still what the copy was
+  // made of, stays as it was while the copy and the record go.
+  const Bytes done = Transformed(plain_, "abc");
+  struct Case {
+    const char* what;
+    size_t from, to;  // the stretch of the rewrite that lasted
+  };
+  const Case cases[] = {
+      {"a later page only", 50 * 4096, 51 * 4096},
+      {"the last sector only", (plain_.size() - 1) / 512 * 512, plain_.size()},
+      {"nothing", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes("data.bin", plain_);
+    KilledAt(faults::Call::Write, "data.bin", 1, "abc");
+    RunRecord copying = RecordedRuns().at(0);
+    copying.progress = RunProgress::Copying;
+    copying.intermediate_size = 0;
+    copying.result.clear();
+    copying.boot = "0";
+    ASSERT_TRUE(WriteRunRecord(copying));
+    ASSERT_EQ(StandingOf(copying), RunStanding::ToFinish);
+    Bytes left = plain_;
+    std::copy(done.begin() + c.from, done.begin() + c.to, left.begin() + c.from);
+    WriteBytes("data.bin", left);
+    const bool lasted = c.to > c.from;
+    for (const char* key : {"xbc", "abc"}) {
+      SCOPED_TRACE(key);
+      SetKey(key);
+      const TransformResult result = FinishRun(copying);
+      if (!lasted) {
+        EXPECT_EQ(result.failed_step, TransformStep::NeverRewritten);
+        EXPECT_EQ(ReadBytes("data.bin"), plain_);
+        EXPECT_EQ(dir_.Entries(), Strings({"data.bin"}));
+        EXPECT_EQ(Records(), Strings());
+        break;
+      }
+      if (key[0] == 'x') {
+        EXPECT_EQ(result.failed_step, TransformStep::WrongKey);
+        EXPECT_EQ(ReadBytes("data.bin"), left);
+        continue;
+      }
+      ASSERT_TRUE(result.ok()) << static_cast<int>(result.failed_step);
+      EXPECT_EQ(ReadBytes("data.bin"), done);
+      EXPECT_EQ(Records(), Strings());
+    }
+  }
+}
+
 TEST_F(RunSafety, FinishingCanBeStoppedWhileTheKeyIsCheckedButNotWhileItRewrites) {
   // Killed before its first write: the key is checked over the whole copy.
   KilledAt(faults::Call::Write, "data.bin", 1);
@@ -429,6 +485,32 @@ TEST_F(RunSafety, ANewRunClearsTheRecordOfACopyThatWasNeverUsed) {
   EXPECT_EQ(ReadBytes("data.bin"), Transformed(plain_));
   EXPECT_EQ(dir_.Entries(), Strings({"data.bin"}));
   EXPECT_EQ(Records(), Strings());
+}
+
+TEST_F(RunSafety, ARunWhoseDirectoryWasMovedFindsItsCopyBesideTheFile) {
+  // Killed while it copied, or while it rewrote; then the directory that
+  // holds the file and its copy is moved. A new run clears the copy where it
+  // is now, and finishing finds it there.
+  struct Case {
+    const char* what;
+    const char* killed_in;
+  };
+  for (const Case& c : {Case{"killed while it copied", "temp.dat"}, Case{"killed while it rewrote", "data.bin"}}) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all("moved");
+    WriteBytes("data.bin", plain_);
+    KilledAt(faults::Call::Write, c.killed_in, 2);
+    std::filesystem::create_directory("moved");
+    std::filesystem::rename("data.bin", "moved/data.bin");
+    std::filesystem::rename("temp.dat", "moved/temp.dat");
+    SetKey(kKey);
+    const std::optional<RunRecord> unfinished = UnfinishedRunOf("moved/data.bin");
+    const TransformResult result = unfinished ? FinishRun(*unfinished) : TransformFile("moved/data.bin");
+    ASSERT_TRUE(result.ok()) << static_cast<int>(result.failed_step);
+    EXPECT_EQ(ReadBytes("moved/data.bin"), Transformed(plain_));
+    EXPECT_FALSE(std::filesystem::exists("moved/temp.dat"));
+    EXPECT_EQ(Records(), Strings());
+  }
 }
 
 TEST_F(RunSafety, ARunWhoseIntermediateFileIsGoneCannotBeFinishedAndKeepsItsRecord) {

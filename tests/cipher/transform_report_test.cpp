@@ -45,6 +45,9 @@ TEST(TransformReport, SaysWhatFailedWhyAndWhatIsLeft) {
       {Failure(TransformStep::WrongKey, 0, true, "/d/temp.dat"),
        {"passt nicht", "nichts verändert", "\"/d/temp.dat\""}},
       {Failure(TransformStep::IntermediateChanged, ENOENT), {"Zwischendatei", "fehlt", "nicht mehr zu Ende"}},
+      {Failure(TransformStep::StateFile, 0), {"/velmar\"", "festhält", "nichts verändert"}},
+      {Failure(TransformStep::NeverRewritten, 0),
+       {"noch nicht verändert", "entfernt", "unverändert", "entschlüsseln Sie sie neu"}},
       {Failure(TransformStep::RecordRun, EACCES), {"/velmar\"", "festhalten", "keine Berechtigung", "unverändert"}},
       {Failure(TransformStep::Unfinished, 0), {"nicht abgeschlossen", "zu Ende geführt"}},
   };

@@ -13,7 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +22,7 @@
 #include "tests/analysis/sample_files.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/cli/cli_run.h"
+#include "tests/cli/stopped_run.h"
 #include "tests/support/cipher_support.h"
 
 namespace fs = std::filesystem;
@@ -350,39 +351,21 @@ TEST_F(CliTest, ResumeFinishesARunStoppedWhileItRewroteTheFileWithItsKeyOnly) {
   for (int signal_number : {SIGKILL, SIGTERM}) {
     SCOPED_TRACE(strsignal(signal_number));
     WriteBytes(In("gross.bin"), original);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(scratch_.path().c_str()) != 0) _exit(126);
-      if (freopen("/dev/null", "w", stdout) == nullptr || freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
-      execl(VELMAR_CLI, VELMAR_CLI, "crypt", "--key-file", KeyFile().c_str(), In("gross.bin").c_str(), nullptr);
-      _exit(127);
-    }
-    // The signal comes as soon as the run's record says that it rewrites the
-    // file and the file's start shows it.
-    bool rewriting = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!rewriting && std::chrono::steady_clock::now() < deadline) {
-      for (const RunRecord& record : RecordedRuns()) rewriting |= record.progress == RunProgress::Rewriting;
-    }
-    std::ifstream file(In("gross.bin"), std::ios::binary);
-    for (bool rewritten = false; rewriting && !rewritten && std::chrono::steady_clock::now() < deadline;) {
-      char start[64];
-      file.clear();
-      file.seekg(0);
-      file.read(start, sizeof start);
-      rewritten = std::memcmp(start, original.data(), sizeof start) != 0;
-    }
-    kill(pid, signal_number);
-    int raw = 0;
-    waitpid(pid, &raw, 0);
-    ASSERT_TRUE(rewriting) << "the run was not caught while it rewrote the file";
-    ASSERT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == signal_number) << "the run ended otherwise: " << raw;
+    // The signal comes right after the rewrite's first write.
+    const std::optional<int> raw =
+        RunCliActingInItsRewrite({"crypt", "--key-file", KeyFile(), In("gross.bin")}, scratch_.path(), In("gross.bin"),
+                                 [&](pid_t program) { kill(program, signal_number); });
+    if (!raw) GTEST_SKIP() << "no process may trace its child here";
+    ASSERT_TRUE(WIFSIGNALED(*raw) && WTERMSIG(*raw) == signal_number) << "the run ended otherwise: " << *raw;
     const std::vector<uint8_t> half_done = ReadBytes(In("gross.bin"));
+    EXPECT_TRUE(half_done != original && half_done != expected) << "the file is not rewritten in part";
 
     // The half-done file is neither transformed again nor judged by its looks.
     CliRun again = RunCli({"decrypt", "--key-file", KeyFile(), In("gross.bin")}, scratch_.path());
     EXPECT_EQ(again.status, 1);
     EXPECT_TRUE(Contains(again.err, "velmar-cli resume")) << again.err;
+    ASSERT_EQ(RecordedRuns().size(), 1u);
+    EXPECT_TRUE(Contains(again.err, "(Eintrag \"" + RecordedRuns()[0].record + "\")")) << again.err;
 
     CliRun listed = RunCli({"resume", "--list"}, scratch_.path());
     EXPECT_EQ(listed.status, 0) << listed.err;
@@ -399,7 +382,7 @@ TEST_F(CliTest, ResumeFinishesARunStoppedWhileItRewroteTheFileWithItsKeyOnly) {
     EXPECT_TRUE(Contains(finished.out, In("gross.bin") + ": zu Ende gef\u00fchrt")) << finished.out;
     EXPECT_TRUE(ReadBytes(In("gross.bin")) == expected) << "the file is not what the run would have made of it";
     EXPECT_TRUE(RecordedRuns().empty());
-    for (const auto& entry : fs::directory_iterator(scratch_.path()))
+    for (const auto& entry : fs::directory_iterator(dir_))
       EXPECT_FALSE(entry.path().filename().string().starts_with("temp")) << "left behind: " << entry.path();
   }
 

@@ -4,6 +4,7 @@
 // core file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "cipher/run_record.h"
 #include "platform/kernel/file_faults.h"
 #include "tests/cli/cli_run.h"
+#include "tests/cli/stopped_run.h"
 #include "tests/support/cipher_support.h"
 
 namespace fs = std::filesystem;
@@ -46,10 +49,11 @@ class CliRunSafety : public ::testing::Test {
   void SetUp() override { WriteBytes(File(), original_); }
   std::string File() const { return scratch_.Name("brief.txt"); }
   std::string Name(const std::string& leaf) const { return scratch_.Name(leaf); }
-  // The file as the program's own core transforms it with `key` (code page 1252).
-  Bytes Transformed(const std::string& key = kKeyCp1252) {
+  // The bytes as the program's own core transforms them with `key` (code page 1252).
+  Bytes Transformed(const std::string& key = kKeyCp1252) { return TransformedOf(original_, key); }
+  Bytes TransformedOf(const Bytes& plain, const std::string& key = kKeyCp1252) {
     const std::string copy = scratch_.Name("kopie");
-    WriteBytes(copy, original_);
+    WriteBytes(copy, plain);
     cipher_test::SetKey(key);
     EXPECT_TRUE(TransformFile(copy.c_str()).ok());
     Bytes bytes = ReadBytes(copy);
@@ -124,6 +128,39 @@ TEST_F(CliRunSafety, AKeyFileThatNeverEndsALineIsRefusedAtOnce) {
   EXPECT_EQ(ReadBytes(File()), original_);
 }
 
+TEST_F(CliRunSafety, AKeySourceThatGivesNoTypedKeyIsRefusedWithItsReason) {
+  // A terminal echoes what is typed into it: a key read from it as a key
+  // file would stand on the screen. The prompt asks there without echo.
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const std::string terminal = ttyname(slave);
+  const std::string typed = std::string(kKeyUtf8) + "\n";
+  ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  struct Case {
+    const char* what;
+    std::vector<std::string> source;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"a terminal", {"--key-file", terminal}, "ist ein Terminal"},
+      {"a descriptor that is not open",
+       {"--key-fd", "987"},
+       "Deskriptor 987 l\u00e4sst sich nicht lesen: kein offener Dateideskriptor"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"crypt", "--force"};
+    args.insert(args.end(), c.source.begin(), c.source.end());
+    args.push_back(File());
+    const CliRun run = RunCli(args, scratch_.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, c.said)) << run.err;
+    EXPECT_EQ(ReadBytes(File()), original_);
+  }
+  close(slave);
+  close(master);
+}
+
 // ---- Files that are no files ----
 
 TEST_F(CliRunSafety, RecoverAndStatusRefuseAFifoWithoutWaitingOnIt) {
@@ -170,6 +207,46 @@ TEST_F(CliRunSafety, ResumeNeverCostsAFileThatTookTheNameOfAStaleCopy) {
   EXPECT_TRUE(RecordedRuns().empty());
 }
 
+TEST_F(CliRunSafety, ARunWhoseDirectoryWasMovedIsFinishedUnderItsNewNameWithTheCopyBesideIt) {
+  // The copy lies beside the file and moves with its directory: resume under
+  // the file's new name finds it there, by its identity.
+  const Bytes big = cipher_test::PatternBytes(4 << 20, 8);
+  const Bytes expected = TransformedOf(big);
+  struct Case {
+    const char* what;
+    bool killed;  // killed first, then moved; or moved while it ran
+  };
+  for (const Case& c : {Case{"moved while the file was rewritten", false}, Case{"killed, then moved", true}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Name("umbenannt"));
+    fs::create_directory(Name("ordner"));
+    WriteBytes(Name("ordner/gross.bin"), big);
+    const std::optional<int> raw = RunCliActingInItsRewrite(
+        {"crypt", "--key-file", WithKeyFile(BytesOf(std::string(kKeyUtf8) + "\n")), Name("ordner/gross.bin")},
+        scratch_.path(), Name("ordner/gross.bin"), [&](pid_t program) {
+          if (c.killed) kill(program, SIGKILL);
+          fs::rename(Name("ordner"), Name("umbenannt"));
+        });
+    if (!raw) GTEST_SKIP() << "no process may trace its child here";
+    // The name the user gave no longer names the file: no success.
+    EXPECT_TRUE(c.killed ? WIFSIGNALED(*raw) : WIFEXITED(*raw) && WEXITSTATUS(*raw) == 1) << *raw;
+    ASSERT_TRUE(fs::exists(Name("umbenannt/temp.dat")));
+    // Under the names it recorded, the run says where to look, and keeps all.
+    const CliRun told = RunCli({"resume", "--key-file", Name("schluessel")}, scratch_.path());
+    EXPECT_EQ(told.status, 1);
+    EXPECT_TRUE(Contains(told.err, "verschoben")) << told.err;
+    EXPECT_EQ(RecordedRuns().size(), 1u);
+
+    const CliRun finished =
+        RunCli({"resume", "--key-file", Name("schluessel"), "umbenannt/gross.bin"}, scratch_.path());
+    EXPECT_EQ(finished.status, 0) << finished.err;
+    EXPECT_TRUE(Contains(finished.out, "zu Ende gef\u00fchrt")) << finished.out;
+    EXPECT_TRUE(ReadBytes(Name("umbenannt/gross.bin")) == expected);
+    EXPECT_FALSE(fs::exists(Name("umbenannt/temp.dat")));
+    EXPECT_TRUE(RecordedRuns().empty());
+  }
+}
+
 TEST_F(CliRunSafety, ARecordThatCannotBeUsedIsToldAndLetGoWithForgetWithoutTouchingAFile) {
   // A run killed while it rewrote; then its copy deleted: nothing can finish it.
   ASSERT_NO_FATAL_FAILURE(KillARunAtItsSecondWriteOf("brief.txt"));
@@ -196,17 +273,31 @@ TEST_F(CliRunSafety, ARecordThatCannotBeUsedIsToldAndLetGoWithForgetWithoutTouch
   EXPECT_TRUE(RecordedRuns().empty());
   EXPECT_EQ(ReadBytes(File()), half_done);
 
-  // A damaged record is named, kept, and let go by its own name.
-  const std::string damaged = RunRecordDirectory() + "/0123456789abcdef.run";
-  WriteBytes(damaged, BytesOf("velmar run 2\nfile=/irgendwo\n"));
-  fs::permissions(damaged, fs::perms::owner_read | fs::perms::owner_write);
-  const CliRun told = RunCli({"resume", "--list"}, scratch_.path());
-  EXPECT_EQ(told.status, 1);
-  EXPECT_TRUE(Contains(told.err, damaged)) << told.err;
-  EXPECT_TRUE(fs::exists(damaged));
-  const CliRun let_go = RunCli({"resume", "--forget", damaged}, scratch_.path());
-  EXPECT_EQ(let_go.status, 0) << let_go.err;
-  EXPECT_FALSE(fs::exists(damaged));
+  // A record that cannot be used is named, kept, and let go by its own name,
+  // as the message says, whatever keeps it from being used.
+  struct Case {
+    const char* what;
+    fs::perms permissions;
+  };
+  const Case cases[] = {
+      {"damaged", fs::perms::owner_read | fs::perms::owner_write},
+      {"writable by others", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_write},
+      {"unreadable", fs::perms::none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string unusable = RunRecordDirectory() + "/0123456789abcdef.run";
+    WriteBytes(unusable, BytesOf("velmar run 2\nfile=/irgendwo\n"));
+    fs::permissions(unusable, c.permissions);
+    const CliRun told = RunCli({"resume", "--list"}, scratch_.path());
+    EXPECT_EQ(told.status, 1);
+    EXPECT_TRUE(Contains(told.err, "\"velmar-cli resume --forget " + unusable + "\" l\u00f6st ihn")) << told.err;
+    EXPECT_TRUE(fs::exists(unusable));
+    const CliRun let_go = RunCli({"resume", "--forget", unusable}, scratch_.path());
+    EXPECT_EQ(let_go.status, 0) << let_go.err;
+    EXPECT_FALSE(fs::exists(unusable));
+    EXPECT_EQ(ReadBytes(File()), half_done);
+  }
 }
 
 // ---- No key in a core file ----
@@ -220,26 +311,26 @@ TEST_F(CliRunSafety, ACrashDuringARunWritesNoCoreFile) {
   std::getline(pattern_file, pattern);
   if (pattern.empty() || pattern[0] == '|' || pattern.find('/') != std::string::npos)
     GTEST_SKIP() << "core files do not go to the working directory here (" << pattern << ")";
-  const Bytes big = cipher_test::PatternBytes(64 << 20, 7);
-  WriteBytes(File(), big);
+  WriteBytes(File(), cipher_test::PatternBytes(4 << 20, 7));
   const std::string key_file = WithKeyFile(BytesOf(std::string(kKeyUtf8) + "\n"));
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
-    setrlimit(RLIMIT_CORE, &unlimited);
-    if (freopen("/dev/null", "w", stdout) == nullptr || freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
-    execl(VELMAR_CLI, VELMAR_CLI, "crypt", "--key-file", key_file.c_str(), File().c_str(), nullptr);
-    _exit(127);
-  }
-  // Once the run has a record, the key is in its memory.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (RecordedRuns().empty() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  kill(pid, SIGSEGV);
-  int raw = 0;
-  waitpid(pid, &raw, 0);
-  ASSERT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGSEGV) << raw;
-  EXPECT_FALSE(WCOREDUMP(raw)) << "a core was dumped";
+  // The program inherits the limit; a core file of any size may be written.
+  rlimit before{};
+  getrlimit(RLIMIT_CORE, &before);
+  const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+  setrlimit(RLIMIT_CORE, &unlimited);
+  // The crash comes while the file is rewritten: the key is in memory then.
+  std::string limit;
+  const std::optional<int> raw =
+      RunCliActingInItsRewrite({"crypt", "--key-file", key_file, File()}, scratch_.path(), File(), [&](pid_t program) {
+        limit = cipher_test::CoreLimitOf(program);
+        kill(program, SIGSEGV);
+      });
+  setrlimit(RLIMIT_CORE, &before);
+  if (!raw) GTEST_SKIP() << "no process may trace its child here";
+  // Where a crash collector would take the core after all, it goes by the limit.
+  EXPECT_EQ(limit, "0 0");
+  ASSERT_TRUE(WIFSIGNALED(*raw) && WTERMSIG(*raw) == SIGSEGV) << *raw;
+  EXPECT_FALSE(WCOREDUMP(*raw)) << "a core was dumped";
   for (const auto& entry : fs::directory_iterator(scratch_.path()))
     EXPECT_FALSE(entry.path().filename().string().starts_with("core")) << entry.path();
 }

@@ -198,6 +198,7 @@ void AddDialogTexts(Table& table) {
   for (std::vector<std::string> arguments : std::vector<std::vector<std::string>>{
            {"velmar", "--schnell"}, {"velmar", "-x"}, {"velmar", "eins", "zwei"}, {"velmar", ""}}) {
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     Add(table, "velmar command line", ReadCommandLine(static_cast<int>(arguments.size()), argv.data()).complaint);

@@ -601,24 +601,42 @@ TEST_F(CipherDialogTest, AtStartTheCopyOfARunThatNeverTouchedItsFileIsClearedWit
 }
 
 TEST_F(CipherDialogTest, AnInterruptedRunWhoseFileWasMovedIsFinishedUnderItsNewName) {
-  ASSERT_NO_FATAL_FAILURE(InterruptARunOfDataBin(dir_ / "data.bin"));
-  fs::rename(dir_ / "data.bin", dir_ / "moved.bin");
-  EXPECT_EXIT(
-      {
-        std::string offer;
-        WhenIdle([&] {
-          offer = BoxText(FindTopLevel("Ver- oder Entschlüsseln unterbrochen"));
-          PressKey(VK_RETURN);
-        });
-        OfferUnfinishedRuns(main_);
-        if (offer.find("nicht mehr") == std::string::npos || !Field(kFileNameField).empty()) std::_Exit(3);
-        Request("moved.bin", "abc");
-        PumpMessages();
-        std::_Exit(4);
-      },
-      ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(ReadBytes(dir_ / "moved.bin"), oracle::TransformedBytes(original_, "abc"));
-  EXPECT_TRUE(scratch_.Entries() == std::vector<std::string>{"moved.bin"});
+  // The file alone, or its directory, which holds its copy too.
+  struct Case {
+    const char* what;
+    const char* before;  // where the file was, in the scratch directory
+    const char* moved;   // what is moved, to "moved"
+    const char* after;   // where the file is now
+  };
+  const Case cases[] = {
+      {"the file", "data.bin", "data.bin", "moved"},
+      {"its directory", "folder/data.bin", "folder", "moved/data.bin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& entry : scratch_.Entries()) fs::remove_all(dir_ / entry);
+    fs::create_directories((dir_ / c.before).parent_path());
+    cipher_test::WriteBytes((dir_ / c.before).string(), original_);
+    ASSERT_NO_FATAL_FAILURE(InterruptARunOfDataBin(dir_ / c.before));
+    fs::rename(dir_ / c.moved, dir_ / "moved");
+    EXPECT_EXIT(
+        {
+          std::string offer;
+          WhenIdle([&] {
+            offer = BoxText(FindTopLevel("Ver- oder Entschlüsseln unterbrochen"));
+            PressKey(VK_RETURN);
+          });
+          OfferUnfinishedRuns(main_);
+          if (offer.find("nicht mehr") == std::string::npos || !Field(kFileNameField).empty()) std::_Exit(3);
+          Request(c.after, "abc");
+          PumpMessages();
+          std::_Exit(4);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadBytes(dir_ / c.after), oracle::TransformedBytes(original_, "abc"));
+    EXPECT_TRUE(scratch_.Entries() == std::vector<std::string>{"moved"});
+    EXPECT_FALSE(fs::exists(dir_ / "moved" / "temp.dat"));
+  }
 }
 
 TEST_F(CipherDialogTest, StartedWithAFileTheOfferAsksAndLaterKeepsTheFileAndTheRun) {

@@ -11,7 +11,9 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "cipher/keystream.h"
 
@@ -141,6 +143,19 @@ bool EnterPrivateMounts() {
   }
   // Nothing mounted here may reach the rest of the machine.
   return mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+std::string CoreLimitOf(pid_t pid) {
+  std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+  constexpr std::string_view kLine = "Max core file size";
+  for (std::string line; std::getline(limits, line);) {
+    if (!line.starts_with(kLine)) continue;
+    std::istringstream fields(line.substr(kLine.size()));
+    std::string soft, hard;
+    fields >> soft >> hard;
+    return soft + " " + hard;
+  }
+  return "";
 }
 
 }  // namespace cipher_test

@@ -3,6 +3,7 @@
 // directory, files as byte vectors, the key, and a child process for faults
 // that need a private mount namespace.
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -73,5 +74,9 @@ void Send(const void* data, size_t size);
 // (as root, or as root of a new user namespace). False when the machine does
 // not allow one.
 bool EnterPrivateMounts();
+
+// The soft and hard core-file limits of a running process, as /proc tells
+// them ("0 0", "unlimited unlimited"); empty when they cannot be read.
+std::string CoreLimitOf(pid_t pid);
 
 }  // namespace cipher_test

@@ -193,9 +193,9 @@ void SdlScreen::BringBackModalOf(NativeId owner) {
     if (owned.owner != owner || !owned.modal || !owned.owner_left || w == nullptr ||
         !(SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN))
       continue;
-    // Asked to, a Wayland compositor may only mark the dialog as wanting
-    // attention (sway's default): shown anew, it is on top with the focus on
-    // every compositor, as a new window is.
+    // Asked to, a compositor may only mark the dialog as wanting attention
+    // (sway's default, for its X clients too): shown anew, it is on top with
+    // the focus on every desktop, as a new window is.
     owned.owner_left = false;
     SDL_HideWindow(w);
     SDL_ShowWindow(w);
@@ -393,8 +393,9 @@ void SdlScreen::TranslateWindowEvent(const SDL_WindowEvent& event, std::vector<I
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       input.kind = InputEvent::Kind::FocusGained;
-      // X11's window managers keep a modal dialog above its owner themselves.
-      if (DriverIs("wayland")) BringBackModalOf(event.windowID);
+      // Most X11 window managers hand the focus on to the modal dialog
+      // themselves; a compositor's X server (sway's Xwayland) does not.
+      BringBackModalOf(event.windowID);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       input.kind = InputEvent::Kind::FocusLost;
