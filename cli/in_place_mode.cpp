@@ -11,6 +11,7 @@
 #include "analysis/thread_pool.h"
 #include "cipher/batch_transform.h"
 #include "cipher/file_transform.h"
+#include "cipher/run_record.h"
 #include "cipher/run_signals.h"
 #include "cli/file_judgement.h"
 #include "cli/progress_bar.h"
@@ -64,7 +65,8 @@ class InPlace {
   void Flush();
 
  private:
-  void Consider(const ListedFile& file, const Plausibility& plausibility);
+  // `any_run`: whether the state directory held any record as the files were judged.
+  void Consider(const ListedFile& file, const Plausibility& plausibility, bool any_run);
   void Say(const Judged& judged, const TransformResult& result);
 
   const TransformRequest& request_;
@@ -84,12 +86,16 @@ void InPlace::Take(const ListedFile* files, size_t count) {
                                                                 : Asked::Everything;
   std::vector<Plausibility> looks(count);
   analysis::ParallelFor(count, [&](size_t i) { looks[i] = CheckPlausibility(files[i].path.c_str(), asked); });
-  for (size_t i = 0; i < count; ++i) Consider(files[i], looks[i]);
+  // The records are read once for the files judged together: where there are
+  // none, no file has a run to finish, and the batch looks again once it
+  // holds its files' locks.
+  const bool any_run = !RecordedRuns().empty();
+  for (size_t i = 0; i < count; ++i) Consider(files[i], looks[i], any_run);
 }
 
-void InPlace::Consider(const ListedFile& file, const Plausibility& plausibility) {
+void InPlace::Consider(const ListedFile& file, const Plausibility& plausibility, bool any_run) {
   const char* path = file.path.c_str();
-  if (RunOnTheFile(path, file.shown, report_)) return;
+  if (any_run && RunOnTheFile(path, file.shown, report_)) return;
   if (!LooksRight(request_, plausibility, file.shown, report_)) return;
   FileIdentity identity;
   const int64_t size = IdentityOfName(path, &identity, true) ? identity.size : 0;

@@ -25,8 +25,12 @@ def role(node):
 
 def find(node, role_name, name=None):
     for child in children(node):
-        if role(child) == role_name and (name is None or child.get_name() == name):
-            return child
+        try:
+            if role(child) == role_name and (name is None or child.get_name() == name):
+                return child
+        except GLib.Error:
+            # A window that closed between the listing and the look: the bus no longer knows it.
+            continue
     return None
 
 
