@@ -6,6 +6,7 @@
 #include <new>
 
 #include "cipher/keystream.h"
+#include "cipher/keystream_values.h"
 #include "cipher/run_result.h"
 #include "cipher/run_signals.h"
 #include "cipher/transform_run.h"
@@ -416,14 +417,51 @@ void ClearRun(const RunRecord& record) {
   RemoveRunRecord(record);
 }
 
-TransformResult FinishRun(const RunRecord& record) {
-  run = Run{};
-  CatchRunSignals();
-  TransformResult result;
-  result.intermediate = record.intermediate;
-  FileIdentity named;
-  if (IsTheCopy(record, &named)) result.kept_intermediate = record.intermediate;
-  Finish(record, result);
+bool FileIsAsRecorded(const RunRecord& record) {
+  const std::optional<FileIdentity> now = IdentityOpened(record.file.c_str());
+  return now && now->SameFile(record.identity) && now->size == record.identity.size;
+}
+
+namespace {
+
+// Writes the new file from the copy, held and locked, once the key is shown
+// to give the recorded result over all of it.
+void FinishInto(const RunRecord& record, const NewFileWriter& write, TransformResult& result) {
+  const RunStanding standing = StandingOf(record);
+  if (standing == RunStanding::Unusable) return Fail(TransformStep::Intermediate, 0);
+  if (standing != RunStanding::ToFinish || record.result.empty() || record.intermediate_size != record.identity.size)
+    return Fail(TransformStep::IntermediateChanged, 0);
+  if (FileIsAsRecorded(record)) return Fail(TransformStep::Unfinished, 0);
+  run.intermediate = record.intermediate;
+  run.intermediate_identity = record.intermediate_identity;
+  IntermediateFile = OpenLocked(record.intermediate, record.intermediate_identity, &run.intermediate_lock,
+                                TransformStep::IntermediateChanged);
+  if (Failed()) return;
+  FileIdentity copy;
+  if (!IdentityOfFile(IntermediateFile, &copy)) return Fail(TransformStep::ReadIntermediate);
+  if (copy.size != record.identity.size) return Fail(TransformStep::IntermediateChanged, 0);
+  if (KeyTextLength() != record.key_length) return Fail(TransformStep::WrongKey, 0);
+  TakeBuffer();
+  if (Failed()) return;
+  if (!GivesTheResult(record)) return Failed() ? void() : Fail(TransformStep::WrongKey, 0);
+  {
+    // The copy holds stage 1 already: stage 2 alone is the transform with a
+    // keystream of zeros.
+    TransformValues values = TransformValuesOfKey(KeyBuffer, KeyLength);
+    std::fill(std::begin(values.keystream), std::end(values.keystream), uint8_t{0});
+    StreamTransform stage_two(values);
+    explicit_bzero(&values, sizeof values);
+    if (!write(record, stage_two)) return Fail(TransformStep::WriteOutput, 0);
+  }
+  Close(IntermediateFile);
+  if (!RemoveIntermediate()) return Fail(TransformStep::RemoveIntermediate);
+  result.kept_intermediate.clear();
+  RemoveRunRecord(record);
+}
+
+// What a finishing run ends with, its files closed, its key wiped and its
+// locks released.
+void EndFinishing(const RunRecord& record, TransformResult& result) {
   CloseAndWipe();
   EndRun();
   ReleaseRunSignals();
@@ -437,6 +475,32 @@ TransformResult FinishRun(const RunRecord& record) {
     result.record = record.record;
     result.run_recorded = NameExists(record.record.c_str());
   }
+}
+
+// A finishing run begun: the copy named while it is the run's.
+TransformResult StartFinishing(const RunRecord& record) {
+  run = Run{};
+  CatchRunSignals();
+  TransformResult result;
+  result.intermediate = record.intermediate;
+  FileIdentity named;
+  if (IsTheCopy(record, &named)) result.kept_intermediate = record.intermediate;
+  return result;
+}
+
+}  // namespace
+
+TransformResult FinishRunInto(const RunRecord& record, const NewFileWriter& write) {
+  TransformResult result = StartFinishing(record);
+  FinishInto(record, write, result);
+  EndFinishing(record, result);
+  return result;
+}
+
+TransformResult FinishRun(const RunRecord& record) {
+  TransformResult result = StartFinishing(record);
+  Finish(record, result);
+  EndFinishing(record, result);
   return result;
 }
 

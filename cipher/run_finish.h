@@ -46,10 +46,12 @@
 // intermediate file that is gone, since a run removes its copy durably before
 // its record: when the file then holds the run's recorded result, the record
 // only goes (found_done).
+#include <functional>
 #include <optional>
 
 #include "cipher/file_transform.h"
 #include "cipher/run_record.h"
+#include "cipher/stream_transform.h"
 
 // Where a recorded run stands, for a run that does not go on (RunGoesOn).
 enum class RunStanding : uint8_t {
@@ -110,6 +112,29 @@ void ClearRun(const RunRecord& record);
 // wiped afterwards, as after a transform. The result's kept_intermediate names
 // the intermediate file while it remains, and its record the record.
 TransformResult FinishRun(const RunRecord& record);
+
+// Whether the record's name of the file still leads to the recorded file,
+// with its recorded size: only there can FinishRun finish the run.
+bool FileIsAsRecorded(const RunRecord& record);
+
+// Writes the run's intended result into a new file: the run's copy, read from
+// its start under the record's name of it and transformed by `stage_two` as
+// it passes; true once the new file is in place, made durable and read back as
+// the record's result, which the writer (who knows where the new file goes)
+// checks. It never replaces a name.
+using NewFileWriter = std::function<bool(const RunRecord& record, StreamTransform& stage_two)>;
+
+// Finishes a run that may have rewritten part of its file (ToFinish) into a
+// new file, for a file that is no longer there as recorded (another program
+// put a file of its own under the name, or cut it): the user's data then lives
+// only in the copy. The file under the name is never touched. As FinishRun,
+// the copy must be the run's, with its size, and is held and locked; the key
+// in KeyBuffer must have the recorded length and give the recorded result
+// over the whole copy (a record without a result is refused: IntermediateChanged),
+// or nothing is written (WrongKey). Then `write` makes the new file, a failure
+// of it is WriteOutput; only after it do the copy and the record go. A file
+// still as recorded is refused (Unfinished): FinishRun finishes it in place.
+TransformResult FinishRunInto(const RunRecord& record, const NewFileWriter& write);
 
 // Lets go of the record without touching any file; false with errno.
 bool ForgetRun(const RunRecord& record);

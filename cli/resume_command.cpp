@@ -16,6 +16,7 @@
 #include "cli/key_input.h"
 #include "cli/key_options.h"
 #include "cli/progress_bar.h"
+#include "cli/transformed_copy.h"
 #include "platform/kernel/file_calls.h"
 #include "platform/kernel/file_identity.h"
 
@@ -23,6 +24,7 @@ namespace {
 
 constexpr const char* kHelp =
     "Aufruf: velmar-cli resume [--key-file DATEI | --key-fd N] [--list] [DATEI...]\n"
+    "        velmar-cli resume --to NEUE-DATEI [--key-file DATEI | --key-fd N] DATEI\n"
     "        velmar-cli resume --forget DATEI...\n"
     "F\u00fchrt unterbrochenes Ver- und Entschl\u00fcsseln zu Ende (nach einem Absturz, einem Abbruch, einem\n"
     "Stromausfall oder einem Fehler beim Zur\u00fcckschreiben), aus der Zwischendatei, wie das Programm\n"
@@ -30,15 +32,20 @@ constexpr const char* kHelp =
     "Anzeige erfragt oder aus der ersten Zeile der Schl\u00fcsseldatei oder des Dateideskriptors gelesen;\n"
     "er wird an den Daten gepr\u00fcft, ein falscher Schl\u00fcssel \u00e4ndert nichts. Mit DATEI nur diese\n"
     "Dateien. Ein Eintrag, dessen Dateien nicht mehr die sind, die er nennt, wird nie verwendet;\n"
-    "--forget l\u00e4sst ihn los, ohne eine Datei anzur\u00fchren (DATEI: die Datei oder der Eintrag selbst).\n";
+    "--forget l\u00e4sst ihn los, ohne eine Datei anzur\u00fchren (DATEI: die Datei oder der Eintrag selbst).\n"
+    "Liegt unter dem Namen der Datei inzwischen eine andere Datei oder wurde sie gek\u00fcrzt, sind Ihre Daten nur\n"
+    "noch in der Zwischendatei: --to schreibt sie daraus fertig ver- oder entschl\u00fcsselt als NEUE-DATEI, die es\n"
+    "noch nicht geben darf; die Datei unter dem alten Namen bleibt unber\u00fchrt.\n";
 
 constexpr int kListOption = 0x200;
 constexpr int kForgetOption = 0x201;
+constexpr int kToOption = 0x202;
 constexpr option kOptions[] = {
     kKeyFileEntry,
     kKeyFdEntry,
     {"list", no_argument, nullptr, kListOption},
     {"forget", no_argument, nullptr, kForgetOption},
+    {"to", required_argument, nullptr, kToOption},
     kHelpEntry,
     kEndOfOptions,
 };
@@ -128,6 +135,22 @@ void FinishWithoutKey(const RunRecord& run, RunStanding standing, int& status) {
   }
 }
 
+// A run that may have rewritten part of its file, which is no longer under
+// its name as recorded: its data lives in its copy only, and resume cannot
+// finish it in place.
+void SayReplaced(const RunRecord& run) {
+  const std::string shown = Shown(run.file.c_str());
+  std::fprintf(stderr,
+               "%s: unter diesem Namen liegt nicht mehr die Datei, deren Ver- oder Entschl\u00fcsseln unterbrochen "
+               "wurde, oder sie wurde gek\u00fcrzt; Ihre Daten sind in der Zwischendatei %s erhalten (Eintrag %s). "
+               "\"velmar-cli resume --to NEUE-DATEI %s\" schreibt sie fertig ver- oder entschl\u00fcsselt in eine "
+               "neue Datei%s\n",
+               shown.c_str(), Quoted(run.intermediate).c_str(), Quoted(run.record).c_str(), Quoted(run.file).c_str(),
+               NameExists(run.file.c_str())
+                   ? ""
+                   : "; wurde die Datei nur verschoben, f\u00fchrt \"velmar-cli resume NEUER-NAME\" sie zu Ende");
+}
+
 // What the record says, and what is done with it when it needs no key.
 void LookAt(const RunRecord& run, bool list_only, LeftToDo& left, int& status) {
   const std::string shown = Shown(run.file.c_str());
@@ -138,6 +161,11 @@ void LookAt(const RunRecord& run, bool list_only, LeftToDo& left, int& status) {
     return;
   }
   const RunStanding standing = StandingOf(run);
+  if (standing == RunStanding::ToFinish && !FileIsAsRecorded(run)) {
+    SayReplaced(run);
+    status = kExitFailed;
+    return;
+  }
   if (standing == RunStanding::ToFinish) {
     std::printf(
         "%s: unterbrochen, erst teilweise ver- oder entschl\u00fcsselt; die Zwischendatei %s f\u00fchrt sie zu Ende "
@@ -239,12 +267,94 @@ int Forget(const std::vector<const char*>& files) {
   return status;
 }
 
+ProgressBar* shown_progress = nullptr;
+
+void ShowProgress(int64_t done, int64_t total) {
+  shown_progress->Show(total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0);
+}
+
+// The one run of the file or record named, to be finished into a new file;
+// false after what stands in the way was said.
+bool OneRunToFinishInto(const std::vector<const char*>& files, RunRecord& found) {
+  int status = kExitOk;
+  const RecordedState state = RecordsToLookAt(files, status);
+  for (const RecordProblem& problem : state.problems)
+    std::fprintf(stderr, "velmar-cli: %s\n", DescribeRecordProblem(problem).c_str());
+  if (status != kExitOk || !state.problems.empty()) return false;
+  if (state.runs.size() != 1) {
+    std::fprintf(stderr, "%s: mehrere Eintr\u00e4ge; nennen Sie den Eintrag selbst\n", Shown(files[0]).c_str());
+    return false;
+  }
+  found = state.runs.front();
+  const std::string shown = Shown(found.file.c_str());
+  if (RunGoesOn(found)) {
+    std::fprintf(stderr, "%s: wird gerade ver- oder entschl\u00fcsselt, von diesem oder einem anderen Programm\n",
+                 shown.c_str());
+    return false;
+  }
+  if (StandingOf(found) == RunStanding::ToFinish && FileIsAsRecorded(found)) {
+    std::fprintf(stderr,
+                 "%s: die Datei ist noch die, deren Ver- oder Entschl\u00fcsseln unterbrochen wurde; \"velmar-cli "
+                 "resume %s\" f\u00fchrt es an Ort und Stelle zu Ende, --to wird nicht gebraucht\n",
+                 shown.c_str(), Quoted(found.file).c_str());
+    return false;
+  }
+  return true;
+}
+
+// Finishes the run of the one file or record named into the new file
+// `target` from its copy; the file under the run's name is never touched.
+int FinishInto(const std::string& target, const std::vector<const char*>& files, const KeySource& source) {
+  if (files.size() != 1) return UsageError("resume", "--to braucht genau eine Datei oder einen Eintrag");
+  const std::string shown_target = Shown(target.c_str());
+  // Said before the key is asked for; the copy is named only where nothing is.
+  if (NameExists(target.c_str())) {
+    std::fprintf(stderr, "\"%s\" gibt es schon und wird nicht \u00fcberschrieben\n", shown_target.c_str());
+    return kExitFailed;
+  }
+  RunRecord run;
+  if (!OneRunToFinishInto(files, run)) return kExitFailed;
+  const std::string shown = Shown(run.file.c_str());
+  HeldKey key;
+  if (!ReadKey(source, false, key)) return kExitFailed;
+  key.Load();
+  ProgressBar progress;
+  shown_progress = &progress;
+  progress.Follow(shown);
+  CopyResult copied;
+  const TransformResult result = FinishRunInto(run, [&](const RunRecord& recorded, StreamTransform& stage_two) {
+    copied =
+        WriteTransformedCopy(recorded.intermediate.c_str(), recorded.intermediate_identity.device,
+                             recorded.intermediate_identity.inode, target, stage_two, ShowProgress, recorded.result);
+    return copied.ok();
+  });
+  progress.Clear();
+  shown_progress = nullptr;
+  int status = kExitOk;
+  if (result.ok()) {
+    std::printf("%s: zu Ende gef\u00fchrt als \"%s\"; die Zwischendatei und der Eintrag sind entfernt\n", shown.c_str(),
+                shown_target.c_str());
+  } else if (!copied.ok()) {
+    std::fprintf(stderr, "%s: %s Die Zwischendatei %s und der Eintrag %s bleiben.\n", shown.c_str(),
+                 CopyFailureWords(copied, shown_target).c_str(), Quoted(run.intermediate).c_str(),
+                 Quoted(run.record).c_str());
+    status = kExitFailed;
+  } else {
+    std::fprintf(stderr, "%s: %s\n", shown.c_str(), Report(run.file, result).c_str());
+    status = kExitFailed;
+  }
+  std::fflush(stdout);
+  if (result.signal != 0 || copied.signal != 0) RaiseRunSignal(result.signal != 0 ? result.signal : copied.signal);
+  return status;
+}
+
 }  // namespace
 
 int RunResume(int argc, char** argv) {
   KeySource source;
   bool list_only = false;
   bool forget = false;
+  const char* to = nullptr;
   CommandLine line(argc, argv, "h", kOptions);
   for (int code; (code = NextOption(line, source)) != -1;) {
     switch (code) {
@@ -254,18 +364,25 @@ int RunResume(int argc, char** argv) {
       case kForgetOption:
         forget = true;
         break;
+      case kToOption:
+        to = line.argument();
+        break;
       case kHelpOption:
         PrintHelp(kHelp, {kKeyFileHelp,
                           kKeyFdHelp,
                           {"--list", "nur auflisten, nichts zu Ende f\u00fchren"},
                           {"--forget", "die Eintr\u00e4ge der DATEIen loslassen; ihre Dateien bleiben, wie sie sind"},
+                          {"--to NEUE-DATEI", "aus der Zwischendatei in die neue Datei NEUE-DATEI zu Ende f\u00fchren"},
                           {"--help", "diese Hilfe"}});
         return kExitOk;
       default:
         return kExitUsage;
     }
   }
+  if (to != nullptr && (forget || list_only))
+    return UsageError("resume", "--to geht nicht zusammen mit --forget oder --list");
   if (forget) return Forget(line.Operands());
+  if (to != nullptr) return FinishInto(to, line.Operands(), source);
   if (!list_only) ClearRecordLeftovers();
   int status = kExitOk;
   const RecordedState state = RecordsToLookAt(line.Operands(), status);

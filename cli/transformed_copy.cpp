@@ -49,13 +49,14 @@ std::string RandomSuffix() {
 class CopyRun {
  public:
   CopyRun(const char* original, uint64_t device, uint64_t inode, const std::string& target, StreamTransform& transform,
-          CopyProgress progress)
+          CopyProgress progress, const std::string& meant)
       : original_(original),
         device_(device),
         inode_(inode),
         target_(target),
         transform_(transform),
-        progress_(progress) {}
+        progress_(progress),
+        meant_(meant) {}
   ~CopyRun();
 
   CopyResult Run();
@@ -77,6 +78,7 @@ class CopyRun {
   const std::string& target_;
   StreamTransform& transform_;
   CopyProgress progress_;
+  const std::string& meant_;  // empty: what was written
   CopyResult result_;
   HFILE in_ = HFILE_ERROR;
   HFILE out_ = HFILE_ERROR;
@@ -163,7 +165,8 @@ bool CopyRun::Finish() {
   if (!SetFileMode(out_, mode_) || SyncContents(out_) != 0) return Fail(CopyStep::Sync);
   // Named only once it is known to hold the transform, as a file rewritten in
   // place is done only then.
-  if (!transform_run::ReadsBackAs(out_, stamp_.size, written_.Hex())) return Fail(CopyStep::ReadBack, errno);
+  if (!transform_run::ReadsBackAs(out_, stamp_.size, meant_.empty() ? written_.Hex() : meant_))
+    return Fail(CopyStep::ReadBack, errno);
   FileStamp copy;
   if (!StampOfFile(out_, &copy)) return Fail(CopyStep::ReadBack);
   return copy.size == stamp_.size || Fail(CopyStep::ReadBack, 0);
@@ -188,8 +191,8 @@ bool CopyRun::Place() {
 }  // namespace
 
 CopyResult WriteTransformedCopy(const char* original, uint64_t device, uint64_t inode, const std::string& target,
-                                StreamTransform& transform, CopyProgress progress) {
-  CopyRun run(original, device, inode, target, transform, progress);
+                                StreamTransform& transform, CopyProgress progress, const std::string& meant) {
+  CopyRun run(original, device, inode, target, transform, progress, meant);
   return run.Run();
 }
 

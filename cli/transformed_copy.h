@@ -43,9 +43,13 @@ using CopyProgress = void (*)(int64_t done, int64_t total);
 // Writes `original`, transformed by `transform` from its offset 0, under the
 // new name `target`, whose directory exists, when the file opened is the one
 // of device `device` and inode `inode`. SIGINT, SIGTERM and SIGHUP stop the
-// copy between blocks and remove its temporary file.
+// copy between blocks and remove its temporary file. With `meant`, the
+// checksum (run_result.h) of what the copy must hold, for a file that stands
+// for another (a run's intermediate file), a copy that does not read back as
+// that is never named (ReadBack).
 CopyResult WriteTransformedCopy(const char* original, uint64_t device, uint64_t inode, const std::string& target,
-                                StreamTransform& transform, CopyProgress progress);
+                                StreamTransform& transform, CopyProgress progress, const std::string& meant = "");
+;
 
 // What went wrong, in German, for the line of the file; `shown_target` is
 // the new name as the lines show it.
