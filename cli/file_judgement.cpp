@@ -80,7 +80,9 @@ std::string FailureWords(const char* file, const TransformResult& result) {
       c = '?';
     }
   }
-  if (result.failed_step == TransformStep::Unfinished || result.run_recorded)
+  // A run whose file another program replaced says itself how it goes on.
+  if (result.failed_step == TransformStep::Unfinished ||
+      (result.run_recorded && result.failed_step != TransformStep::Changed))
     report += " \"velmar-cli resume\" f\u00fchrt das Ver- oder Entschl\u00fcsseln mit ihrem Schl\u00fcssel zu Ende.";
   return (result.failed_step == TransformStep::RemoveIntermediate ? "fertig, mit einem Rest: " : "fehlgeschlagen: ") +
          report;
