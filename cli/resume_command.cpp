@@ -33,9 +33,9 @@ constexpr const char* kHelp =
     "er wird an den Daten gepr\u00fcft, ein falscher Schl\u00fcssel \u00e4ndert nichts. Mit DATEI nur diese\n"
     "Dateien. Ein Eintrag, dessen Dateien nicht mehr die sind, die er nennt, wird nie verwendet;\n"
     "--forget l\u00e4sst ihn los, ohne eine Datei anzur\u00fchren (DATEI: die Datei oder der Eintrag selbst).\n"
-    "Liegt unter dem Namen der Datei inzwischen eine andere Datei oder wurde sie gek\u00fcrzt, sind Ihre Daten nur\n"
-    "noch in der Zwischendatei: --to schreibt sie daraus fertig ver- oder entschl\u00fcsselt als NEUE-DATEI, die es\n"
-    "noch nicht geben darf; die Datei unter dem alten Namen bleibt unber\u00fchrt.\n";
+    "Liegt unter dem Namen der Datei inzwischen eine andere Datei oder wurde sie gek\u00fcrzt, sind Ihre\n"
+    "Daten nur noch in der Zwischendatei: --to schreibt sie daraus fertig ver- oder entschl\u00fcsselt als\n"
+    "NEUE-DATEI, die es noch nicht geben darf; die Datei unter dem alten Namen bleibt unber\u00fchrt.\n";
 
 constexpr int kListOption = 0x200;
 constexpr int kForgetOption = 0x201;
