@@ -267,11 +267,11 @@ std::string DescribeTransformFailure(const char* path, const TransformResult& re
         // cannot be finished in place: only a new file gets the data back.
         if (result.failed_step == TransformStep::Changed)
           text +=
-              " Liegt unter dem Namen inzwischen eine andere Datei oder wurde die Datei gekürzt, schreibt "
-              "\"velmar-cli resume --to NEUE-DATEI \"" +
+              " Liegt unter dem Namen inzwischen eine andere Datei oder wurde die Datei gekürzt, schreiben Sie "
+              "Ihre Daten mit velmar-cli resume --to NEUE-DATEI \"" +
               DisplayName(path) +
-              "\"\" Ihre Daten aus der Zwischendatei fertig ver- oder entschlüsselt in eine neue Datei; sonst "
-              "führt \"velmar-cli resume\" sie an Ort und Stelle zu Ende.";
+              "\" aus der Zwischendatei fertig ver- oder entschlüsselt in eine neue Datei; sonst führt "
+              "\"velmar-cli resume\" sie an Ort und Stelle zu Ende.";
         return text;
       }
       break;

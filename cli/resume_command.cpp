@@ -143,8 +143,8 @@ void SayReplaced(const RunRecord& run) {
   std::fprintf(stderr,
                "%s: unter diesem Namen liegt nicht mehr die Datei, deren Ver- oder Entschl\u00fcsseln unterbrochen "
                "wurde, oder sie wurde gek\u00fcrzt; Ihre Daten sind in der Zwischendatei %s erhalten (Eintrag %s). "
-               "\"velmar-cli resume --to NEUE-DATEI %s\" schreibt sie fertig ver- oder entschl\u00fcsselt in eine "
-               "neue Datei%s\n",
+               "Mit velmar-cli resume --to NEUE-DATEI %s schreiben Sie sie fertig ver- oder entschl\u00fcsselt in "
+               "eine neue Datei%s\n",
                shown.c_str(), Quoted(run.intermediate).c_str(), Quoted(run.record).c_str(), Quoted(run.file).c_str(),
                NameExists(run.file.c_str())
                    ? ""
