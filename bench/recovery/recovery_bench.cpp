@@ -242,14 +242,19 @@ Outcome MeasureWithLetter(const fs::path& file, const std::string& type, const f
   const std::string key = RandomKey(random);
   outcome.length = static_cast<int>(key.size());
   outcome.key = key;
-  std::memset(KeyBuffer, 0, sizeof KeyBuffer);
-  std::memcpy(KeyBuffer, key.data(), key.size());
   std::vector<analysis::FileSample> samples;
   std::vector<std::vector<uint8_t>> enciphered;
   for (size_t i = 0; i < plain.size(); ++i) {
     const std::string copy = (scratch / ("file" + std::to_string(i))).string();
     Write(copy, plain[i]);
-    if (!TransformFile(copy.c_str()).ok()) std::exit(1);
+    // A run wipes the key it was given, as the program does after each file.
+    std::memset(KeyBuffer, 0, sizeof KeyBuffer);
+    std::memcpy(KeyBuffer, key.data(), key.size());
+    if (const TransformResult result = TransformFile(copy.c_str()); !result.ok()) {
+      std::fprintf(stderr, "%s: cannot encipher: %s\n", file.c_str(),
+                   DescribeTransformFailure(copy.c_str(), result).c_str());
+      std::exit(1);
+    }
     samples.push_back(*analysis::SampleOfFile(copy));
     enciphered.push_back(Read(copy));
   }

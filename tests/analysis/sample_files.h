@@ -22,6 +22,8 @@ std::vector<uint8_t> GermanTextCp1252(size_t size);
 std::vector<uint8_t> LetterCp850(size_t size);
 // A 16-colour BMP of `width` by `height` pixels, most of them one colour.
 std::vector<uint8_t> PaletteBmp(int width, int height);
+// A GIF87a picture of 256 colours, written by giflib.
+std::vector<uint8_t> GifPicture(int width, int height);
 // A one-page PDF with a line of text.
 std::vector<uint8_t> MinimalPdf();
 // A 96 by 64 picture drawn by cairo.
