@@ -331,9 +331,10 @@ int RunWithLetters(const std::vector<fs::path>& files, std::mt19937& random, con
     if (!o.exact && o.confidence >= analysis::kSure) ++wrong_when_sure;
     if (o.key_offered && !o.key_works) ++keys_failed;
     if (!o.exact || verbose)
-      std::fprintf(stderr, "%s: %s with %s (key length %d, found %d; confidence %d, %.2f s, %.2f s processor)\n",
-                   o.exact ? "exact" : "miss", file.c_str(), letter.filename().c_str(), o.length, o.found_length,
-                   o.confidence, o.seconds, o.cpu_seconds);
+      std::fprintf(stderr,
+                   "%s: %s with %s (key \"%s\", length %d, found %d; confidence %d, %.2f s, %.2f s processor)\n",
+                   o.exact ? "exact" : "miss", file.c_str(), letter.filename().c_str(), Printable(o.key).c_str(),
+                   o.length, o.found_length, o.confidence, o.seconds, o.cpu_seconds);
   }
   fs::remove_all(scratch);
   std::printf("Load average: %.1f before, %.1f after\n", load_before, LoadAverage());

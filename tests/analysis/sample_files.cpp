@@ -181,6 +181,16 @@ std::vector<uint8_t> GifPicture(int width, int height) {
   return out;
 }
 
+std::vector<uint8_t> GzipFile(size_t size) {
+  const std::vector<uint8_t> text = GermanTextCp1252(size);
+  std::vector<uint8_t> gz = {0x1F, 0x8B, 8, 0, 0x2A, 0x9C, 0x51, 0x31, 2, 3};
+  const std::vector<uint8_t> packed = RawDeflate(text);
+  gz.insert(gz.end(), packed.begin(), packed.end());
+  AppendLittle(gz, static_cast<uint32_t>(crc32(0, text.data(), static_cast<uInt>(text.size()))), 4);
+  AppendLittle(gz, static_cast<uint32_t>(text.size()), 4);
+  return gz;
+}
+
 std::vector<uint8_t> MinimalPdf() {
   const std::string stream = "BT /F1 24 Tf 72 720 Td (Vereinsprotokoll Mai) Tj ET";
   std::string pdf = "%PDF-1.4\n";

@@ -30,6 +30,9 @@ std::vector<uint8_t> MinimalPdf();
 std::vector<uint8_t> CairoPng();
 // A ZIP archive of two deflated text files, made with zlib.
 std::vector<uint8_t> ZipArchive();
+// A gzip file of a German text of `size` bytes, deflated by zlib, as the
+// era's gzip wrote one (no name, made on Unix).
+std::vector<uint8_t> GzipFile(size_t size);
 // The start of this test program: an ELF executable from the build tree.
 std::vector<uint8_t> ElfProgram();
 std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed);

@@ -561,6 +561,12 @@ TEST_F(RunSafety, ARecordThatACrashBroughtBackAfterItsRunEndedOnlyGoes) {
 // ---- Signals ----
 
 TEST_F(RunSafety, SignalsStopTheRunSafelyInEitherStageAndEndTheProcessByThem) {
+#if defined(__SANITIZE_THREAD__)
+  // The signal reaches the thread that waits for the helper thread, where the
+  // sanitizer holds its handler back until the wait ends; the helper, stopped
+  // at the call until the handler has run, never lets it end.
+  GTEST_SKIP() << "ThreadSanitizer holds the signal handler back while its thread waits";
+#endif
   struct Case {
     int signal;
     faults::Call call;

@@ -414,8 +414,8 @@ TEST_F(CliRunSafety, ARecordThatCannotBeUsedIsToldAndLetGoWithForgetWithoutTouch
 // ---- No key in a core file ----
 
 TEST_F(CliRunSafety, ACrashDuringARunWritesNoCoreFile) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer takes the crash itself and ends the program otherwise";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer takes the crash itself and ends the program otherwise";
 #endif
   std::ifstream pattern_file("/proc/sys/kernel/core_pattern");
   std::string pattern;

@@ -301,6 +301,10 @@ void AddWindowManagerTexts(Table& table) {
 
 // ---- Both programs, run
 
+// How long a run may stay silent, and then take to end: sanitizer builds are
+// several times slower, and the machine may be busy.
+constexpr int kRunWaitMs = 10000 * VELMAR_TEST_TIME_SCALE;
+
 // Standard output and standard error of a run to its end, each line a
 // message.
 void AddRun(Table& table, const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment) {
@@ -308,8 +312,8 @@ void AddRun(Table& table, const std::vector<std::string>& argv, const std::map<s
   std::string where;
   for (size_t i = 1; i < argv.size(); ++i) where += " " + fs::path(argv[i]).filename().string();
   where = fs::path(argv[0]).filename().string() + where;
-  while (std::optional<std::string> line = program.ReadLine(10000)) Add(table, where, *line);
-  EXPECT_TRUE(program.WaitForExit(10000)) << where;
+  while (std::optional<std::string> line = program.ReadLine(kRunWaitMs)) Add(table, where, *line);
+  EXPECT_TRUE(program.WaitForExit(kRunWaitMs)) << where;
   std::istringstream errors(program.ErrorOutput());
   for (std::string line; std::getline(errors, line);) Add(table, where, line);
 }
