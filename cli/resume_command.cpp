@@ -140,6 +140,17 @@ void FinishWithoutKey(const RunRecord& run, RunStanding standing, int& status) {
 // finish it in place.
 void SayReplaced(const RunRecord& run) {
   const std::string shown = Shown(run.file.c_str());
+  // A record that a power loss kept from holding the result gives nothing to
+  // check a key against over the copy alone.
+  if (run.result.empty()) {
+    std::fprintf(stderr,
+                 "%s: unter diesem Namen liegt nicht mehr die Datei, deren Ver- oder Entschl\u00fcsseln unterbrochen "
+                 "wurde, oder sie wurde gek\u00fcrzt; Ihre Daten sind in der Zwischendatei %s erhalten (Eintrag %s), "
+                 "aber der Eintrag h\u00e4lt nichts fest, woran sich der Schl\u00fcssel pr\u00fcfen lie\u00dfe, und "
+                 "sie l\u00e4sst sich nicht zu Ende f\u00fchren: l\u00f6schen Sie sie nicht\n",
+                 shown.c_str(), Quoted(run.intermediate).c_str(), Quoted(run.record).c_str());
+    return;
+  }
   std::fprintf(stderr,
                "%s: unter diesem Namen liegt nicht mehr die Datei, deren Ver- oder Entschl\u00fcsseln unterbrochen "
                "wurde, oder sie wurde gek\u00fcrzt; Ihre Daten sind in der Zwischendatei %s erhalten (Eintrag %s). "
@@ -292,11 +303,22 @@ bool OneRunToFinishInto(const std::vector<const char*>& files, RunRecord& found)
                  shown.c_str());
     return false;
   }
-  if (StandingOf(found) == RunStanding::ToFinish && FileIsAsRecorded(found)) {
+  if (StandingOf(found) != RunStanding::ToFinish) {
+    std::fprintf(stderr,
+                 "%s: keine Zwischendatei, aus der sich ein unterbrochenes Ver- oder Entschl\u00fcsseln zu Ende "
+                 "f\u00fchren lie\u00dfe; \"velmar-cli resume --list\" sagt, was mit dem Eintrag %s ist\n",
+                 shown.c_str(), Quoted(found.record).c_str());
+    return false;
+  }
+  if (FileIsAsRecorded(found)) {
     std::fprintf(stderr,
                  "%s: die Datei ist noch die, deren Ver- oder Entschl\u00fcsseln unterbrochen wurde; \"velmar-cli "
                  "resume %s\" f\u00fchrt es an Ort und Stelle zu Ende, --to wird nicht gebraucht\n",
                  shown.c_str(), Quoted(found.file).c_str());
+    return false;
+  }
+  if (found.result.empty()) {
+    SayReplaced(found);
     return false;
   }
   return true;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cipher/file_transform.h"
+#include "cipher/run_finish.h"
 #include "cipher/run_record.h"
 #include "platform/kernel/file_faults.h"
 #include "tests/cli/cli_run.h"
@@ -343,19 +344,37 @@ TEST_F(CliRunSafety, ARunWhoseFileWasReplacedOrCutIsFinishedFromItsCopyIntoANewF
   }
 }
 
-TEST_F(CliRunSafety, ResumeToANewFileIsNotForARunThatCanBeFinishedInPlace) {
-  ASSERT_NO_FATAL_FAILURE(KillARunAtItsSecondWriteOf("brief.txt"));
-  const Bytes left = ReadBytes(File());
+TEST_F(CliRunSafety, ResumeToANewFileIsOnlyForARunWhoseCopyAloneHoldsTheData) {
   const std::string key = WithKeyFile(BytesOf(std::string(kKeyUtf8) + "\n"));
-  const CliRun refused = RunCli({"resume", "--key-file", key, "--to", "neu.txt", "brief.txt"}, scratch_.path());
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_TRUE(Contains(refused.err, "an Ort und Stelle")) << refused.err;
-  EXPECT_FALSE(fs::exists(Name("neu.txt")));
-  EXPECT_EQ(ReadBytes(File()), left);
-  EXPECT_EQ(RecordedRuns().size(), 1u);
-  const CliRun finished = RunCli({"resume", "--key-file", key, "brief.txt"}, scratch_.path());
-  EXPECT_EQ(finished.status, 0) << finished.err;
-  EXPECT_EQ(ReadBytes(File()), Transformed());
+  struct Case {
+    const char* what;
+    bool copy_removed;  // and the file replaced; or the file left as the run left it
+    const char* says;
+  };
+  for (const Case& c : {Case{"a run that can be finished in place", false, "an Ort und Stelle"},
+                        Case{"a run whose copy is gone", true, "keine Zwischendatei"}}) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(File(), original_);
+    ASSERT_NO_FATAL_FAILURE(KillARunAtItsSecondWriteOf("brief.txt"));
+    if (c.copy_removed) {
+      fs::remove(Name("temp.dat"));
+      WriteBytes(File(), BytesOf("etwas anderes"));
+    }
+    const Bytes left = ReadBytes(File());
+    const CliRun refused = RunCli({"resume", "--key-file", key, "--to", "neu.txt", "brief.txt"}, scratch_.path());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(Contains(refused.err, c.says)) << refused.err;
+    EXPECT_FALSE(fs::exists(Name("neu.txt")));
+    EXPECT_EQ(ReadBytes(File()), left);
+    EXPECT_EQ(RecordedRuns().size(), 1u);
+    if (c.copy_removed) {
+      ASSERT_TRUE(ForgetRun(RecordedRuns().front()));
+      continue;
+    }
+    const CliRun finished = RunCli({"resume", "--key-file", key, "brief.txt"}, scratch_.path());
+    EXPECT_EQ(finished.status, 0) << finished.err;
+    EXPECT_EQ(ReadBytes(File()), Transformed());
+  }
 }
 
 TEST_F(CliRunSafety, ARecordThatCannotBeUsedIsToldAndLetGoWithForgetWithoutTouchingAFile) {
