@@ -334,6 +334,9 @@ int FinishInto(const std::string& target, const std::vector<const char*>& files,
     std::fprintf(stderr, "\"%s\" gibt es schon und wird nicht \u00fcberschrieben\n", shown_target.c_str());
     return kExitFailed;
   }
+  const size_t slash = target.find_last_of('/');
+  const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  if (const int checked = CheckOutputDirectory("resume", directory); checked != kExitOk) return checked;
   RunRecord run;
   if (!OneRunToFinishInto(files, run)) return kExitFailed;
   const std::string shown = Shown(run.file.c_str());

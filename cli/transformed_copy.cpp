@@ -8,9 +8,12 @@
 #include <cerrno>
 #include <vector>
 
+#include "cipher/run_record.h"
 #include "cipher/run_result.h"
 #include "cipher/run_signals.h"
 #include "cipher/transform_report.h"
+#include "cli/command.h"
+#include "cli/command_line.h"
 #include "platform/kernel/file_calls.h"
 #include "platform/kernel/file_locks.h"
 #include "platform/kernel/file_placing.h"
@@ -194,6 +197,25 @@ CopyResult WriteTransformedCopy(const char* original, uint64_t device, uint64_t 
                                 StreamTransform& transform, CopyProgress progress, const std::string& meant) {
   CopyRun run(original, device, inode, target, transform, progress, meant);
   return run.Run();
+}
+
+int CheckOutputDirectory(const char* command, const std::string& directory) {
+  const std::string named = "\"" + Shown(directory.c_str()) + "\"";
+  struct stat st;
+  if (stat(directory.c_str(), &st) != 0)
+    return UsageError(command, errno == ENOENT
+                                   ? named + " gibt es nicht; mkdir legt das Verzeichnis an"
+                                   : named + " l\u00e4sst sich nicht \u00f6ffnen (" + DescribeError(errno) + ")");
+  if (!S_ISDIR(st.st_mode)) return UsageError(command, named + " ist kein Verzeichnis");
+  // A copy there would be taken for a record of a run, or refused as one.
+  struct stat records;
+  if (stat(RunRecordDirectory().c_str(), &records) == 0 && records.st_dev == st.st_dev && records.st_ino == st.st_ino)
+    return UsageError(command, named +
+                                   " ist das Verzeichnis, in dem das Programm unterbrochenes Ver- und "
+                                   "Entschl\u00fcsseln festh\u00e4lt; dorthin gehen keine Kopien");
+  if (access(directory.c_str(), W_OK | X_OK) != 0)
+    return UsageError(command, "in " + named + " l\u00e4sst sich nichts anlegen (" + DescribeError(errno) + ")");
+  return kExitOk;
 }
 
 std::string CopyFailureWords(const CopyResult& result, const std::string& shown_target) {

@@ -51,6 +51,11 @@ CopyResult WriteTransformedCopy(const char* original, uint64_t device, uint64_t 
                                 StreamTransform& transform, CopyProgress progress, const std::string& meant = "");
 ;
 
+// Whether copies can be made in `directory`: said once, before the key is
+// asked, rather than once for every file of an archive. kExitOk, or
+// kExitUsage after the mistake was said for `command`.
+int CheckOutputDirectory(const char* command, const std::string& directory);
+
 // What went wrong, in German, for the line of the file; `shown_target` is
 // the new name as the lines show it.
 std::string CopyFailureWords(const CopyResult& result, const std::string& shown_target);

@@ -317,6 +317,12 @@ TEST_F(CliRunSafety, ARunWhoseFileWasReplacedOrCutIsFinishedFromItsCopyIntoANewF
          "passt nicht"},
         {"a key of another length", {"--key-file", shorter, "--to", Name("zurueck.bin"), "gross.bin"}, "passt nicht"},
         {"two files", {"--key-file", key, "--to", Name("zurueck.bin"), "gross.bin", "belegt.bin"}, "genau eine"},
+        {"a directory that is not there",
+         {"--key-file", key, "--to", Name("fehlt/zurueck.bin"), "gross.bin"},
+         "gibt es nicht"},
+        {"the directory of the records",
+         {"--key-file", key, "--to", RunRecordDirectory() + "/zurueck.bin", record},
+         "dorthin gehen keine Kopien"},
     };
     for (const Refusal& refusal : refusals) {
       SCOPED_TRACE(refusal.what);
@@ -326,6 +332,7 @@ TEST_F(CliRunSafety, ARunWhoseFileWasReplacedOrCutIsFinishedFromItsCopyIntoANewF
       EXPECT_NE(refused.status, 0);
       EXPECT_TRUE(Contains(refused.err, refusal.says)) << refused.err;
       EXPECT_FALSE(fs::exists(Name("zurueck.bin")));
+      EXPECT_FALSE(fs::exists(RunRecordDirectory() + "/zurueck.bin"));
       EXPECT_EQ(ReadBytes(Name("belegt.bin")), theirs);
       kept();
     }
