@@ -453,10 +453,14 @@ void FinishInto(const RunRecord& record, const NewFileWriter& write, TransformRe
     explicit_bzero(&values, sizeof values);
     if (!write(record, stage_two)) return Fail(TransformStep::WriteOutput, 0);
   }
+  // The new file holds the data now: the record goes even when the copy
+  // stays, no longer needed, for the user to remove.
   Close(IntermediateFile);
-  if (!RemoveIntermediate()) return Fail(TransformStep::RemoveIntermediate);
-  result.kept_intermediate.clear();
+  const bool removed = RemoveIntermediate();
+  const int error = errno;
+  if (removed) result.kept_intermediate.clear();
   RemoveRunRecord(record);
+  if (!removed) Fail(TransformStep::RemoveIntermediate, error);
 }
 
 // What a finishing run ends with, its files closed, its key wiped and its

@@ -132,7 +132,8 @@ using NewFileWriter = std::function<bool(const RunRecord& record, StreamTransfor
 // in KeyBuffer must have the recorded length and give the recorded result
 // over the whole copy (a record without a result is refused: IntermediateChanged),
 // or nothing is written (WrongKey). Then `write` makes the new file, a failure
-// of it is WriteOutput; only after it do the copy and the record go. A file
+// of it is WriteOutput; only after it do the copy and the record go (the
+// record also when the copy cannot be removed: RemoveIntermediate). A file
 // still as recorded is refused (Unfinished): FinishRun finishes it in place.
 TransformResult FinishRunInto(const RunRecord& record, const NewFileWriter& write);
 

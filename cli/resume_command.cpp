@@ -359,6 +359,13 @@ int FinishInto(const std::string& target, const std::vector<const char*>& files,
   if (result.ok()) {
     std::printf("%s: zu Ende gef\u00fchrt als \"%s\"; die Zwischendatei und der Eintrag sind entfernt\n", shown.c_str(),
                 shown_target.c_str());
+  } else if (result.failed_step == TransformStep::RemoveIntermediate) {
+    std::fprintf(stderr,
+                 "%s: zu Ende gef\u00fchrt als \"%s\", aber die Zwischendatei %s l\u00e4sst sich nicht l\u00f6schen "
+                 "(%s); sie wird nicht mehr gebraucht: l\u00f6schen Sie sie bitte selbst\n",
+                 shown.c_str(), shown_target.c_str(), Quoted(run.intermediate).c_str(),
+                 DescribeError(result.error).c_str());
+    status = kExitFailed;
   } else if (!copied.ok()) {
     std::fprintf(stderr, "%s: %s Die Zwischendatei %s und der Eintrag %s bleiben.\n", shown.c_str(),
                  CopyFailureWords(copied, shown_target).c_str(), Quoted(run.intermediate).c_str(),

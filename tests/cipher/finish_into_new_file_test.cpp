@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -85,6 +86,21 @@ TEST_F(FinishIntoNewFile, OnlyTheRunsKeyReachesTheWriterAndOnlyItsSuccessEndsThe
   EXPECT_EQ(dir_.Entries(), Strings({"data.bin"}));
   EXPECT_EQ(Records(), Strings());
   for (unsigned char byte : KeyBuffer) EXPECT_EQ(byte, 0);
+}
+
+TEST_F(FinishIntoNewFile, ACopyThatCannotBeRemovedIsNamedAndItsRecordStillGoes) {
+  const RunRecord record = KilledAndReplaced();
+  ASSERT_FALSE(record.record.empty());
+  faults::Inject({.call = faults::Call::Remove, .file = "temp.dat", .error = EBUSY});
+  SetKey(kKey);
+  const TransformResult result = FinishRunInto(record, Writer(true));
+  faults::Clear();
+  EXPECT_EQ(result.failed_step, TransformStep::RemoveIntermediate);
+  EXPECT_EQ(result.error, EBUSY);
+  EXPECT_EQ(result.kept_intermediate, dir_.Name("temp.dat"));
+  EXPECT_FALSE(result.run_recorded);
+  EXPECT_EQ(written_, Transformed(plain_));
+  EXPECT_EQ(Records(), Strings());
 }
 
 TEST_F(FinishIntoNewFile, ARunThatCanBeFinishedInPlaceOrWhoseCopyChangedIsNotWritten) {
