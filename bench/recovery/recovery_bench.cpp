@@ -268,11 +268,15 @@ Outcome MeasureWithLetter(const fs::path& file, const std::string& type, const f
   if (recovery.candidates.empty()) return outcome;
   const analysis::RecoveredCandidate& best = recovery.candidates.front();
   outcome.found_length = best.ranked.key_length;
-  outcome.exact = Deciphers(enciphered[0], plain[0], analysis::ValuesOfCandidate(best.ranked));
+  const TransformValues values = analysis::ValuesOfCandidate(best.ranked);
+  outcome.exact = Deciphers(enciphered[0], plain[0], values);
   if (best.key) {
+    // As alone: whether the key gives the reading, exact or not.
     const auto* k = reinterpret_cast<const unsigned char*>(best.key->data());
+    std::vector<uint8_t> reading = enciphered[0];
+    TransformBuffer(reading.data(), reading.size(), 0, values);
     outcome.key_offered = true;
-    outcome.key_works = Deciphers(enciphered[0], plain[0], TransformValuesOfKey(k, static_cast<int>(best.key->size())));
+    outcome.key_works = Deciphers(enciphered[0], reading, TransformValuesOfKey(k, static_cast<int>(best.key->size())));
   }
   return outcome;
 }
