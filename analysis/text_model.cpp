@@ -9,7 +9,8 @@ namespace {
 
 int TextCost(uint8_t a, uint8_t b, uint8_t x) {
   const unsigned context = unsigned{kTextClassOfByte[a]} * kTextClasses + kTextClassOfByte[b];
-  return 2 * (kTextTrigramCost[context * kTextClasses + kTextClassOfByte[x]] + kTextByteInClassCost[x]);
+  return 2 *
+         (kTextTrigramCost[context * kTextClasses + kTextClassOfByte[x]] + kTextByteInClassCost[kTextIsCapital[b]][x]);
 }
 
 }  // namespace analysis

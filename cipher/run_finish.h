@@ -30,7 +30,10 @@
 // untouched with it. One that reads as rewritten settles it; when none does,
 // the rewrite left nothing at the file's start (it had not begun, or a power
 // loss kept only later parts of it), and the key must then give, over the
-// whole intermediate file, the recorded checksum of the run's result. A
+// whole intermediate file, the recorded checksum of the run's result. So must
+// it where a sector reads neither way: another program wrote there while the
+// run went on (or cut the file, which the rewrite then filled again), which
+// says nothing of the key, and the file is still the run's, with its size. A
 // record that holds no result (a power loss took the update that said the
 // rewrite began) is checked over the rest of the file instead, sector by
 // sector as the start; a key that shares the run's keystream but not its
@@ -78,6 +81,12 @@ RunRecord RunAsFoundAt(const RunRecord& record, const char* path);
 // where FinishRun will find its files. A run that never touched the file is
 // none.
 std::optional<RunRecord> UnfinishedRunOf(const char* path);
+
+// The recorded run, going on or not, whose intermediate file is the file
+// that `path` names now (by its identity), if there is one: a file that is
+// never to be transformed, into a copy or anywhere else, since it holds a
+// run's data in a form of its own.
+std::optional<RunRecord> RunWhoseCopyIs(const char* path);
 
 // Whether the recorded run is still going on, here or in another process:
 // the lock on its file or on its intermediate file is held.

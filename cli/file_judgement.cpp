@@ -27,6 +27,15 @@ std::string LooksWrong(Direction direction, const Plausibility& p) {
 }  // namespace
 
 bool RunOnTheFile(const char* path, const std::string& shown, FileReport& report) {
+  if (const std::optional<RunRecord> owner = RunWhoseCopyIs(path)) {
+    TransformResult refused;
+    refused.failed_step = TransformStep::Intermediate;
+    refused.record = owner->record;
+    // A record that names its file as its own copy says so.
+    if (!owner->intermediate_identity.SameFile(owner->identity)) refused.recorded_file = owner->file;
+    report.Failed(shown, FailureWords(path, refused));
+    return true;
+  }
   const std::optional<RunRecord> record = UnfinishedRunOf(path);
   if (!record) return false;
   if (RunGoesOn(*record)) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cipher/batch_finish.h"
 #include "cipher/run_finish.h"
 #include "cipher/run_record.h"
 #include "cipher/run_signals.h"
@@ -92,8 +93,43 @@ RecordedState RecordsToLookAt(const std::vector<const char*>& files, int& status
   return chosen;
 }
 
+// What is left to do once the records are looked at: the runs that never
+// touched their files, let go of together without a key, and those that need it.
+struct LeftToDo {
+  std::vector<RunRecord> to_clear;
+  std::vector<RunRecord> to_finish;
+};
+
+// What became of a run that never touched its file, let go of.
+void SayLetGo(const RunRecord& run, RunStanding standing) {
+  const std::string shown = Shown(run.file.c_str());
+  if (standing == RunStanding::Untouched) {
+    std::printf(
+        "%s: unver\u00e4ndert; die Zwischendatei %s eines abgebrochenen Ver- oder Entschl\u00fcsselns ist entfernt\n",
+        shown.c_str(), Quoted(run.intermediate).c_str());
+  } else {
+    std::printf("%s: unver\u00e4ndert; der Eintrag %s ist entfernt, %s ist nicht anger\u00fchrt\n", shown.c_str(),
+                Quoted(run.record).c_str(), Quoted(run.intermediate).c_str());
+  }
+}
+
+// Finishes a run that needs no key, or finds why it cannot be finished.
+void FinishWithoutKey(const RunRecord& run, RunStanding standing, int& status) {
+  const std::string shown = Shown(run.file.c_str());
+  const TransformResult result = FinishRun(run);
+  if (!result.ok()) {
+    std::fprintf(stderr, "%s: %s\n", shown.c_str(), Report(run.file, result).c_str());
+    status = kExitFailed;
+  } else if (result.found_done) {
+    std::printf("%s: war schon vollst\u00e4ndig ver- oder entschl\u00fcsselt; der Eintrag %s ist entfernt\n",
+                shown.c_str(), Quoted(run.record).c_str());
+  } else {
+    SayLetGo(run, standing);
+  }
+}
+
 // What the record says, and what is done with it when it needs no key.
-void LookAt(const RunRecord& run, bool list_only, std::vector<RunRecord>& to_finish, int& status) {
+void LookAt(const RunRecord& run, bool list_only, LeftToDo& left, int& status) {
   const std::string shown = Shown(run.file.c_str());
   const std::string copy = Quoted(run.intermediate), record = Quoted(run.record);
   if (RunGoesOn(run)) {
@@ -107,7 +143,7 @@ void LookAt(const RunRecord& run, bool list_only, std::vector<RunRecord>& to_fin
         "%s: unterbrochen, erst teilweise ver- oder entschl\u00fcsselt; die Zwischendatei %s f\u00fchrt sie zu Ende "
         "(Eintrag %s)\n",
         shown.c_str(), copy.c_str(), record.c_str());
-    to_finish.push_back(run);
+    left.to_finish.push_back(run);
     return;
   }
   // Neither the file nor its copy under their names: moved together with
@@ -141,20 +177,25 @@ void LookAt(const RunRecord& run, bool list_only, std::vector<RunRecord>& to_fin
     }
     return;
   }
-  const TransformResult result = FinishRun(run);
-  if (!result.ok()) {
-    std::fprintf(stderr, "%s: %s\n", shown.c_str(), Report(run.file, result).c_str());
-    status = kExitFailed;
-  } else if (result.found_done) {
-    std::printf("%s: war schon vollst\u00e4ndig ver- oder entschl\u00fcsselt; der Eintrag %s ist entfernt\n",
-                shown.c_str(), record.c_str());
-  } else if (standing == RunStanding::Untouched) {
-    std::printf(
-        "%s: unver\u00e4ndert; die Zwischendatei %s eines abgebrochenen Ver- oder Entschl\u00fcsselns ist entfernt\n",
-        shown.c_str(), copy.c_str());
-  } else {
-    std::printf("%s: unver\u00e4ndert; der Eintrag %s ist entfernt, %s ist nicht anger\u00fchrt\n", shown.c_str(),
-                record.c_str(), copy.c_str());
+  if (standing == RunStanding::Untouched || standing == RunStanding::CopyLost) {
+    left.to_clear.push_back(run);
+    return;
+  }
+  FinishWithoutKey(run, standing, status);
+}
+
+// The runs that never touched their files, let go of together; one that
+// turns out to stand otherwise now is finished alone, which says why.
+void Clear(const std::vector<RunRecord>& runs, int& status) {
+  std::vector<RunStanding> standings;
+  for (const RunRecord& run : runs) standings.push_back(StandingOf(run));
+  const std::vector<bool> cleared = ClearRuns(runs);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    if (cleared[i]) {
+      SayLetGo(runs[i], standings[i]);
+    } else {
+      FinishWithoutKey(runs[i], StandingOf(runs[i]), status);
+    }
   }
 }
 
@@ -234,8 +275,10 @@ int RunResume(int argc, char** argv) {
   }
   // A run that never touched its file needs no key: its copy only goes. One
   // that another program is doing right now is left alone.
-  std::vector<RunRecord> to_finish;
-  for (const RunRecord& run : state.runs) LookAt(run, list_only, to_finish, status);
+  LeftToDo left;
+  for (const RunRecord& run : state.runs) LookAt(run, list_only, left, status);
+  Clear(left.to_clear, status);
+  const std::vector<RunRecord>& to_finish = left.to_finish;
   std::fflush(stdout);
   if (state.runs.empty() && state.problems.empty() && status == kExitOk)
     std::printf("Nichts Unterbrochenes zu Ende zu f\u00fchren.\n");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cipher/keystream.h"
+#include "cipher/run_record.h"
 #include "cipher/transform_report.h"
 #include "cli/command.h"
 #include "cli/command_line.h"
@@ -106,6 +107,12 @@ int CheckOutputDirectory(const char* command, const std::string& directory) {
                                    ? named + " gibt es nicht; mkdir legt das Verzeichnis an"
                                    : named + " l\u00e4sst sich nicht \u00f6ffnen (" + DescribeError(errno) + ")");
   if (!S_ISDIR(st.st_mode)) return UsageError(command, named + " ist kein Verzeichnis");
+  // A copy there would be taken for a record of a run, or refused as one.
+  struct stat records;
+  if (stat(RunRecordDirectory().c_str(), &records) == 0 && records.st_dev == st.st_dev && records.st_ino == st.st_ino)
+    return UsageError(command, named +
+                                   " ist das Verzeichnis, in dem das Programm unterbrochenes Ver- und "
+                                   "Entschl\u00fcsseln festh\u00e4lt; dorthin gehen keine Kopien");
   if (access(directory.c_str(), W_OK | X_OK) != 0)
     return UsageError(command, "in " + named + " l\u00e4sst sich nichts anlegen (" + DescribeError(errno) + ")");
   return kExitOk;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "cipher/run_result.h"
 #include "cipher/run_signals.h"
 #include "cipher/transform_report.h"
 #include "platform/kernel/file_calls.h"
@@ -82,6 +83,7 @@ class CopyRun {
   FileStamp stamp_;
   mode_t mode_ = 0600;
   std::string temporary_;  // while it is to be removed at the end
+  transform_run::Checksum written_;
   std::vector<uint8_t> buffer_ = std::vector<uint8_t>(kBlockSize);
 };
 
@@ -147,6 +149,7 @@ bool CopyRun::Stream() {
     const unsigned int got = _lread(in_, buffer_.data(), kBlockSize);
     if (got == kFileCountError) return Fail(CopyStep::Read);
     transform_.Next(buffer_.data(), got);
+    written_.Add(buffer_.data(), got);
     if (_lwrite(out_, buffer_.data(), got) != got) return Fail(CopyStep::Write);
     if (progress_ != nullptr) progress_(transform_.offset(), stamp_.size);
     if (got < kBlockSize) return true;
@@ -157,7 +160,13 @@ bool CopyRun::Finish() {
   FileStamp now;
   if (!StampOfFile(in_, &now) || !(now == stamp_) || transform_.offset() != stamp_.size)
     return Fail(CopyStep::Changed, 0);
-  return (SetFileMode(out_, mode_) && SyncContents(out_) == 0) || Fail(CopyStep::Sync);
+  if (!SetFileMode(out_, mode_) || SyncContents(out_) != 0) return Fail(CopyStep::Sync);
+  // Named only once it is known to hold the transform, as a file rewritten in
+  // place is done only then.
+  if (!transform_run::ReadsBackAs(out_, stamp_.size, written_.Hex())) return Fail(CopyStep::ReadBack, errno);
+  FileStamp copy;
+  if (!StampOfFile(out_, &copy)) return Fail(CopyStep::ReadBack);
+  return copy.size == stamp_.size || Fail(CopyStep::ReadBack, 0);
 }
 
 bool CopyRun::Place() {
@@ -214,6 +223,12 @@ std::string CopyFailureWords(const CopyResult& result, const std::string& shown_
              ".";
     case CopyStep::Interrupted:
       return "abgebrochen; keine Kopie geschrieben.";
+    case CopyStep::ReadBack:
+      if (result.error != 0)
+        return "fehlgeschlagen: die Kopie l\u00e4sst sich nach dem Schreiben zur Pr\u00fcfung nicht zur\u00fccklesen" +
+               because + "; keine Kopie geschrieben.";
+      return "fehlgeschlagen: die Kopie liest sich nach dem Schreiben nicht so zur\u00fcck, wie sie geschrieben "
+             "wurde (ein anderes Programm oder die Platte hat sie ver\u00e4ndert); keine Kopie geschrieben.";
   }
   return "";
 }

@@ -3,11 +3,12 @@
 // read. The copy is written to a file without a name in the new name's
 // directory (where the file system has none, to a temporary name beside it,
 // "NAME.velmar-XXXXXX", made exclusively), readable by the owner only, made
-// durable, given the file's permissions and only then given the new name,
-// which it never replaces; then the directory is made durable. So an
-// interruption (a kill, a crash, a power loss) never leaves a part of a copy
-// under the new name, nor anything at all where the file system has files
-// without names, and a name that exists is never touched.
+// durable and read back, given the file's permissions and only then given
+// the new name, which it never replaces; then the directory is made durable.
+// So an interruption (a kill, a crash, a power loss) never leaves a part of
+// a copy under the new name, nor anything at all where the file system has
+// files without names, a name that exists is never touched, and a copy said
+// to be written holds the transform.
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,7 @@ enum class CopyStep : uint8_t {
   Read,
   Write,  // a full disk, for instance
   Sync,
+  ReadBack,       // the copy, made durable, does not read back as it was written
   Replaced,       // the name no longer leads to the file expected
   Changed,        // another program changed the file while it was copied
   Place,          // the copy cannot be renamed to its new name

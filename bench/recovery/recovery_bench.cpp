@@ -242,14 +242,19 @@ Outcome MeasureWithLetter(const fs::path& file, const std::string& type, const f
   const std::string key = RandomKey(random);
   outcome.length = static_cast<int>(key.size());
   outcome.key = key;
-  std::memset(KeyBuffer, 0, sizeof KeyBuffer);
-  std::memcpy(KeyBuffer, key.data(), key.size());
   std::vector<analysis::FileSample> samples;
   std::vector<std::vector<uint8_t>> enciphered;
   for (size_t i = 0; i < plain.size(); ++i) {
     const std::string copy = (scratch / ("file" + std::to_string(i))).string();
     Write(copy, plain[i]);
-    if (!TransformFile(copy.c_str()).ok()) std::exit(1);
+    // A run wipes the key it was given, as the program does after each file.
+    std::memset(KeyBuffer, 0, sizeof KeyBuffer);
+    std::memcpy(KeyBuffer, key.data(), key.size());
+    if (const TransformResult result = TransformFile(copy.c_str()); !result.ok()) {
+      std::fprintf(stderr, "%s: cannot encipher: %s\n", file.c_str(),
+                   DescribeTransformFailure(copy.c_str(), result).c_str());
+      std::exit(1);
+    }
     samples.push_back(*analysis::SampleOfFile(copy));
     enciphered.push_back(Read(copy));
   }
@@ -326,9 +331,10 @@ int RunWithLetters(const std::vector<fs::path>& files, std::mt19937& random, con
     if (!o.exact && o.confidence >= analysis::kSure) ++wrong_when_sure;
     if (o.key_offered && !o.key_works) ++keys_failed;
     if (!o.exact || verbose)
-      std::fprintf(stderr, "%s: %s with %s (key length %d, found %d; confidence %d, %.2f s, %.2f s processor)\n",
-                   o.exact ? "exact" : "miss", file.c_str(), letter.filename().c_str(), o.length, o.found_length,
-                   o.confidence, o.seconds, o.cpu_seconds);
+      std::fprintf(stderr,
+                   "%s: %s with %s (key \"%s\", length %d, found %d; confidence %d, %.2f s, %.2f s processor)\n",
+                   o.exact ? "exact" : "miss", file.c_str(), letter.filename().c_str(), Printable(o.key).c_str(),
+                   o.length, o.found_length, o.confidence, o.seconds, o.cpu_seconds);
   }
   fs::remove_all(scratch);
   std::printf("Load average: %.1f before, %.1f after\n", load_before, LoadAverage());

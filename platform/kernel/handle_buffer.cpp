@@ -28,13 +28,50 @@ constexpr uint64_t kPiecesUnderWay = BackgroundTask::kQueued;
 // Buffers are mapped one by one and unmapped when let go: a run's buffers
 // neither stay behind nor scatter the heap, so that memory stays flat from
 // one run to the next, and their bytes are gone from the process with them.
+// Only a few small ones are kept, wiped, for the next handles of the same
+// thread: a batch of small files opens six handles a file, and mapping and
+// unmapping a buffer for each cost a third of the batch.
+constexpr size_t kKeptBuffers = 8;
+
+class KeptBuffers {
+ public:
+  KeptBuffers() = default;
+  ~KeptBuffers() {
+    for (unsigned char* buffer : buffers_) munmap(buffer, HandleBuffer::kSmallBuffer);
+  }
+  KeptBuffers(const KeptBuffers&) = delete;
+  KeptBuffers& operator=(const KeptBuffers&) = delete;
+
+  unsigned char* Take() {
+    if (buffers_.empty()) return nullptr;
+    unsigned char* const buffer = buffers_.back();
+    buffers_.pop_back();
+    return buffer;
+  }
+  bool Keep(unsigned char* buffer) {
+    if (buffers_.size() == kKeptBuffers) return false;
+    explicit_bzero(buffer, HandleBuffer::kSmallBuffer);
+    buffers_.push_back(buffer);
+    return true;
+  }
+
+ private:
+  std::vector<unsigned char*> buffers_;
+};
+
+thread_local KeptBuffers kept_buffers;
+
 unsigned char* NewBuffer(size_t size) {
+  if (size == HandleBuffer::kSmallBuffer) {
+    if (unsigned char* const kept = kept_buffers.Take(); kept != nullptr) return kept;
+  }
   void* const buffer = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return buffer == MAP_FAILED ? nullptr : static_cast<unsigned char*>(buffer);
 }
 
 void FreeBuffer(unsigned char* buffer, size_t size) {
-  if (buffer != nullptr) munmap(buffer, size);
+  if (buffer == nullptr || (size == HandleBuffer::kSmallBuffer && kept_buffers.Keep(buffer))) return;
+  munmap(buffer, size);
 }
 
 }  // namespace

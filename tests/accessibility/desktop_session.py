@@ -4,6 +4,7 @@ program run on it."""
 
 import os
 import subprocess
+import tempfile
 import time
 
 import gi
@@ -68,10 +69,13 @@ def children(node):
 
 
 class Program:
-    """The program run in a directory of its own."""
+    """The program run in a directory of its own, with records of unfinished runs of its own: the user's, where it
+    would offer to finish one of them, are neither read nor touched."""
 
     def __init__(self, program, directory, environment=None):
-        self.process = subprocess.Popen([program], cwd=directory, env=environment or os.environ,
+        self.state = tempfile.TemporaryDirectory()
+        environment = dict(environment or os.environ, XDG_STATE_HOME=self.state.name)
+        self.process = subprocess.Popen([program], cwd=directory, env=environment,
                                         stderr=subprocess.PIPE, text=True)
 
     def application(self, timeout=10.0):
@@ -86,7 +90,9 @@ class Program:
 
     def close(self):
         self.process.kill()
-        return self.process.communicate()[1]
+        errors = self.process.communicate()[1]
+        self.state.cleanup()
+        return errors
 
 
 def xdotool(*args):

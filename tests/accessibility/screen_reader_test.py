@@ -25,8 +25,12 @@ def role(node):
 
 def find(node, role_name, name=None):
     for child in children(node):
-        if role(child) == role_name and (name is None or child.get_name() == name):
-            return child
+        try:
+            if role(child) == role_name and (name is None or child.get_name() == name):
+                return child
+        except GLib.Error:
+            # A window that closed between the listing and the look: the bus no longer knows it.
+            continue
     return None
 
 
@@ -183,6 +187,46 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertTrue(children(lists[0])[1].get_action_iface().do_action(0))
         self.assertTrue(wait_for(lambda: text_of(find(files, "text")) == "beta.txt" or None))
         self.assertTrue(wait_for(lambda: Atspi.StateType.SELECTED in states(children(lists[0])[1]) or None))
+
+
+    def test_the_progress_window_tells_its_share_and_its_cancel_button_stops_the_run(self):
+        # Mostly holes: a file that costs nothing to make, big enough that it is still being copied when the test
+        # has watched the share grow and presses Abbrechen, however busy the machine (a gigabyte was not).
+        path = os.path.join(self.directory.name, "gross.bin")
+        start = b"Lieber J\xfcrgen, anbei die Unterlagen.\n" * 100
+        with open(path, "wb") as data:
+            data.write(start)
+            data.truncate(6 << 30)
+        window_to_front("VelmarDialog")
+        xdotool("type", "--delay", "20", "gross.bin")
+        xdotool("key", "Tab")
+        xdotool("type", "--delay", "20", "geheim")
+        self.assertTrue(wait_for(lambda: text_of(children(self.dialog)[2]) == "******" or None))
+        self.assertTrue(children(self.dialog)[4].get_action_iface().do_action(0))
+        again = wait_for(lambda: find(self.app, "dialog", "Schlüssel bestätigen"))
+        self.assertIsNotNone(again)
+        window_to_front("Schlüssel bestätigen")
+        xdotool("type", "--delay", "20", "geheim")
+        self.assertTrue(wait_for(lambda: text_of(find(again, "password text")) == "******" or None))
+        self.listener.register("object:property-change:accessible-value")
+        self.assertTrue(find(again, "push button", "Ok").get_action_iface().do_action(0))
+        progress = wait_for(lambda: find(self.app, "dialog", "Fortschritt"))
+        self.assertIsNotNone(progress, [(role(w), w.get_name()) for w in children(self.app)])
+        self.assertIn(Atspi.StateType.MODAL, states(progress))
+        bar = find(progress, "progress bar")
+        self.assertEqual((bar.get_name(), label_of(bar)), ("gross.bin", "gross.bin"))
+        self.assertEqual(bar.get_value_iface().get_maximum_value(), 100)
+        # What a screen reader hears as the run goes on: the share growing.
+        self.assertTrue(wait_for(lambda: len({e.source.get_value_iface().get_current_value() for e in self.events
+                                              if e.type.endswith("accessible-value")}) >= 2 or None))
+        cancel = find(progress, "push button", "Abbrechen")
+        self.assertIn(Atspi.StateType.FOCUSED, states(cancel))
+        self.assertTrue(cancel.get_action_iface().do_action(0))
+        self.assertTrue(wait_for(lambda: find(self.app, "dialog", "Fortschritt") is None or None, 30))
+        self.listener.deregister("object:property-change:accessible-value")
+        with open(path, "rb") as data:
+            self.assertEqual(data.read(len(start)), start)
+        self.assertEqual(os.path.getsize(path), 6 << 30)
 
 
 PORTAL_XML = """<node><interface name="org.freedesktop.portal.Settings">

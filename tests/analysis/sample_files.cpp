@@ -1,6 +1,7 @@
 #include "tests/analysis/sample_files.h"
 
 #include <cairo.h>
+#include <gif_lib.h>
 #include <zlib.h>
 
 #include <fstream>
@@ -143,6 +144,51 @@ std::vector<uint8_t> PaletteBmp(int width, int height) {
     }
   }
   return bmp;
+}
+
+namespace {
+
+int AppendGif(GifFileType* gif, const GifByteType* bytes, int count) {
+  auto& out = *static_cast<std::vector<uint8_t>*>(gif->UserData);
+  out.insert(out.end(), bytes, bytes + count);
+  return count;
+}
+
+}  // namespace
+
+std::vector<uint8_t> GifPicture(int width, int height) {
+  std::vector<uint8_t> out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, AppendGif, &error);
+  if (gif == nullptr) throw std::runtime_error("giflib cannot write");
+  EGifSetGifVersion(gif, false);
+  // 256 grey levels; a gradient with a few marks, as a scanned picture has.
+  GifColorType colours[256];
+  for (int i = 0; i < 256; ++i)
+    colours[i] = {static_cast<GifByteType>(i), static_cast<GifByteType>(i), static_cast<GifByteType>(255 - i / 2)};
+  ColorMapObject* map = GifMakeMapObject(256, colours);
+  EGifPutScreenDesc(gif, width, height, 8, 0, map);
+  EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr);
+  std::vector<GifPixelType> line(static_cast<size_t>(width));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x)
+      line[static_cast<size_t>(x)] =
+          static_cast<GifPixelType>((x * 3 + y * 2) % 256 ^ ((x / 7 + y / 5) % 3 == 0 ? 0x40 : 0));
+    EGifPutLine(gif, line.data(), width);
+  }
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return out;
+}
+
+std::vector<uint8_t> GzipFile(size_t size) {
+  const std::vector<uint8_t> text = GermanTextCp1252(size);
+  std::vector<uint8_t> gz = {0x1F, 0x8B, 8, 0, 0x2A, 0x9C, 0x51, 0x31, 2, 3};
+  const std::vector<uint8_t> packed = RawDeflate(text);
+  gz.insert(gz.end(), packed.begin(), packed.end());
+  AppendLittle(gz, static_cast<uint32_t>(crc32(0, text.data(), static_cast<uInt>(text.size()))), 4);
+  AppendLittle(gz, static_cast<uint32_t>(text.size()), 4);
+  return gz;
 }
 
 std::vector<uint8_t> MinimalPdf() {

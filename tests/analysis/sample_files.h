@@ -22,12 +22,17 @@ std::vector<uint8_t> GermanTextCp1252(size_t size);
 std::vector<uint8_t> LetterCp850(size_t size);
 // A 16-colour BMP of `width` by `height` pixels, most of them one colour.
 std::vector<uint8_t> PaletteBmp(int width, int height);
+// A GIF87a picture of 256 colours, written by giflib.
+std::vector<uint8_t> GifPicture(int width, int height);
 // A one-page PDF with a line of text.
 std::vector<uint8_t> MinimalPdf();
 // A 96 by 64 picture drawn by cairo.
 std::vector<uint8_t> CairoPng();
 // A ZIP archive of two deflated text files, made with zlib.
 std::vector<uint8_t> ZipArchive();
+// A gzip file of a German text of `size` bytes, deflated by zlib, as the
+// era's gzip wrote one (no name, made on Unix).
+std::vector<uint8_t> GzipFile(size_t size);
 // The start of this test program: an ELF executable from the build tree.
 std::vector<uint8_t> ElfProgram();
 std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed);

@@ -300,7 +300,17 @@ TEST_F(RunSafety, AfterAKillWhileRewritingTheRightKeyFinishesTheRunAndAWrongOneC
                               "sse",
                               "x"}) {
       SetKey(wrong);
+      // The rewritten start refuses them at once, without a look at the
+      // whole copy.
+      static bool looked_at_the_copy;
+      looked_at_the_copy = false;
+      TransformProgress = [](TransformStage stage, int64_t, int64_t) {
+        looked_at_the_copy = looked_at_the_copy || stage == TransformStage::Check;
+        return true;
+      };
       const TransformResult refused = FinishRun(*record);
+      TransformProgress = nullptr;
+      EXPECT_FALSE(looked_at_the_copy) << wrong;
       EXPECT_EQ(refused.failed_step, TransformStep::WrongKey) << wrong;
       EXPECT_EQ(refused.kept_intermediate, dir_.Name("temp.dat"));
       EXPECT_EQ(ReadBytes("data.bin"), left);

@@ -13,12 +13,12 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> SwayServer::MissingTools() {
   std::vector<std::string> missing;
-  for (const char* tool : {"sway", "swaymsg", "wtype", "grim", "setpriv"})
+  for (const char* tool : {"sway", "swaymsg", "wtype", "grim", "setpriv", "Xwayland", "xdotool"})
     if (!OnPath(tool)) missing.push_back(tool);
   return missing;
 }
 
-SwayServer::SwayServer(double output_scale) {
+SwayServer::SwayServer(double output_scale, bool with_x) {
   char pattern[] = "/tmp/velmar-sway-XXXXXX";
   if (mkdtemp(pattern) == nullptr) {
     error_ = "no runtime directory";
@@ -26,7 +26,8 @@ SwayServer::SwayServer(double output_scale) {
   }
   runtime_dir_ = pattern;
   const std::string config = runtime_dir_ + "/config";
-  std::ofstream(config) << "xwayland disable\noutput HEADLESS-1 resolution 2048x1536 scale " << output_scale << "\n";
+  std::ofstream(config) << "xwayland " << (with_x ? "enable" : "disable")
+                        << "\noutput HEADLESS-1 resolution 2048x1536 scale " << output_scale << "\n";
   std::vector<std::string> argv{"sway", "--config", config};
   if (geteuid() == 0) {
     const std::string id = std::to_string(ProgramRun::kUnprivilegedId);
@@ -58,6 +59,7 @@ SwayServer::SwayServer(double output_scale) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (socket_.empty()) error_ = "sway did not start: " + server_->ErrorOutput();
+  if (with_x && !socket_.empty() && XDisplay().empty()) error_ = "sway started no X server";
 }
 
 SwayServer::~SwayServer() {
@@ -75,4 +77,27 @@ std::optional<std::string> SwayServer::Run(const std::vector<std::string>& argv,
       argv,
       {{"WAYLAND_DISPLAY", socket_}, {"XDG_RUNTIME_DIR", runtime_dir_}, {"SWAYSOCK", ipc_socket_}, {"DISPLAY", ""}},
       timeout_ms);
+}
+
+std::string SwayServer::XDisplay() const {
+  if (!x_display_.empty()) return x_display_;
+  // What sway puts in the environment of what it starts.
+  const fs::path told = fs::path(runtime_dir_) / "x-display";
+  if (!Run({"swaymsg", "exec",
+            "printf %s \"$DISPLAY\" > " + told.string() + ".part && mv " + told.string() + ".part " + told.string()}))
+    return "";
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!fs::exists(told) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::ifstream(told) >> x_display_;
+  return x_display_;
+}
+
+std::optional<std::string> SwayServer::RunOnX(const std::vector<std::string>& argv, int timeout_ms) const {
+  std::vector<std::string> as_user = argv;
+  if (geteuid() == 0) {
+    const std::string id = std::to_string(ProgramRun::kUnprivilegedId);
+    as_user.insert(as_user.begin(), {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"});
+  }
+  return RunToEnd(as_user, {{"DISPLAY", XDisplay()}, {"XAUTHORITY", ""}, {"HOME", runtime_dir_}}, timeout_ms);
 }

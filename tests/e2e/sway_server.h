@@ -15,8 +15,9 @@ class SwayServer {
  public:
   static std::vector<std::string> MissingTools();
 
-  // `output_scale`: the headless output's scale. Check ok() and error().
-  explicit SwayServer(double output_scale = 1);
+  // `output_scale`: the headless output's scale; `with_x`: with its X
+  // server (Xwayland), as a desktop session has it. Check ok() and error().
+  explicit SwayServer(double output_scale = 1, bool with_x = false);
   ~SwayServer();
   bool ok() const { return !socket_.empty(); }
   const std::string& error() const { return error_; }
@@ -27,10 +28,18 @@ class SwayServer {
   // empty when it failed.
   std::optional<std::string> Run(const std::vector<std::string>& argv, int timeout_ms = 10000) const;
 
+  // With `with_x`: the X server's display name, as sway hands it to the
+  // programs it starts; empty when there is none.
+  std::string XDisplay() const;
+  // Runs an X tool ("xdotool") on that display as the desktop's own user,
+  // whom alone its X server lets in.
+  std::optional<std::string> RunOnX(const std::vector<std::string>& argv, int timeout_ms = 10000) const;
+
  private:
   std::string runtime_dir_;
   std::string socket_;  // the display's name in the runtime directory
   std::string ipc_socket_;
   std::unique_ptr<ChildProcess> server_;
   std::string error_;
+  mutable std::string x_display_;
 };

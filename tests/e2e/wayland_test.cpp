@@ -119,40 +119,59 @@ TEST(Wayland, ANativeClientWhereX11IsThereTooUnlessX11IsAskedFor) {
 
 // Focusing the main dialog, as a click on it does, while "Crypt" asks for the
 // key again: the confirmation comes back on top, and what is typed then goes
-// into the field the user sees.
+// into the field the user sees. As a native client, and as an X client of
+// the compositor's X server, whose window manager leaves the owner on top.
 TEST(Wayland, AModalDialogComesBackOnTopWhenItsOwnerIsFocused) {
-  SwayServer sway;
-  ASSERT_TRUE(sway.ok()) << sway.error();
-  const std::vector<uint8_t> original = cipher_test::PatternBytes(3000, 5);
-  const fs::path dir = OwnedDirectoryWith("brief.txt", original);
-  ASSERT_FALSE(dir.empty());
-  const fs::path installed = InstallProgramCopy(VELMAR_PROGRAM, true);
   const std::string confirmation = "Schl\xC3\xBCssel best\xC3\xA4tigen";
-  {
-    ProgramRun run((installed / "velmar").string(), "", dir.string(), {"brief.txt"}, sway.ProgramEnvironment());
-    ASSERT_TRUE(WaitForWindow(sway, "VelmarDialog"));
-    ASSERT_TRUE(sway.Run({"wtype", "-s", "300", "geheim", "-k", "Return"}));
-    ASSERT_TRUE(WaitForWindow(sway, confirmation)) << "the key was not asked for again";
-    ASSERT_TRUE(sway.Run({"swaymsg", "[title=\"^VelmarDialog$\"] focus"}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(sway.Run({"wtype", "-s", "300", "geheim"}));
-    std::optional<SwayWindow> asked = FindWindow(sway, confirmation);
-    ASSERT_TRUE(asked);
-    EXPECT_TRUE(asked->focused) << "the confirmation is not the focused window";
-    std::optional<SwayWindow> main = FindWindow(sway, "VelmarDialog");
-    ASSERT_TRUE(main);
-    EXPECT_FALSE(main->focused);
-    ASSERT_TRUE(sway.Run({"wtype", "-s", "300", "-k", "Return"}));
-    EXPECT_EQ(run.Wait(5000), 0) << "the typed key did not reach the confirmation";
+  for (bool on_x : {false, true}) {
+    SCOPED_TRACE(on_x ? "Xwayland" : "Wayland");
+    SwayServer sway(1, on_x);
+    ASSERT_TRUE(sway.ok()) << sway.error();
+    // wtype's keyboard brings a keymap of its own, which SDL's X11 driver
+    // does not follow; on X the keys come through the X server.
+    auto type = [&](const std::string& text, bool enter) {
+      if (!on_x) {
+        std::vector<std::string> argv{"wtype", "-s", "300", text};
+        if (enter) argv.insert(argv.end(), {"-k", "Return"});
+        return sway.Run(argv).has_value();
+      }
+      bool typed = text.empty() || sway.RunOnX({"xdotool", "type", "--delay", "40", text}).has_value();
+      return typed && (!enter || sway.RunOnX({"xdotool", "key", "Return"}).has_value());
+    };
+    const std::vector<uint8_t> original = cipher_test::PatternBytes(3000, 5);
+    const fs::path dir = OwnedDirectoryWith("brief.txt", original);
+    ASSERT_FALSE(dir.empty());
+    const fs::path installed = InstallProgramCopy(VELMAR_PROGRAM, true);
+    std::map<std::string, std::string> environment = sway.ProgramEnvironment();
+    if (on_x) environment.erase("DISPLAY"), environment["SDL_VIDEODRIVER"] = "x11";
+    {
+      ProgramRun run((installed / "velmar").string(), sway.XDisplay(), dir.string(), {"brief.txt"}, environment);
+      std::optional<SwayWindow> main = WaitForWindow(sway, "VelmarDialog");
+      ASSERT_TRUE(main);
+      EXPECT_EQ(main->shell, on_x ? "xwayland" : "xdg_shell");
+      ASSERT_TRUE(type("geheim", true));
+      ASSERT_TRUE(WaitForWindow(sway, confirmation)) << "the key was not asked for again";
+      ASSERT_TRUE(sway.Run({"swaymsg", "[title=\"^VelmarDialog$\"] focus"}));
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ASSERT_TRUE(type("geheim", false));
+      std::optional<SwayWindow> asked = FindWindow(sway, confirmation);
+      ASSERT_TRUE(asked);
+      EXPECT_TRUE(asked->focused) << "the confirmation is not the focused window";
+      main = FindWindow(sway, "VelmarDialog");
+      ASSERT_TRUE(main);
+      EXPECT_FALSE(main->focused);
+      ASSERT_TRUE(type("", true));
+      EXPECT_EQ(run.Wait(5000), 0) << "the typed key did not reach the confirmation";
+    }
+    EXPECT_EQ(cipher_test::ReadBytes(dir / "brief.txt"), oracle::TransformedBytes(original, "geheim"));
+    fs::remove_all(dir);
+    fs::remove_all(installed);
   }
-  EXPECT_EQ(cipher_test::ReadBytes(dir / "brief.txt"), oracle::TransformedBytes(original, "geheim"));
-  fs::remove_all(dir);
-  fs::remove_all(installed);
 }
 
 TEST(Wayland, TheDialogFloatsAtItsSizeAndTypingAndEnterTransformTheFile) {
   std::vector<std::string> missing = SwayServer::MissingTools();
-  ASSERT_TRUE(missing.empty()) << "missing " << missing.front() << ": install sway, wtype and grim";
+  ASSERT_TRUE(missing.empty()) << "missing " << missing.front() << ": install sway, xwayland, wtype, grim and xdotool";
   SwayServer sway;
   ASSERT_TRUE(sway.ok()) << sway.error();
 

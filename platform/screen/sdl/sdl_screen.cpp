@@ -79,6 +79,9 @@ SdlScreen::SdlScreen() {
   // On Wayland the compositor counts in its own logical pixels and scales
   // the window's buffer by the output's factor itself.
   desktop_scale_ = wayland ? std::max(1.0, scale_ / output_scale.value_or(1)) : scale_;
+  // The window managers' own word of the focus, which comes to an X11
+  // window as a change of its properties.
+  if (DriverIs("x11")) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   // Typed characters come as text events only while text input is on, which
   // not every video driver starts by itself.
   SDL_StartTextInput();
@@ -193,9 +196,9 @@ void SdlScreen::BringBackModalOf(NativeId owner) {
     if (owned.owner != owner || !owned.modal || !owned.owner_left || w == nullptr ||
         !(SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN))
       continue;
-    // Asked to, a Wayland compositor may only mark the dialog as wanting
-    // attention (sway's default): shown anew, it is on top with the focus on
-    // every compositor, as a new window is.
+    // Asked to, a compositor may only mark the dialog as wanting attention
+    // (sway's default, for its X clients too): shown anew, it is on top with
+    // the focus on every desktop, as a new window is.
     owned.owner_left = false;
     SDL_HideWindow(w);
     SDL_ShowWindow(w);
@@ -375,6 +378,13 @@ void SdlScreen::Translate(const SDL_Event& event, std::vector<InputEvent>& out) 
     case SDL_DROPCOMPLETE:
       TranslateDrop(event.drop, out);
       return;
+    case SDL_SYSWMEVENT:
+      for (const auto& [id, owned] : owned_)
+        if (owned.modal && owned.owner_left && MarkedFocused(WindowOf(owned.owner), *event.syswm.msg)) {
+          BringBackModalOf(owned.owner);
+          break;
+        }
+      return;
     default:
       return;
   }
@@ -393,8 +403,9 @@ void SdlScreen::TranslateWindowEvent(const SDL_WindowEvent& event, std::vector<I
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       input.kind = InputEvent::Kind::FocusGained;
-      // X11's window managers keep a modal dialog above its owner themselves.
-      if (DriverIs("wayland")) BringBackModalOf(event.windowID);
+      // Most X11 window managers hand the focus on to the modal dialog
+      // themselves; a compositor's X server (sway's Xwayland) does not.
+      BringBackModalOf(event.windowID);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       input.kind = InputEvent::Kind::FocusLost;
