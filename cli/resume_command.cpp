@@ -227,6 +227,7 @@ void LookAt(const RunRecord& run, bool list_only, LeftToDo& left, int& status) {
 // turns out to stand otherwise now is finished alone, which says why.
 void Clear(const std::vector<RunRecord>& runs, int& status) {
   std::vector<RunStanding> standings;
+  standings.reserve(runs.size());
   for (const RunRecord& run : runs) standings.push_back(StandingOf(run));
   const std::vector<bool> cleared = ClearRuns(runs);
   for (size_t i = 0; i < runs.size(); ++i) {

@@ -293,7 +293,9 @@ TEST_F(Attacks, AStateDirectoryOrARecordThatOthersMayWriteIsNotUsed) {
       {"another user's",
        [&] {
          fs::create_directories(velmar);
-         if (geteuid() == 0) ASSERT_EQ(chown(velmar.c_str(), 65534, 65534), 0);
+         if (geteuid() == 0) {
+           ASSERT_EQ(chown(velmar.c_str(), 65534, 65534), 0);
+         }
        },
        "einem anderen Benutzer"},
   };

@@ -629,8 +629,9 @@ TEST_F(CopiesAndStreams, ASignalAtAnyPointLeavesTheWholeCopyOrNothing) {
         EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == signal_number) << "ended otherwise: " << raw;
       }
       for (const auto& entry : fs::directory_iterator(Out("")))
-        if (entry.path().filename() != "gross.bin")
+        if (entry.path().filename() != "gross.bin") {
           EXPECT_TRUE(signal_number == SIGKILL && !unnamed_files) << "left behind: " << entry.path();
+        }
     }
   }
   EXPECT_TRUE(stopped_half_way) << "no signal came while the copy was under way";

@@ -116,7 +116,9 @@ std::optional<int> RunCliActingInItsRewrite(const std::vector<std::string>& args
   const std::optional<int> status = RunTraced(
       args, directory, [&](pid_t) { return StartOf(watched) != before; }, act, &caught);
   close(watched);
-  if (status) EXPECT_TRUE(caught) << "the program was not caught while it rewrote the file";
+  if (status) {
+    EXPECT_TRUE(caught) << "the program was not caught while it rewrote the file";
+  }
   return status;
 }
 
@@ -138,7 +140,9 @@ std::optional<int> RunCliActingAtACall(const std::vector<std::string>& args, con
     return due(call);
   };
   const std::optional<int> status = RunTraced(args, directory, at_entry, act, &caught);
-  if (status) EXPECT_TRUE(caught) << "the program was not caught at the system call the test waits for";
+  if (status) {
+    EXPECT_TRUE(caught) << "the program was not caught at the system call the test waits for";
+  }
   return status;
 }
 
