@@ -11,7 +11,7 @@ enum Class : uint8_t { kNever, kAscii, kExtended, kLatin1 };
 
 constexpr std::array<uint8_t, 256> kClasses = [] {
   std::array<uint8_t, 256> classes{};
-  for (int c = 0; c < 256; ++c) {
+  for (size_t c = 0; c < 256; ++c) {
     if (c >= 0x20 && c < 0x7F) {
       classes[c] = kAscii;
     } else if (c < 0x80) {
