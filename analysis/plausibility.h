@@ -28,9 +28,13 @@ struct Plausibility {
 // WhetherEnciphered: only whether the file looks enciphered with the key, and
 // then its kind, which is all that crypt acts on and shows; a file of a known
 // type as it is then comes out CannotTell, unnamed, without a look at its
-// transform. Text is told from its bytes, but naming it takes libmagic's text
-// tests, which cost more than the rest of the check.
-enum class Asked : uint8_t { Everything, WhetherEnciphered };
+// transform. Verdict: the verdict, and the kind of a file that looks plain
+// as it is (which decrypt's line of a skipped file names), but the kind of a
+// transform that looks plain only where libmagic named it on the way: a
+// decrypt that says nothing of the files it does needs no name of theirs.
+// Text is told from its bytes, but naming it takes libmagic's text tests,
+// which cost more than the rest of the check.
+enum class Asked : uint8_t { Everything, WhetherEnciphered, Verdict };
 
 // How much of the start of a file is judged.
 inline constexpr size_t kJudgedPrefix = 64 * 1024;

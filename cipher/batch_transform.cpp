@@ -44,6 +44,7 @@ std::string DirectoryPart(const std::string& full_name) {
 // One file of the batch, with its run's state while another's is in `run`.
 struct Member {
   std::string path;
+  const FileIdentity* expected = nullptr;
   Run state;
   bool to_finish = false;
   TransformResult result;
@@ -51,7 +52,7 @@ struct Member {
 
 class Batch {
  public:
-  explicit Batch(const std::vector<std::string>& paths);
+  Batch(const std::vector<std::string>& paths, const std::vector<FileIdentity>& expected);
   std::vector<TransformResult> Go();
 
  private:
@@ -74,7 +75,6 @@ class Batch {
   void CreateIntermediates();
   void Record();
   void Copy();
-  void NoteRewriting();
   void Rewrite();
   void ReadBack();
   void End();
@@ -87,9 +87,13 @@ class Batch {
   bool stopped_ = false;  // a signal or the progress hook asked to stop
 };
 
-Batch::Batch(const std::vector<std::string>& paths) : progress_(TransformProgress) {
+Batch::Batch(const std::vector<std::string>& paths, const std::vector<FileIdentity>& expected)
+    : progress_(TransformProgress) {
   members_.reserve(paths.size());
-  for (const std::string& path : paths) members_.emplace_back().path = path;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    members_.emplace_back().path = paths[i];
+    if (i < expected.size()) members_.back().expected = &expected[i];
+  }
 }
 
 template <class Step>
@@ -147,7 +151,7 @@ void Batch::LockFiles() {
     char path_copy[kMaxPath];
     TakeName(member.path.c_str(), path_copy);
     if (!Failed()) CheckKind(path_copy);
-    if (!Failed()) OpenAndLock(path_copy);
+    if (!Failed()) OpenAndLock(path_copy, member.expected);
     if (SourceFile != HFILE_ERROR) Close(SourceFile);
   });
 }
@@ -239,17 +243,15 @@ void Batch::Copy() {
   });
 }
 
-// The record says, for all runs at once, that their files may now be
-// rewritten: appended, without a sync, as a single run appends it.
-void Batch::NoteRewriting() {
-  std::vector<RunRecord> runs;
-  Each([&](Member&) {
-    run.record.progress = RunProgress::Rewriting;
-    run.record.intermediate_size = run.copied;
-    run.record.result = run.result;
-    runs.push_back(run.record);
-  });
-  if (!UpdateRunRecord(runs)) FailEach(TransformStep::RecordRun, errno);
+// The record says that the run's file may now be rewritten: appended,
+// without a sync, as a single run appends it, just before the file's rewrite,
+// so that a file the rewrites never reached is recorded as untouched and its
+// run is let go of without a key, as a single run's untouched file is.
+void NoteRewriting() {
+  run.record.progress = RunProgress::Rewriting;
+  run.record.intermediate_size = run.copied;
+  run.record.result = run.result;
+  if (!UpdateRunRecord(run.record)) Fail(TransformStep::RecordRun);
 }
 
 // Stage 2 for each file. A signal lets the file being rewritten end as a
@@ -258,7 +260,8 @@ void Batch::Rewrite() {
   int64_t done = 0;
   Each([&](Member& member) {
     if (RunSignal() != 0) return Fail(TransformStep::Cancelled, 0);
-    OpenOutput(member.path.c_str());
+    NoteRewriting();
+    if (!Failed()) OpenOutput(member.path.c_str());
     if (!Failed()) {
       IntermediateFile =
           OpenSame(run.intermediate, run.intermediate_identity, OF_READ, TransformStep::ReadIntermediate);
@@ -332,7 +335,6 @@ std::vector<TransformResult> Batch::Go() {
   CreateIntermediates();
   Record();
   Copy();
-  NoteRewriting();
   Rewrite();
   ReadBack();
   End();
@@ -377,9 +379,10 @@ void BatchLimit::Clear() {
   record_bytes_ = 0;
 }
 
-std::vector<TransformResult> TransformBatch(const std::vector<std::string>& paths) {
+std::vector<TransformResult> TransformBatch(const std::vector<std::string>& paths,
+                                            const std::vector<FileIdentity>& expected) {
   CatchRunSignals();
-  std::vector<TransformResult> results = Batch(paths).Go();
+  std::vector<TransformResult> results = Batch(paths, expected).Go();
   ReleaseRunSignals();
   return results;
 }

@@ -14,8 +14,11 @@
 // locked for the batch with its copy, checked against the records before
 // anything is done to it, not rewritten before its copy is durable and
 // recorded, and done only when it reads back as exactly its transform under
-// its name. An interrupted batch is finished file by file, as a single run
-// is (run_finish.h), from the same record.
+// its name. Each file is recorded as one that may be rewritten just before
+// its rewrite, so an interrupted batch leaves the files it never reached
+// recorded as untouched: they are let go of together without a key
+// (batch_finish.h), the others are finished file by file with it, as a single
+// run is (run_finish.h), from the same record.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -65,5 +68,8 @@ class BatchLimit {
 // complete, and the files after it stay unchanged (Cancelled). The progress
 // hook hears of the batch as of one file: bytes copied, then rewritten, of
 // all the batch's bytes. When the batch is over the key is wiped from
-// KeyBuffer, SeedSum, the generator state and the buffer.
-std::vector<TransformResult> TransformBatch(const std::vector<std::string>& paths);
+// KeyBuffer, SeedSum, the generator state and the buffer. `expected`, when
+// given, holds for each path the file the caller checked under it, which the
+// path must still open (TransformFile with an expected file).
+std::vector<TransformResult> TransformBatch(const std::vector<std::string>& paths,
+                                            const std::vector<FileIdentity>& expected = {});

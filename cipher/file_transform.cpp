@@ -32,14 +32,14 @@ namespace {
 
 using namespace transform_run;
 
-void Transform(const char* path, char* path_copy) {
+void Transform(const char* path, const FileIdentity* expected, char* path_copy) {
   TakeName(path, path_copy);
   if (Failed()) return;
   TakeBuffer();
   if (Failed()) return;
   CheckKind(path_copy);
   if (Failed()) return;
-  OpenAndLock(path_copy);
+  OpenAndLock(path_copy, expected);
   if (Failed() && run.failed_step != TransformStep::Locked) return;
   LookAtRecords(RecordsInStateDirectory());
   if (Failed()) return;
@@ -231,12 +231,20 @@ void MirrorPass() {
   explicit_bzero(mirror, sizeof mirror);
 }
 
-TransformResult TransformFile(const char* path) {
+namespace {
+
+TransformResult RunTransform(const char* path, const FileIdentity* expected) {
   run = Run{};
   CatchRunSignals();
   char path_copy[kMaxPath] = {};
-  Transform(path, path_copy);
+  Transform(path, expected, path_copy);
   TransformResult result = Finish();
   ReleaseRunSignals();
   return result;
 }
+
+}  // namespace
+
+TransformResult TransformFile(const char* path) { return RunTransform(path, nullptr); }
+
+TransformResult TransformFile(const char* path, const FileIdentity& expected) { return RunTransform(path, &expected); }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/kernel/file_calls.h"
+#include "platform/kernel/file_identity.h"
 
 // The length of the key text in KeyBuffer, 1 to 19, while a run lasts.
 extern int16_t KeyLength;
@@ -132,3 +133,9 @@ struct TransformResult {
 // When the run is over, whether it succeeded or not, the key is wiped from
 // KeyBuffer, SeedSum, the generator state and the buffer.
 TransformResult TransformFile(const char* path);
+// The same for a caller that checked the file by its name before: the file
+// that `path` opens must still be `expected` (its device and inode), or the
+// run fails with Changed and touches nothing. Another program may have given
+// the name to another file since that check, which is never to be
+// transformed in its stead.
+TransformResult TransformFile(const char* path, const FileIdentity& expected);

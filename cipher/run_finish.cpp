@@ -6,6 +6,7 @@
 #include <new>
 
 #include "cipher/keystream.h"
+#include "cipher/keystream_values.h"
 #include "cipher/run_result.h"
 #include "cipher/run_signals.h"
 #include "cipher/transform_run.h"
@@ -84,36 +85,68 @@ bool ReadExactly(HFILE file, unsigned char* to, size_t count, TransformStep step
   return true;
 }
 
-// The sector-wise check of the file's start (run_finish.h): false when a
-// sector reads neither as rewritten with the key nor as untouched with it;
-// `rewritten` tells whether one reads as rewritten.
-bool StartFits(int64_t size, bool* rewritten) {
+// What the sector-wise check of the file's start (run_finish.h) found.
+enum class Start : uint8_t {
+  Untouched,  // every sector reads as untouched with the key
+  Rewritten,  // every sector reads as rewritten or untouched with the key, one at least as rewritten
+  OtherKey,   // a sector reads as rewritten with another key of this length
+  Foreign,    // a sector reads as neither, nor as any key's rewrite: another program wrote there
+};
+
+// Whether the differences between the file and its copy over a stretch are
+// what stage 2 makes with some key of KeyLength characters: the same at
+// every position of a group, and mirrored within the group.
+bool SomeKeysRewrite(const unsigned char* difference, size_t from, size_t to) {
+  const int32_t length = KeyLength;
+  int mirror[19];
+  std::fill(mirror, mirror + length, -1);
+  for (size_t p = from; p < to; ++p) {
+    int& seen = mirror[(p % run.block_size) % length];
+    if (seen >= 0 && seen != difference[p]) return false;
+    seen = difference[p];
+  }
+  for (int32_t r = 0; r < length; ++r) {
+    if (mirror[r] >= 0 && mirror[length - 1 - r] >= 0 && mirror[r] != mirror[length - 1 - r]) return false;
+  }
+  return true;
+}
+
+Start StartOfTheFile(int64_t size) {
   const size_t count = static_cast<size_t>(std::min<int64_t>(size, kCheckedStart));
   unsigned char file[kCheckedStart], copy[kCheckedStart], keystream[kCheckedStart];
   if (!ReadExactly(OutputFile, file, count, TransformStep::ReadSource) ||
       !ReadExactly(IntermediateFile, copy, count, TransformStep::ReadIntermediate))
-    return false;
+    return Start::Foreign;
   const int32_t length = KeyLength;
   unsigned char mirror[19];
   for (int32_t r = 0; r < length; ++r) mirror[r] = KeyBuffer[r] ^ KeyBuffer[length - 1 - r];
   DeriveSeed();
   for (size_t p = 0; p < count; ++p) keystream[p] = KeystreamByte(NextKeystreamValue());
-  bool fits = true;
-  *rewritten = false;
-  for (size_t start = 0; start < count && fits; start += kSector) {
+  for (size_t p = 0; p < count; ++p) file[p] ^= copy[p];  // the differences, from here on
+  Start found = Start::Untouched;
+  for (size_t start = 0; start < count; start += kSector) {
+    const size_t end = std::min(count, start + kSector);
     bool as_rewritten = true, as_untouched = true;
-    for (size_t p = start; p < std::min(count, start + kSector); ++p) {
-      const unsigned char difference = file[p] ^ copy[p];
-      as_rewritten = as_rewritten && difference == mirror[(p % run.block_size) % length];
-      as_untouched = as_untouched && difference == keystream[p];
+    for (size_t p = start; p < end; ++p) {
+      as_rewritten = as_rewritten && file[p] == mirror[(p % run.block_size) % length];
+      as_untouched = as_untouched && file[p] == keystream[p];
     }
-    // A key whose mirrored bytes and keystream agree here proves nothing.
-    *rewritten = *rewritten || (as_rewritten && !as_untouched);
-    fits = as_rewritten || as_untouched;
+    if (!as_rewritten && !as_untouched) {
+      // Another key's rewrite settles it; anything else leaves it to the
+      // rest of the sectors and, in the end, to the recorded result.
+      if (SomeKeysRewrite(file, start, end)) {
+        found = Start::OtherKey;
+        break;
+      }
+      found = Start::Foreign;
+    } else if (as_rewritten && !as_untouched && found == Start::Untouched) {
+      // A key whose mirrored bytes and keystream agree here proves nothing.
+      found = Start::Rewritten;
+    }
   }
   for (unsigned char* secret : {file, copy, keystream}) explicit_bzero(secret, kCheckedStart);
   explicit_bzero(mirror, sizeof mirror);
-  return fits;
+  return found;
 }
 
 // Whether the key gives the recorded result over the whole copy; stopped by
@@ -198,10 +231,15 @@ bool RestFits(int64_t size, bool* rewritten) {
 // (run_finish.h). `untouched` says that the file turned out never to have
 // been rewritten, which only a record without a result leaves open.
 bool KeyIsTheRuns(const RunRecord& record, bool* untouched) {
-  bool rewritten = false;
-  if (!StartFits(record.identity.size, &rewritten)) return false;
-  if (rewritten) return true;
+  const Start start = StartOfTheFile(record.identity.size);
+  if (Failed() || start == Start::OtherKey) return false;
+  if (start == Start::Rewritten) return true;
+  // A start that another program wrote into while the run went on (or cut,
+  // and the rewrite filled again) says nothing of the key: the recorded
+  // result still tells the run's key from any other.
   if (!record.result.empty()) return GivesTheResult(record);
+  if (start == Start::Foreign) return false;
+  bool rewritten = false;
   if (!RestFits(record.identity.size, &rewritten)) return false;
   *untouched = !rewritten;
   return true;
@@ -315,13 +353,34 @@ RunRecord RunAsFoundAt(const RunRecord& record, const char* path) {
   return IsTheCopy(beside, &named) ? beside : found;
 }
 
-std::optional<RunRecord> UnfinishedRunOf(const char* path) {
+namespace {
+
+// The identity of the file that `path` opens now.
+std::optional<FileIdentity> IdentityOpened(const char* path) {
   const HFILE file = _lopen(path, OF_READ);
   if (file == HFILE_ERROR) return std::nullopt;
   FileIdentity identity;
   const bool identified = IdentityOfFile(file, &identity);
   _lclose(file);
   if (!identified) return std::nullopt;
+  return identity;
+}
+
+}  // namespace
+
+std::optional<RunRecord> RunWhoseCopyIs(const char* path) {
+  const std::optional<FileIdentity> identity = IdentityOpened(path);
+  if (!identity) return std::nullopt;
+  for (const RunRecord& recorded : RecordedRuns()) {
+    if (recorded.intermediate_identity.SameFile(*identity)) return recorded;
+  }
+  return std::nullopt;
+}
+
+std::optional<RunRecord> UnfinishedRunOf(const char* path) {
+  const std::optional<FileIdentity> opened = IdentityOpened(path);
+  if (!opened) return std::nullopt;
+  const FileIdentity& identity = *opened;
   std::optional<RunRecord> found;
   for (const RunRecord& recorded : RecordedRuns()) {
     if (!recorded.identity.SameFile(identity)) continue;
@@ -358,14 +417,55 @@ void ClearRun(const RunRecord& record) {
   RemoveRunRecord(record);
 }
 
-TransformResult FinishRun(const RunRecord& record) {
-  run = Run{};
-  CatchRunSignals();
-  TransformResult result;
-  result.intermediate = record.intermediate;
-  FileIdentity named;
-  if (IsTheCopy(record, &named)) result.kept_intermediate = record.intermediate;
-  Finish(record, result);
+bool FileIsAsRecorded(const RunRecord& record) {
+  const std::optional<FileIdentity> now = IdentityOpened(record.file.c_str());
+  return now && now->SameFile(record.identity) && now->size == record.identity.size;
+}
+
+namespace {
+
+// Writes the new file from the copy, held and locked, once the key is shown
+// to give the recorded result over all of it.
+void FinishInto(const RunRecord& record, const NewFileWriter& write, TransformResult& result) {
+  const RunStanding standing = StandingOf(record);
+  if (standing == RunStanding::Unusable) return Fail(TransformStep::Intermediate, 0);
+  if (standing != RunStanding::ToFinish || record.result.empty() || record.intermediate_size != record.identity.size)
+    return Fail(TransformStep::IntermediateChanged, 0);
+  if (FileIsAsRecorded(record)) return Fail(TransformStep::Unfinished, 0);
+  run.intermediate = record.intermediate;
+  run.intermediate_identity = record.intermediate_identity;
+  IntermediateFile = OpenLocked(record.intermediate, record.intermediate_identity, &run.intermediate_lock,
+                                TransformStep::IntermediateChanged);
+  if (Failed()) return;
+  FileIdentity copy;
+  if (!IdentityOfFile(IntermediateFile, &copy)) return Fail(TransformStep::ReadIntermediate);
+  if (copy.size != record.identity.size) return Fail(TransformStep::IntermediateChanged, 0);
+  if (KeyTextLength() != record.key_length) return Fail(TransformStep::WrongKey, 0);
+  TakeBuffer();
+  if (Failed()) return;
+  if (!GivesTheResult(record)) return Failed() ? void() : Fail(TransformStep::WrongKey, 0);
+  {
+    // The copy holds stage 1 already: stage 2 alone is the transform with a
+    // keystream of zeros.
+    TransformValues values = TransformValuesOfKey(KeyBuffer, KeyLength);
+    std::fill(std::begin(values.keystream), std::end(values.keystream), uint8_t{0});
+    StreamTransform stage_two(values);
+    explicit_bzero(&values, sizeof values);
+    if (!write(record, stage_two)) return Fail(TransformStep::WriteOutput, 0);
+  }
+  // The new file holds the data now: the record goes even when the copy
+  // stays, no longer needed, for the user to remove.
+  Close(IntermediateFile);
+  const bool removed = RemoveIntermediate();
+  const int error = errno;
+  if (removed) result.kept_intermediate.clear();
+  RemoveRunRecord(record);
+  if (!removed) Fail(TransformStep::RemoveIntermediate, error);
+}
+
+// What a finishing run ends with, its files closed, its key wiped and its
+// locks released.
+void EndFinishing(const RunRecord& record, TransformResult& result) {
   CloseAndWipe();
   EndRun();
   ReleaseRunSignals();
@@ -379,6 +479,32 @@ TransformResult FinishRun(const RunRecord& record) {
     result.record = record.record;
     result.run_recorded = NameExists(record.record.c_str());
   }
+}
+
+// A finishing run begun: the copy named while it is the run's.
+TransformResult StartFinishing(const RunRecord& record) {
+  run = Run{};
+  CatchRunSignals();
+  TransformResult result;
+  result.intermediate = record.intermediate;
+  FileIdentity named;
+  if (IsTheCopy(record, &named)) result.kept_intermediate = record.intermediate;
+  return result;
+}
+
+}  // namespace
+
+TransformResult FinishRunInto(const RunRecord& record, const NewFileWriter& write) {
+  TransformResult result = StartFinishing(record);
+  FinishInto(record, write, result);
+  EndFinishing(record, result);
+  return result;
+}
+
+TransformResult FinishRun(const RunRecord& record) {
+  TransformResult result = StartFinishing(record);
+  Finish(record, result);
+  EndFinishing(record, result);
   return result;
 }
 

@@ -30,7 +30,10 @@
 // untouched with it. One that reads as rewritten settles it; when none does,
 // the rewrite left nothing at the file's start (it had not begun, or a power
 // loss kept only later parts of it), and the key must then give, over the
-// whole intermediate file, the recorded checksum of the run's result. A
+// whole intermediate file, the recorded checksum of the run's result. So must
+// it where a sector reads neither way: another program wrote there while the
+// run went on (or cut the file, which the rewrite then filled again), which
+// says nothing of the key, and the file is still the run's, with its size. A
 // record that holds no result (a power loss took the update that said the
 // rewrite began) is checked over the rest of the file instead, sector by
 // sector as the start; a key that shares the run's keystream but not its
@@ -43,10 +46,12 @@
 // intermediate file that is gone, since a run removes its copy durably before
 // its record: when the file then holds the run's recorded result, the record
 // only goes (found_done).
+#include <functional>
 #include <optional>
 
 #include "cipher/file_transform.h"
 #include "cipher/run_record.h"
+#include "cipher/stream_transform.h"
 
 // Where a recorded run stands, for a run that does not go on (RunGoesOn).
 enum class RunStanding : uint8_t {
@@ -79,6 +84,12 @@ RunRecord RunAsFoundAt(const RunRecord& record, const char* path);
 // none.
 std::optional<RunRecord> UnfinishedRunOf(const char* path);
 
+// The recorded run, going on or not, whose intermediate file is the file
+// that `path` names now (by its identity), if there is one: a file that is
+// never to be transformed, into a copy or anywhere else, since it holds a
+// run's data in a form of its own.
+std::optional<RunRecord> RunWhoseCopyIs(const char* path);
+
 // Whether the recorded run is still going on, here or in another process:
 // the lock on its file or on its intermediate file is held.
 bool RunGoesOn(const RunRecord& record);
@@ -101,6 +112,30 @@ void ClearRun(const RunRecord& record);
 // wiped afterwards, as after a transform. The result's kept_intermediate names
 // the intermediate file while it remains, and its record the record.
 TransformResult FinishRun(const RunRecord& record);
+
+// Whether the record's name of the file still leads to the recorded file,
+// with its recorded size: only there can FinishRun finish the run.
+bool FileIsAsRecorded(const RunRecord& record);
+
+// Writes the run's intended result into a new file: the run's copy, read from
+// its start under the record's name of it and transformed by `stage_two` as
+// it passes; true once the new file is in place, made durable and read back as
+// the record's result, which the writer (who knows where the new file goes)
+// checks. It never replaces a name.
+using NewFileWriter = std::function<bool(const RunRecord& record, StreamTransform& stage_two)>;
+
+// Finishes a run that may have rewritten part of its file (ToFinish) into a
+// new file, for a file that is no longer there as recorded (another program
+// put a file of its own under the name, or cut it): the user's data then lives
+// only in the copy. The file under the name is never touched. As FinishRun,
+// the copy must be the run's, with its size, and is held and locked; the key
+// in KeyBuffer must have the recorded length and give the recorded result
+// over the whole copy (a record without a result is refused: IntermediateChanged),
+// or nothing is written (WrongKey). Then `write` makes the new file, a failure
+// of it is WriteOutput; only after it do the copy and the record go (the
+// record also when the copy cannot be removed: RemoveIntermediate). A file
+// still as recorded is refused (Unfinished): FinishRun finishes it in place.
+TransformResult FinishRunInto(const RunRecord& record, const NewFileWriter& write);
 
 // Lets go of the record without touching any file; false with errno.
 bool ForgetRun(const RunRecord& record);

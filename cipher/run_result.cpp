@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <new>
 #if defined(__x86_64__)
 // The same hash, with the widest vector unit the processor has, chosen when
 // first used: with AVX2 it sums the bytes in half the time SSE2 takes.
 #include <xxh_x86dispatch.h>
 #endif
+
+#include "cipher/xor_bytes.h"
 
 namespace transform_run {
 
@@ -18,42 +19,6 @@ constexpr size_t kStretch = 4096;  // the longest stretch XorInto takes: a stage
 // Large enough that the calls cost nothing beside the copy out of the cache,
 // small enough to stay in the processor's cache while it is summed.
 constexpr size_t kReadBackPiece = 1 << 20;
-
-// The processor's vector registers: 16 bytes everywhere, 32 with AVX2.
-using Narrow = uint64_t __attribute__((vector_size(16)));
-using Wide = uint64_t __attribute__((vector_size(32)));
-
-// `to` = `from` XOR `stream`, a Piece at a time: a byte at a time this would
-// cost as much as the rest of stage 1.
-template <class Piece>
-[[gnu::always_inline]] inline void XorPieces(const unsigned char* from, const unsigned char* stream, unsigned char* to,
-                                             size_t count) {
-  size_t k = 0;
-  for (; k + sizeof(Piece) <= count; k += sizeof(Piece)) {
-    Piece a, b;
-    std::memcpy(&a, from + k, sizeof a);
-    std::memcpy(&b, stream + k, sizeof b);
-    a ^= b;
-    std::memcpy(to + k, &a, sizeof a);
-  }
-  for (; k < count; ++k) to[k] = from[k] ^ stream[k];
-}
-
-#if defined(__x86_64__)
-// With AVX2, 32 bytes at a time: three times as fast as 16 on this work.
-[[gnu::target("avx2")]] void XorWide(const unsigned char* from, const unsigned char* stream, unsigned char* to,
-                                     size_t count) {
-  XorPieces<Wide>(from, stream, to, count);
-}
-
-bool HasAvx2() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-}
-#endif
 
 }  // namespace
 
@@ -92,10 +57,7 @@ MirrorStream::~MirrorStream() {
 
 void MirrorStream::XorInto(const unsigned char* from, unsigned char* to, size_t count, int64_t offset) const {
   const unsigned char* stream = bytes_.get() + offset % block_size_;
-#if defined(__x86_64__)
-  if (HasAvx2()) return XorWide(from, stream, to, count);
-#endif
-  XorPieces<Narrow>(from, stream, to, count);
+  XorBytes(from, stream, to, count);
 }
 
 void AddRewritten(Checksum& sum, const MirrorStream& mirror, const unsigned char* bytes, size_t count, int64_t offset,

@@ -7,12 +7,14 @@ namespace {
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction previous[sizeof kSignals / sizeof kSignals[0]];
 volatile sig_atomic_t noted = 0;
+int depth = 0;  // the runs that caught the signals and have not released them
 
 void Note(int signal) { noted = signal; }
 
 }  // namespace
 
 void CatchRunSignals() {
+  if (depth++ > 0) return;
   noted = 0;
   struct sigaction catching = {};
   catching.sa_handler = Note;
@@ -22,6 +24,7 @@ void CatchRunSignals() {
 }
 
 void ReleaseRunSignals() {
+  if (depth == 0 || --depth > 0) return;
   for (size_t k = 0; k < sizeof kSignals / sizeof kSignals[0]; ++k) sigaction(kSignals[k], &previous[k], nullptr);
 }
 

@@ -8,7 +8,10 @@
 // the run then ends the process by the same signal (RaiseRunSignal), so that
 // its exit status says the run did not complete.
 
-// Installs the handlers and forgets any signal noted before.
+// Installs the handlers and forgets any signal noted before. Within a run
+// that caught them already (a copy written while a run is finished), it only
+// counts: the outer run keeps what was noted, and its release, the last one,
+// puts back what was in force before it.
 void CatchRunSignals();
 // Puts back the dispositions that were in force before CatchRunSignals.
 void ReleaseRunSignals();

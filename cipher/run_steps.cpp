@@ -59,9 +59,14 @@ void CheckKind(const char* path_copy) {
   run.file = *full;
 }
 
-void OpenAndLock(const char* path_copy) {
+void OpenAndLock(const char* path_copy, const FileIdentity* expected) {
   SourceFile = _lopen(path_copy, OF_READWRITE);
   if (SourceFile == HFILE_ERROR) return Fail(TransformStep::OpenSource);
+  if (expected != nullptr) {
+    FileIdentity opened;
+    if (!IdentityOfFile(SourceFile, &opened)) return Fail(TransformStep::ReadSource);
+    if (opened.device != expected->device || opened.inode != expected->inode) return Fail(TransformStep::Changed, 0);
+  }
   const bool locked = TakeLock(SourceFile, &run.lock);
   if (!IdentityOfFile(SourceFile, &run.identity)) return Fail(TransformStep::ReadSource);
   if (!locked && errno != EAGAIN) return Fail(TransformStep::OpenSource);
@@ -73,9 +78,10 @@ void LookAtRecords(const RecordedState& state) {
   // The intermediate file of a run going on is locked by it, too.
   for (const RunRecord& other : state.runs) {
     if (!other.intermediate_identity.SameFile(run.identity)) continue;
-    // Said instead of Locked: the file is another run's copy.
+    // Said instead of Locked: the file is another run's copy, or a record
+    // names it as its own copy.
     run.failed_step = TransformStep::None;
-    return FailFor(TransformStep::Intermediate, other.record, other.file);
+    return FailFor(TransformStep::Intermediate, other.record, other.identity.SameFile(run.identity) ? "" : other.file);
   }
   if (Failed()) return;
   if (LiesInStateDirectory(run.file)) return Fail(TransformStep::StateFile, 0);

@@ -17,8 +17,11 @@ void CheckKind(const char* path_copy);
 
 // Opens the user's file, takes the run's lock on it and its identity. A file
 // that another run holds fails with Locked: LookAtRecords tells whether it is
-// that run's intermediate file.
-void OpenAndLock(const char* path_copy);
+// that run's intermediate file. With `expected`, the file opened must be the
+// one the caller checked, of its device and inode: a name that another
+// program has meanwhile given to another file fails with Changed before that
+// file is even locked.
+void OpenAndLock(const char* path_copy, const FileIdentity* expected = nullptr);
 
 // What the records, read after the lock was taken, say of the file: it must
 // be no run's intermediate file, and an earlier run on it must have left it

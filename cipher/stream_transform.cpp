@@ -3,9 +3,9 @@
 #include <string.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "cipher/keystream.h"
+#include "cipher/xor_bytes.h"
 
 StreamTransform::StreamTransform(const TransformValues& values) { MakeMasks(values); }
 
@@ -27,36 +27,18 @@ void StreamTransform::MakeMasks(const TransformValues& values) {
   TransformBuffer(head_, kKeystreamLength, 0, values);
 }
 
-namespace {
-
-// to[i] ^= mask[i] for `count` bytes, a word at a time: the build's
-// optimisation level need not make the byte loop wide.
-void XorInto(uint8_t* to, const uint8_t* mask, size_t count) {
-  size_t i = 0;
-  for (; i + sizeof(uint64_t) <= count; i += sizeof(uint64_t)) {
-    uint64_t word, with;
-    std::memcpy(&word, to + i, sizeof word);
-    std::memcpy(&with, mask + i, sizeof with);
-    word ^= with;
-    std::memcpy(to + i, &word, sizeof word);
-  }
-  for (; i < count; ++i) to[i] ^= mask[i];
-}
-
-}  // namespace
-
 void StreamTransform::Next(uint8_t* data, size_t size) {
   size_t done = 0;
   if (offset_ < kKeystreamLength) {
     const size_t n = std::min(size, static_cast<size_t>(kKeystreamLength - offset_));
-    XorInto(data, head_ + offset_, n);
+    transform_run::XorBytes(data, head_ + offset_, data, n);
     done = n;
   }
   while (done < size) {
     const int64_t offset = offset_ + static_cast<int64_t>(done);
     const int64_t in_block = offset % block_size_;
     const size_t n = std::min(size - done, static_cast<size_t>(block_size_ - in_block));
-    XorInto(data + done, block_ + in_block, n);
+    transform_run::XorBytes(data + done, block_ + in_block, data + done, n);
     done += n;
   }
   offset_ += static_cast<int64_t>(size);

@@ -263,6 +263,15 @@ std::string DescribeTransformFailure(const char* path, const TransformResult& re
                 "\" enthält Ihre Daten, wie die Datei sie vorher hielt, in einer Zwischenform; "
                 "sie bleibt mit dem Eintrag " +
                 Quoted(result.record) + " erhalten, damit nichts verloren geht: löschen Sie sie nicht.";
+        // Where another file took the name, or the file was cut, the run
+        // cannot be finished in place: only a new file gets the data back.
+        if (result.failed_step == TransformStep::Changed)
+          text +=
+              " Liegt unter dem Namen inzwischen eine andere Datei oder wurde die Datei gekürzt, schreiben Sie "
+              "Ihre Daten mit velmar-cli resume --to NEUE-DATEI \"" +
+              DisplayName(path) +
+              "\" aus der Zwischendatei fertig ver- oder entschlüsselt in eine neue Datei; sonst führt "
+              "\"velmar-cli resume\" sie an Ort und Stelle zu Ende.";
         return text;
       }
       break;

@@ -27,6 +27,15 @@ std::string LooksWrong(Direction direction, const Plausibility& p) {
 }  // namespace
 
 bool RunOnTheFile(const char* path, const std::string& shown, FileReport& report) {
+  if (const std::optional<RunRecord> owner = RunWhoseCopyIs(path)) {
+    TransformResult refused;
+    refused.failed_step = TransformStep::Intermediate;
+    refused.record = owner->record;
+    // A record that names its file as its own copy says so.
+    if (!owner->intermediate_identity.SameFile(owner->identity)) refused.recorded_file = owner->file;
+    report.Failed(shown, FailureWords(path, refused));
+    return true;
+  }
   const std::optional<RunRecord> record = UnfinishedRunOf(path);
   if (!record) return false;
   if (RunGoesOn(*record)) {
@@ -71,7 +80,9 @@ std::string FailureWords(const char* file, const TransformResult& result) {
       c = '?';
     }
   }
-  if (result.failed_step == TransformStep::Unfinished || result.run_recorded)
+  // A run whose file another program replaced says itself how it goes on.
+  if (result.failed_step == TransformStep::Unfinished ||
+      (result.run_recorded && result.failed_step != TransformStep::Changed))
     report += " \"velmar-cli resume\" f\u00fchrt das Ver- oder Entschl\u00fcsseln mit ihrem Schl\u00fcssel zu Ende.";
   return (result.failed_step == TransformStep::RemoveIntermediate ? "fertig, mit einem Rest: " : "fehlgeschlagen: ") +
          report;

@@ -10,8 +10,9 @@
 
 // Whether a run of this program is on the file: one going on now, or one
 // interrupted while it rewrote the file, which only "velmar-cli resume" can
-// finish (what the file looks like says nothing then). Reported; true: the
-// file is to be left alone.
+// finish (what the file looks like says nothing then), or the file is a
+// run's intermediate file, whose transform is nothing the user wants.
+// Reported; true: the file is to be left alone.
 bool RunOnTheFile(const char* path, const std::string& shown, FileReport& report);
 
 // Whether a file that looks like `p` may be transformed in `request`'s

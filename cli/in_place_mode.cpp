@@ -11,6 +11,7 @@
 #include "analysis/thread_pool.h"
 #include "cipher/batch_transform.h"
 #include "cipher/file_transform.h"
+#include "cipher/run_record.h"
 #include "cipher/run_signals.h"
 #include "cli/file_judgement.h"
 #include "cli/progress_bar.h"
@@ -41,6 +42,10 @@ size_t FilesOfABatch() {
   return limit.rlim_cur > kOwnDescriptors ? (limit.rlim_cur - kOwnDescriptors) / 2 : 1;
 }
 
+// The file listed under the name, which the transform must open by it:
+// another program may give the name to another file after the last check.
+FileIdentity Expected(const ListedFile& file) { return {.device = file.identity.device, .inode = file.identity.inode}; }
+
 struct Judged {
   const ListedFile* file;
   Plausibility plausibility;
@@ -60,7 +65,8 @@ class InPlace {
   void Flush();
 
  private:
-  void Consider(const ListedFile& file, const Plausibility& plausibility);
+  // `any_run`: whether the state directory held any record as the files were judged.
+  void Consider(const ListedFile& file, const Plausibility& plausibility, bool any_run);
   void Say(const Judged& judged, const TransformResult& result);
 
   const TransformRequest& request_;
@@ -73,16 +79,23 @@ class InPlace {
 
 void InPlace::Take(const ListedFile* files, size_t count) {
   key_.Load();
-  // Crypt acts on, and shows the kind of, only a file that looks enciphered with the key already.
-  const Asked asked = request_.direction == Direction::Encipher ? Asked::WhetherEnciphered : Asked::Everything;
+  // Crypt acts on, and shows the kind of, only a file that looks enciphered
+  // with the key already; a quiet decrypt shows the kind of a skipped file only.
+  const Asked asked = request_.direction == Direction::Encipher ? Asked::WhetherEnciphered
+                      : report_.quiet()                         ? Asked::Verdict
+                                                                : Asked::Everything;
   std::vector<Plausibility> looks(count);
   analysis::ParallelFor(count, [&](size_t i) { looks[i] = CheckPlausibility(files[i].path.c_str(), asked); });
-  for (size_t i = 0; i < count; ++i) Consider(files[i], looks[i]);
+  // The records are read once for the files judged together: where there are
+  // none, no file has a run to finish, and the batch looks again once it
+  // holds its files' locks.
+  const bool any_run = !RecordedRuns().empty();
+  for (size_t i = 0; i < count; ++i) Consider(files[i], looks[i], any_run);
 }
 
-void InPlace::Consider(const ListedFile& file, const Plausibility& plausibility) {
+void InPlace::Consider(const ListedFile& file, const Plausibility& plausibility, bool any_run) {
   const char* path = file.path.c_str();
-  if (RunOnTheFile(path, file.shown, report_)) return;
+  if (any_run && RunOnTheFile(path, file.shown, report_)) return;
   if (!LooksRight(request_, plausibility, file.shown, report_)) return;
   FileIdentity identity;
   const int64_t size = IdentityOfName(path, &identity, true) ? identity.size : 0;
@@ -108,12 +121,16 @@ void InPlace::Flush() {
   if (batch_.size() == 1) {
     // One file alone syncs only what is its own.
     progress_.Follow(batch_.front().file->shown);
-    results.push_back(TransformFile(batch_.front().file->path.c_str()));
+    results.push_back(TransformFile(batch_.front().file->path.c_str(), Expected(*batch_.front().file)));
   } else {
     std::vector<std::string> paths;
-    for (const Judged& judged : batch_) paths.push_back(judged.file->path);
+    std::vector<FileIdentity> expected;
+    for (const Judged& judged : batch_) {
+      paths.push_back(judged.file->path);
+      expected.push_back(Expected(*judged.file));
+    }
     progress_.Follow(std::to_string(paths.size()) + " Dateien");
-    results = TransformBatch(paths);
+    results = TransformBatch(paths, expected);
   }
   progress_.Clear();
   for (size_t i = 0; i < batch_.size(); ++i) Say(batch_[i], results[i]);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -108,8 +109,22 @@ bool MayStream(int in, const char* operand, const std::string& shown, FileReport
   return in == STDIN_FILENO || !RunOnTheFile(operand, shown, report);
 }
 
+// Whether a regular file read from `from` to its end was, all the while, what it was when
+// the stream began: cut, lengthened or written into, it streamed something
+// that was never the file. A pipe or a device is what it sends.
+bool UnchangedSince(int in, const struct stat& before, off_t from, int64_t streamed) {
+  if (!S_ISREG(before.st_mode)) return true;
+  struct stat now;
+  return fstat(in, &now) == 0 && now.st_size == before.st_size && streamed == before.st_size - from &&
+         now.st_mtim.tv_sec == before.st_mtim.tv_sec && now.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+}
+
 // The stream from `in`, judged by its first bytes as a file is.
 void StreamFrom(int in, const std::string& shown, const TransformRequest& request, FileReport& report) {
+  // Standard input may be a file read from a position of its own.
+  struct stat before;
+  if (fstat(in, &before) != 0) before.st_mode = 0;
+  const off_t from = S_ISREG(before.st_mode) ? std::max<off_t>(lseek(in, 0, SEEK_CUR), 0) : 0;
   StreamBuffer buffer;
   const ssize_t read = ReadUpTo(in, buffer.data(), kJudgedPrefix);
   if (read < 0) {
@@ -126,7 +141,11 @@ void StreamFrom(int in, const std::string& shown, const TransformRequest& reques
   struct stat out;
   if (fstat(STDOUT_FILENO, &out) == 0 && S_ISFIFO(out.st_mode)) (void)fcntl(STDOUT_FILENO, F_SETPIPE_SZ, kPipeSize);
   const bool ended = static_cast<size_t>(read) < kJudgedPrefix;
-  const std::string failure = Pass(in, buffer, read, ended, transform);
+  std::string failure = Pass(in, buffer, read, ended, transform);
+  if (failure.empty() && !UnchangedSince(in, before, from, transform.offset()))
+    failure =
+        "fehlgeschlagen: die Datei wurde w\u00e4hrend des Lesens von einem anderen Programm ver\u00e4ndert; die "
+        "Ausgabe ist nicht ihre ganze Umwandlung.";
   if (failure.empty()) {
     report.Done(shown, DoneWords(request.direction, plausibility));
   } else {

@@ -17,6 +17,7 @@
 #include "cli/key_options.h"
 #include "cli/transform_modes.h"
 #include "cli/transform_request.h"
+#include "cli/transformed_copy.h"
 
 namespace {
 
@@ -94,21 +95,6 @@ bool KeyFromStandardInput(const KeySource& source) {
            (fstat(STDIN_FILENO, &in) == 0 && fstat(source.descriptor, &key) == 0 && SameFile(in, key));
   return source.from == KeySource::From::File && fstat(STDIN_FILENO, &in) == 0 &&
          stat(source.file.c_str(), &key) == 0 && SameFile(in, key);
-}
-
-// Whether copies can be made in `directory`: said once, before the key is
-// asked, rather than once for every file of an archive.
-int CheckOutputDirectory(const char* command, const std::string& directory) {
-  const std::string named = "\"" + Shown(directory.c_str()) + "\"";
-  struct stat st;
-  if (stat(directory.c_str(), &st) != 0)
-    return UsageError(command, errno == ENOENT
-                                   ? named + " gibt es nicht; mkdir legt das Verzeichnis an"
-                                   : named + " l\u00e4sst sich nicht \u00f6ffnen (" + DescribeError(errno) + ")");
-  if (!S_ISDIR(st.st_mode)) return UsageError(command, named + " ist kein Verzeichnis");
-  if (access(directory.c_str(), W_OK | X_OK) != 0)
-    return UsageError(command, "in " + named + " l\u00e4sst sich nichts anlegen (" + DescribeError(errno) + ")");
-  return kExitOk;
 }
 
 // Where the transformed bytes go, checked against the operands; kExitOk, or

@@ -8,8 +8,12 @@
 #include <cerrno>
 #include <vector>
 
+#include "cipher/run_record.h"
+#include "cipher/run_result.h"
 #include "cipher/run_signals.h"
 #include "cipher/transform_report.h"
+#include "cli/command.h"
+#include "cli/command_line.h"
 #include "platform/kernel/file_calls.h"
 #include "platform/kernel/file_locks.h"
 #include "platform/kernel/file_placing.h"
@@ -48,13 +52,14 @@ std::string RandomSuffix() {
 class CopyRun {
  public:
   CopyRun(const char* original, uint64_t device, uint64_t inode, const std::string& target, StreamTransform& transform,
-          CopyProgress progress)
+          CopyProgress progress, const std::string& meant)
       : original_(original),
         device_(device),
         inode_(inode),
         target_(target),
         transform_(transform),
-        progress_(progress) {}
+        progress_(progress),
+        meant_(meant) {}
   ~CopyRun();
 
   CopyResult Run();
@@ -76,12 +81,14 @@ class CopyRun {
   const std::string& target_;
   StreamTransform& transform_;
   CopyProgress progress_;
+  const std::string& meant_;  // empty: what was written
   CopyResult result_;
   HFILE in_ = HFILE_ERROR;
   HFILE out_ = HFILE_ERROR;
   FileStamp stamp_;
   mode_t mode_ = 0600;
   std::string temporary_;  // while it is to be removed at the end
+  transform_run::Checksum written_;
   std::vector<uint8_t> buffer_ = std::vector<uint8_t>(kBlockSize);
 };
 
@@ -147,6 +154,7 @@ bool CopyRun::Stream() {
     const unsigned int got = _lread(in_, buffer_.data(), kBlockSize);
     if (got == kFileCountError) return Fail(CopyStep::Read);
     transform_.Next(buffer_.data(), got);
+    written_.Add(buffer_.data(), got);
     if (_lwrite(out_, buffer_.data(), got) != got) return Fail(CopyStep::Write);
     if (progress_ != nullptr) progress_(transform_.offset(), stamp_.size);
     if (got < kBlockSize) return true;
@@ -157,7 +165,14 @@ bool CopyRun::Finish() {
   FileStamp now;
   if (!StampOfFile(in_, &now) || !(now == stamp_) || transform_.offset() != stamp_.size)
     return Fail(CopyStep::Changed, 0);
-  return (SetFileMode(out_, mode_) && SyncContents(out_) == 0) || Fail(CopyStep::Sync);
+  if (!SetFileMode(out_, mode_) || SyncContents(out_) != 0) return Fail(CopyStep::Sync);
+  // Named only once it is known to hold the transform, as a file rewritten in
+  // place is done only then.
+  if (!transform_run::ReadsBackAs(out_, stamp_.size, meant_.empty() ? written_.Hex() : meant_))
+    return Fail(CopyStep::ReadBack, errno);
+  FileStamp copy;
+  if (!StampOfFile(out_, &copy)) return Fail(CopyStep::ReadBack);
+  return copy.size == stamp_.size || Fail(CopyStep::ReadBack, 0);
 }
 
 bool CopyRun::Place() {
@@ -179,9 +194,28 @@ bool CopyRun::Place() {
 }  // namespace
 
 CopyResult WriteTransformedCopy(const char* original, uint64_t device, uint64_t inode, const std::string& target,
-                                StreamTransform& transform, CopyProgress progress) {
-  CopyRun run(original, device, inode, target, transform, progress);
+                                StreamTransform& transform, CopyProgress progress, const std::string& meant) {
+  CopyRun run(original, device, inode, target, transform, progress, meant);
   return run.Run();
+}
+
+int CheckOutputDirectory(const char* command, const std::string& directory) {
+  const std::string named = "\"" + Shown(directory.c_str()) + "\"";
+  struct stat st;
+  if (stat(directory.c_str(), &st) != 0)
+    return UsageError(command, errno == ENOENT
+                                   ? named + " gibt es nicht; mkdir legt das Verzeichnis an"
+                                   : named + " l\u00e4sst sich nicht \u00f6ffnen (" + DescribeError(errno) + ")");
+  if (!S_ISDIR(st.st_mode)) return UsageError(command, named + " ist kein Verzeichnis");
+  // A copy there would be taken for a record of a run, or refused as one.
+  struct stat records;
+  if (stat(RunRecordDirectory().c_str(), &records) == 0 && records.st_dev == st.st_dev && records.st_ino == st.st_ino)
+    return UsageError(command, named +
+                                   " ist das Verzeichnis, in dem das Programm unterbrochenes Ver- und "
+                                   "Entschl\u00fcsseln festh\u00e4lt; dorthin gehen keine Kopien");
+  if (access(directory.c_str(), W_OK | X_OK) != 0)
+    return UsageError(command, "in " + named + " l\u00e4sst sich nichts anlegen (" + DescribeError(errno) + ")");
+  return kExitOk;
 }
 
 std::string CopyFailureWords(const CopyResult& result, const std::string& shown_target) {
@@ -214,6 +248,12 @@ std::string CopyFailureWords(const CopyResult& result, const std::string& shown_
              ".";
     case CopyStep::Interrupted:
       return "abgebrochen; keine Kopie geschrieben.";
+    case CopyStep::ReadBack:
+      if (result.error != 0)
+        return "fehlgeschlagen: die Kopie l\u00e4sst sich nach dem Schreiben zur Pr\u00fcfung nicht zur\u00fccklesen" +
+               because + "; keine Kopie geschrieben.";
+      return "fehlgeschlagen: die Kopie liest sich nach dem Schreiben nicht so zur\u00fcck, wie sie geschrieben "
+             "wurde (ein anderes Programm oder die Platte hat sie ver\u00e4ndert); keine Kopie geschrieben.";
   }
   return "";
 }

@@ -18,3 +18,10 @@ if(VELMAR_SANITIZE)
     set(VELMAR_TEST_TIME_SCALE 5)
   endif()
 endif()
+
+# A test's time limit in this build, given its limit in a plain one, so that
+# a suite run under a sanitizer, or on a busy machine, fails only on a hang.
+function(velmar_test_timeout out seconds)
+  math(EXPR scaled "${seconds} * ${VELMAR_TEST_TIME_SCALE}")
+  set(${out} ${scaled} PARENT_SCOPE)
+endfunction()

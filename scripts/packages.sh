@@ -3,7 +3,7 @@
 # alone needs the test libraries. libdecor's plugin draws the title bar on a
 # Wayland compositor that draws none itself.
 BUILD_PACKAGES="build-essential cmake ninja-build pkg-config libxxhash-dev libsdl2-dev libcairo2-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core libgtest-dev libgmock-dev libmpfr-dev libgmp-dev libmagic-dev libmagic-mgc zlib1g-dev libgif-dev libx11-dev libwayland-dev libdecor-0-plugin-1-cairo libdbus-1-dev libatk1.0-dev libatk-bridge2.0-dev locales"
-TEST_PACKAGES="xvfb xauth xdotool x11-xkb-utils x11-utils xclip imagemagick hyperfine sway xwayland wtype grim desktop-file-utils appstream man-db dbus-daemon dbus-bin at-spi2-core python3-pyatspi libglib2.0-bin wngerman wamerican clang-format"
+TEST_PACKAGES="xvfb xauth xdotool i3-wm x11-xkb-utils x11-utils xclip imagemagick hyperfine sway xwayland wtype grim desktop-file-utils appstream man-db dbus-daemon dbus-bin at-spi2-core python3-pyatspi libglib2.0-bin wngerman wamerican clang-format"
 
 # The recovery bench's corpus (bench/recovery/build_corpus.py): pictures,
 # sound and archives of the era are made with these; not needed by CI.

@@ -277,13 +277,14 @@ void Prepare(Place& place, uint64_t size) {
 // between two floors, and compared with the mean of those two, so that a
 // change of the machine's load weighs on both alike; then the floor with
 // early write-back.
-void MeasureAll(Place& place, double gib, long* peak_above_start, long rss_at_start) {
+void MeasureAll(Place& place, const std::vector<int>& lengths, double gib, long* peak_above_start, long rss_at_start) {
   if (chdir(place.scratch.c_str()) != 0) Die(place.scratch);
   Cost before = Measure([] { TwoCopies("data.bin", false); });
   std::printf("  %-5s", place.label);
-  for (int k = 0; k < kLengthCount; ++k) {
+  for (const int length : lengths) {
+    const int k = length - 1;
     ResetPeak();
-    const Cost cost = Measure([k] { Transform("data.bin", k + 1); });
+    const Cost cost = Measure([length] { Transform("data.bin", length); });
     *peak_above_start = std::max(*peak_above_start, StatusKiB("VmHWM") - rss_at_start);
     const Cost after = Measure([] { TwoCopies("data.bin", false); });
     const double floor = (before.wall + after.wall) / 2, floor_cpu = (before.cpu + after.cpu) / 2;
@@ -293,7 +294,7 @@ void MeasureAll(Place& place, double gib, long* peak_above_start, long rss_at_st
     place.ratios[k].push_back(cost.wall / floor);
     place.cpu_ratios[k].push_back(cost.cpu / floor_cpu);
     place.switches[k].push_back(static_cast<double>(cost.voluntary + cost.forced) / gib);
-    std::printf(" L%d %.3f/%.3f s", k + 1, cost.wall, floor);
+    std::printf(" L%d %.3f/%.3f s", length, cost.wall, floor);
     before = after;
   }
   const Cost write_back_floor = Measure([] { TwoCopies("data.bin", true); });
@@ -304,10 +305,10 @@ void MeasureAll(Place& place, double gib, long* peak_above_start, long rss_at_st
 
 // Puts the file back as it was generated (the transforms of a repetition are
 // undone by the next), checks it and removes the scratch directory.
-bool Finish(Place& place, int repeat) {
+bool Finish(Place& place, const std::vector<int>& lengths, int repeat) {
   if (chdir(place.scratch.c_str()) != 0) Die(place.scratch);
   if (repeat % 2 == 1) {
-    for (int length = 1; length <= kLengthCount; ++length) Transform("data.bin", length);
+    for (const int length : lengths) Transform("data.bin", length);
   }
   const bool restored = Checksum("data.bin") == place.sum;
   unlink("data.bin");
@@ -323,14 +324,15 @@ void PrintAgainst(double value, double target, const char* format) {
   std::printf(format, value);
 }
 
-void Report(const Place places[], int count) {
+void Report(const Place places[], int count, const std::vector<int>& lengths) {
   std::printf("\nmedians over the repetitions; time and processor time as ratios to the floors measured just\n");
   std::printf("before and after (the mark: \u2264 within the target, > missed), context switches per GiB:\n");
   std::printf("      ");
   for (int p = 0; p < count; ++p) std::printf(" | %-5s  time   cpu   switches/GiB", places[p].label);
   std::printf("\n");
-  for (int k = 0; k < kLengthCount; ++k) {
-    std::printf("L=%-3d ", k + 1);
+  for (const int length : lengths) {
+    const int k = length - 1;
+    std::printf("L=%-3d ", length);
     for (int p = 0; p < count; ++p) {
       const Place& place = places[p];
       std::printf(" |      ");
@@ -348,11 +350,28 @@ void Report(const Place places[], int count) {
   }
 }
 
+// "1,7,13" into the key lengths; false for anything but lengths 1 to 19.
+bool ParseLengths(const char* text, std::vector<int>* lengths) {
+  std::vector<int> parsed;
+  for (const char* at = text; *at != '\0';) {
+    char* end = nullptr;
+    const long length = std::strtol(at, &end, 10);
+    if (end == at || length < 1 || length > kLengthCount || (*end != ',' && *end != '\0')) return false;
+    parsed.push_back(static_cast<int>(length));
+    at = *end == ',' ? end + 1 : end;
+  }
+  if (parsed.empty()) return false;
+  *lengths = std::move(parsed);
+  return true;
+}
+
 void Usage() {
   std::puts(
-      "usage: cipher_bench [--size BYTES[KiB|MiB|GiB]] [--repeat N] [--disk DIRECTORY] [--tmpfs DIRECTORY]\n"
+      "usage: cipher_bench [--size BYTES[KiB|MiB|GiB]] [--repeat N] [--lengths L,L,...] [--disk DIRECTORY]\n"
+      "                    [--tmpfs DIRECTORY]\n"
       "  --size    the generated file's size (default 1GiB)\n"
       "  --repeat  repetitions; the median ratios are reported (default 5)\n"
+      "  --lengths the key lengths measured, 1 to 19 (default all of them)\n"
       "  --disk    a directory on a disk (ext4) where a scratch directory is made (default /var/tmp)\n"
       "  --tmpfs   a directory on a tmpfs where a scratch directory is made (default /dev/shm)\n"
       "The transform's records of its runs go to a scratch directory beside the disk's.\n"
@@ -367,6 +386,8 @@ int main(int argc, char** argv) {
   const long rss_at_start = StatusKiB("VmRSS");
   uint64_t size = uint64_t{1} << 30;
   int repeat = 5;
+  std::vector<int> lengths;
+  for (int length = 1; length <= kLengthCount; ++length) lengths.push_back(length);
   Place places[] = {Place("disk", "/var/tmp", kExt4Magic, 1.0, 0.9), Place("tmpfs", "/dev/shm", kTmpfsMagic, 1.0, 1.0)};
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -375,6 +396,8 @@ int main(int argc, char** argv) {
       size = ParseSize(argv[++i]);
     else if (arg == "--repeat" && has_value)
       repeat = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--lengths" && has_value && ParseLengths(argv[++i], &lengths))
+      continue;
     else if (arg == "--disk" && has_value)
       places[0].base = argv[++i];
     else if (arg == "--tmpfs" && has_value)
@@ -393,8 +416,9 @@ int main(int argc, char** argv) {
   setenv("XDG_STATE_HOME", state.c_str(), 1);
   double load[3] = {};
   getloadavg(load, 3);
-  std::printf("file %.1f MiB, %d repetitions, key lengths 1 to %d; load average %.1f %.1f %.1f\n",
-              static_cast<double>(size) / 1048576.0, repeat, kLengthCount, load[0], load[1], load[2]);
+  std::printf("file %.1f MiB, %d repetitions, key lengths", static_cast<double>(size) / 1048576.0, repeat);
+  for (const int length : lengths) std::printf(" %d", length);
+  std::printf("; load average %.1f %.1f %.1f\n", load[0], load[1], load[2]);
   for (const Place& place : places)
     std::printf("  %-5s %s (%s)\n", place.label, place.scratch.c_str(), place.type.c_str());
 
@@ -402,17 +426,17 @@ int main(int argc, char** argv) {
   const double gib = static_cast<double>(size) / (1024.0 * 1024 * 1024);
   for (int r = 0; r < repeat; ++r) {
     std::printf("repetition %d\n", r + 1);
-    for (Place& place : places) MeasureAll(place, gib, &peak_above_start, rss_at_start);
+    for (Place& place : places) MeasureAll(place, lengths, gib, &peak_above_start, rss_at_start);
   }
 
-  Report(places, 2);
+  Report(places, 2, lengths);
   getloadavg(load, 3);
   std::printf("load average at the end %.1f %.1f %.1f\n", load[0], load[1], load[2]);
   std::printf("peak memory above the start: %ld KiB (target %ld KiB): %s\n", peak_above_start, kPeakTargetKiB,
               peak_above_start <= kPeakTargetKiB ? "met" : "MISSED");
 
   bool restored = true;
-  for (Place& place : places) restored = Finish(place, repeat) && restored;
+  for (Place& place : places) restored = Finish(place, lengths, repeat) && restored;
   std::printf("file restored by the transforms: %s\n", restored ? "yes" : "NO");
   rmdir((state + "/velmar").c_str());
   if (rmdir(state.c_str()) != 0) std::fprintf(stderr, "cipher_bench: %s left behind\n", state.c_str());

@@ -5,14 +5,15 @@
 // needs (the file copied to a new file, the copy and its name synced, the
 // file written over in place and synced, the copy removed and the removal
 // synced), and a plain XOR in place with no syncs at all. With the files on
-// a disk and the state directory beside them, and with the files on a tmpfs
-// and the state directory on the disk. Beside velmar-cli, which judges each
+// a disk and the state directory beside them, all on a tmpfs, and with the
+// files on a tmpfs and the state directory on the disk. Beside velmar-cli, which judges each
 // file with libmagic before it transforms it, the batches alone: the same
 // files through TransformBatch in this process, in batches as velmar-cli
 // makes them. Each step leaves the files as it found them (the XOR and the
 // batches run twice), so that crypt always finds plain letters and decrypt
 // what crypt made of them. Reports medians of the wall times, the ratios to
-// both baselines with their targets, and velmar-cli's processor time.
+// both baselines with their targets, and velmar-cli's processor time; with
+// --before, the same of an earlier velmar-cli, in turn with the others.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -58,12 +59,13 @@ struct Options {
   std::string disk;   // a directory on a disk
   std::string tmpfs;  // a directory on a tmpfs; empty: that part is left out
   std::string cli = VELMAR_CLI;
+  std::string before;  // an earlier velmar-cli, measured in turn with this one; empty: none
 };
 
 void Usage() {
   std::fprintf(stderr,
                "Aufruf: many_files_bench --disk DIR [--tmpfs DIR] [--files N[,N...]] [--size BYTES] "
-               "[--repeat R] [--cli PROGRAMM]\n");
+               "[--repeat R] [--cli PROGRAMM] [--before PROGRAMM]\n");
   std::exit(2);
 }
 
@@ -96,6 +98,8 @@ Options Parse(int argc, char** argv) {
       options.repeat = std::max(1, std::atoi(value));
     } else if (arg == "--cli") {
       options.cli = value;
+    } else if (arg == "--before") {
+      options.before = value;
     } else {
       Usage();
     }
@@ -197,7 +201,7 @@ double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static
 // velmar-cli crypt or decrypt on every file of the directory, its state
 // directory `state`, the key from a file; a file skipped as not plausible
 // fails the bench.
-Cost RunCli(const Options& options, const char* command, const std::string& directory, const std::string& state,
+Cost RunCli(const std::string& cli, const char* command, const std::string& directory, const std::string& state,
             const std::string& key) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
@@ -206,7 +210,7 @@ Cost RunCli(const Options& options, const char* command, const std::string& dire
     setenv("XDG_STATE_HOME", state.c_str(), 1);
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     dup2(null, STDOUT_FILENO);
-    execl(options.cli.c_str(), options.cli.c_str(), command, "-q", "-r", "--key-file", key.c_str(), directory.c_str(),
+    execl(cli.c_str(), cli.c_str(), command, "-q", "-r", "--key-file", key.c_str(), directory.c_str(),
           static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -242,6 +246,19 @@ void Batches(const std::vector<std::string>& names) {
   if (!batch.empty()) flush();
 }
 
+// velmar-cli's crypt of the plain letters and decrypt of what it made, run after run.
+struct CliCosts {
+  std::vector<double> crypt, crypt_cpu, decrypt, decrypt_cpu;
+  void Add(const std::string& cli, const std::string& directory, const std::string& state, const std::string& key) {
+    const Cost there = RunCli(cli, "crypt", directory, state, key);
+    const Cost back = RunCli(cli, "decrypt", directory, state, key);
+    crypt.push_back(there.wall);
+    crypt_cpu.push_back(there.cpu);
+    decrypt.push_back(back.wall);
+    decrypt_cpu.push_back(back.cpu);
+  }
+};
+
 template <class Step>
 double WallOf(Step step) {
   const auto start = std::chrono::steady_clock::now();
@@ -270,21 +287,20 @@ void Measure(const Options& options, const std::string& label, const std::string
     close(fd);
   }
   const std::vector<std::string> names = MakeFiles(directory, count, options.size);
-  std::vector<double> crypt, crypt_cpu, decrypt, decrypt_cpu, floor, plain, batches;
+  CliCosts now, before;
+  std::vector<double> floor, plain, batches;
   setenv("XDG_STATE_HOME", state.c_str(), 1);
+  const int steps = options.before.empty() ? 4 : 5;
   for (int r = 0; r < options.repeat; ++r) {
     // Turn about, so that none always follows another.
-    for (int step = 0; step < 4; ++step) {
-      switch ((step + r) % 4) {
-        case 0: {
-          const Cost there = RunCli(options, "crypt", directory, state, key);
-          const Cost back = RunCli(options, "decrypt", directory, state, key);
-          crypt.push_back(there.wall);
-          crypt_cpu.push_back(there.cpu);
-          decrypt.push_back(back.wall);
-          decrypt_cpu.push_back(back.cpu);
+    for (int step = 0; step < steps; ++step) {
+      switch ((step + r) % steps) {
+        case 0:
+          now.Add(options.cli, directory, state, key);
           break;
-        }
+        case 4:
+          before.Add(options.before, directory, state, key);
+          break;
         case 1:
           floor.push_back(WallOf([&] { Floor(names, directory); }));
           break;
@@ -310,11 +326,15 @@ void Measure(const Options& options, const std::string& label, const std::string
     std::printf("  %-18s %8.3f s %-16s %6.2f x floor, %7.2f x plain XOR%s\n", what, time, cpu, time / f, time / p,
                 verdict(time));
   };
-  char cpu[32];
-  std::snprintf(cpu, sizeof cpu, "(CPU %.3f s):", Median(crypt_cpu));
-  line("velmar-cli crypt", Median(crypt), cpu);
-  std::snprintf(cpu, sizeof cpu, "(CPU %.3f s):", Median(decrypt_cpu));
-  line("velmar-cli decrypt", Median(decrypt), cpu);
+  const auto lines = [&line](const char* crypt, const char* decrypt, const CliCosts& costs) {
+    char cpu[32];
+    std::snprintf(cpu, sizeof cpu, "(CPU %.3f s):", Median(costs.crypt_cpu));
+    line(crypt, Median(costs.crypt), cpu);
+    std::snprintf(cpu, sizeof cpu, "(CPU %.3f s):", Median(costs.decrypt_cpu));
+    line(decrypt, Median(costs.decrypt), cpu);
+  };
+  lines("velmar-cli crypt", "velmar-cli decrypt", now);
+  if (!options.before.empty()) lines("earlier crypt", "earlier decrypt", before);
   line("batches alone", Median(batches), ":");
   std::fflush(stdout);
 }
@@ -326,7 +346,9 @@ int main(int argc, char** argv) {
   std::printf("%zu-byte files, medians of %d runs, interleaved\n", options.size, options.repeat);
   for (const size_t count : options.counts) {
     Measure(options, "disk", options.disk, options.disk, count);
-    if (!options.tmpfs.empty()) Measure(options, "tmpfs, state on disk", options.tmpfs, options.disk, count);
+    if (options.tmpfs.empty()) continue;
+    Measure(options, "tmpfs", options.tmpfs, options.tmpfs, count);
+    Measure(options, "tmpfs, state on disk", options.tmpfs, options.disk, count);
   }
   return 0;
 }

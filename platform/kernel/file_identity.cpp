@@ -29,6 +29,17 @@ bool Identify(int directory, const char* path, int flags, FileIdentity* identity
   return true;
 }
 
+std::string ReadBootNumber() {
+  const int fd = open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  char text[64];
+  const ssize_t got = read(fd, text, sizeof text);
+  close(fd);
+  std::string number(text, got > 0 ? static_cast<size_t>(got) : 0);
+  while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+  return number;
+}
+
 }  // namespace
 
 bool FileIdentity::PrivateToUser() const { return owner == geteuid() && (mode & (S_IWGRP | S_IWOTH)) == 0; }
@@ -47,14 +58,10 @@ bool IdentityOfName(const char* path, FileIdentity* identity, bool follow_links)
 }
 
 std::string BootNumber() {
-  const int fd = open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return "";
-  char text[64];
-  const ssize_t got = read(fd, text, sizeof text);
-  close(fd);
-  std::string number(text, got > 0 ? static_cast<size_t>(got) : 0);
-  while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
-  return number;
+  // No process outlives a start of the machine: once read, the number stands
+  // for the process's life. A batch asks it for every file.
+  static const std::string read_once = ReadBootNumber();
+  return read_once.empty() ? ReadBootNumber() : read_once;
 }
 
 std::optional<std::string> DirectoryOfFile(const char* path) {

@@ -76,6 +76,21 @@ class ContrastPicture : public testsupport::DesktopTest {
     return colours;
   }
 
+  // The colour of the dialog's pixel at (x, y) of its client area.
+  uint32_t ColourAt(int x, int y) {
+    screen::NativeId window = Screen().FindShownWindow("VelmarDialog");
+    return Screen().PixelAt(window, x, y) & 0xFFFFFF;
+  }
+
+  // Where the control lies in the dialog.
+  RECT PlaceOf(int id) {
+    RECT dialog, control;
+    GetWindowRect(dialog_, &dialog);
+    GetWindowRect(GetDlgItem(dialog_, id), &control);
+    return {control.left - dialog.left, control.top - dialog.top, control.right - dialog.left,
+            control.bottom - dialog.top};
+  }
+
   HINSTANCE controls_ = nullptr;
   HWND dialog_ = nullptr;
 };
@@ -88,6 +103,36 @@ TEST_F(ContrastPicture, TheTexturedFaceBecomesPlainAndEveryWindowIsPaintedAnew) 
   EXPECT_EQ(FaceColours(), (std::set<uint32_t>{0x000000}));
   EXPECT_EQ(GetSysColor(COLOR_BTNTEXT), RGB(255, 255, 255));
   EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHTTEXT), RGB(255, 255, 255));
+}
+
+// What stands on the face is outlined all round in the palette's ink: the
+// light side of a bevel is no line in the face's own colour, which would
+// leave each field and button open at the bottom and the right, and the
+// radio buttons' diamonds cut in half.
+TEST_F(ContrastPicture, FieldsButtonsAndRadiosAreOutlinedAllRound) {
+  const struct {
+    Palette palette;
+    uint32_t ink;
+  } palettes[] = {{Palette::HighContrast, 0x000000}, {Palette::HighContrastInverse, 0xFFFFFF}};
+  for (const auto& [palette, ink] : palettes) {
+    SetPalette(palette);
+    testsupport::PumpMessages();
+    for (int id : {kFileNameField, kKeyField, IDOK, kHelpButton, IDCANCEL}) {
+      SCOPED_TRACE(testing::Message() << "palette " << static_cast<int>(palette) << ", control " << id);
+      const RECT r = PlaceOf(id);
+      const int middle_x = (r.left + r.right) / 2, middle_y = (r.top + r.bottom) / 2;
+      EXPECT_EQ(ColourAt(middle_x, r.top), ink) << "top";
+      EXPECT_EQ(ColourAt(r.left, middle_y), ink) << "left";
+      EXPECT_EQ(ColourAt(middle_x, r.bottom - 1), ink) << "bottom";
+      EXPECT_EQ(ColourAt(r.right - 1, middle_y), ink) << "right";
+    }
+    // The diamond of the radio that is not checked: ink below its middle row too.
+    const RECT radio = PlaceOf(kDeCryptButton);
+    int ink_below = 0;
+    for (int y = (radio.top + radio.bottom) / 2 + 1; y < radio.bottom; ++y)
+      for (int x = radio.left; x < radio.left + 9; ++x) ink_below += ColourAt(x, y) == ink;
+    EXPECT_GT(ink_below, 0) << "palette " << static_cast<int>(palette);
+  }
 }
 
 }  // namespace

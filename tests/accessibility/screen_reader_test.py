@@ -25,8 +25,12 @@ def role(node):
 
 def find(node, role_name, name=None):
     for child in children(node):
-        if role(child) == role_name and (name is None or child.get_name() == name):
-            return child
+        try:
+            if role(child) == role_name and (name is None or child.get_name() == name):
+                return child
+        except GLib.Error:
+            # A window that closed between the listing and the look: the bus no longer knows it.
+            continue
     return None
 
 
@@ -186,12 +190,13 @@ class ScreenReaderTest(unittest.TestCase):
 
 
     def test_the_progress_window_tells_its_share_and_its_cancel_button_stops_the_run(self):
-        # Mostly holes: a file of a gigabyte that costs nothing to make, and a run long enough to be watched.
+        # Mostly holes: a file that costs nothing to make, big enough that it is still being copied when the test
+        # has watched the share grow and presses Abbrechen, however busy the machine (a gigabyte was not).
         path = os.path.join(self.directory.name, "gross.bin")
         start = b"Lieber J\xfcrgen, anbei die Unterlagen.\n" * 100
         with open(path, "wb") as data:
             data.write(start)
-            data.truncate(1 << 30)
+            data.truncate(6 << 30)
         window_to_front("VelmarDialog")
         xdotool("type", "--delay", "20", "gross.bin")
         xdotool("key", "Tab")
@@ -221,7 +226,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.listener.deregister("object:property-change:accessible-value")
         with open(path, "rb") as data:
             self.assertEqual(data.read(len(start)), start)
-        self.assertEqual(os.path.getsize(path), 1 << 30)
+        self.assertEqual(os.path.getsize(path), 6 << 30)
 
 
 PORTAL_XML = """<node><interface name="org.freedesktop.portal.Settings">

@@ -147,6 +147,33 @@ TEST_F(PlausibilityTest, AskedOnlyWhetherEncipheredAKnownTypeIsNotLookedAtFurthe
   }
 }
 
+TEST_F(PlausibilityTest, AskedOnlyForTheVerdictATransformIsNamedOnlyWhereThatCostsNothing) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool encipher;
+    Verdict verdict;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"plain text, which a skipped file's line names", samples::GermanTextCp1252(3000), false, Verdict::Plain, "Text"},
+      {"enciphered text", samples::GermanTextCp1252(3000), true, Verdict::EncipheredWithKey, ""},
+      {"an enciphered PNG, named on the way", samples::CairoPng(), true, Verdict::EncipheredWithKey, "PNG-Bild"},
+      {"an enciphered PDF, whose bytes are text", samples::MinimalPdf(), true, Verdict::EncipheredWithKey, ""},
+      {"random bytes", samples::RandomBytes(5000, 3), false, Verdict::UnrecognisedEitherWay, ""},
+  };
+  const std::string path = scratch_.Name("datei");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(path, c.bytes);
+    if (c.encipher) Encipher("Geheim7", path);
+    SetKey("Geheim7");
+    Plausibility p = CheckPlausibility(path.c_str(), Asked::Verdict);
+    EXPECT_STREQ(Name(p.verdict), Name(c.verdict));
+    EXPECT_EQ(p.plain_name, c.kind);
+  }
+}
+
 TEST_F(PlausibilityTest, RandomBytesNeverPassForAFileEncipheredWithTheKey) {
   // The dangerous mistake: deciphering with a wrong key while the check
   // says that the key fits. Random bytes stand for any file under a wrong

@@ -39,7 +39,7 @@ class LibmagicCharset {
 
   std::string Of(const std::vector<uint8_t>& bytes) {
     const char* answer = magic_buffer(cookie_, bytes.data(), bytes.size());
-    const std::string charset = answer != nullptr ? answer : "";
+    std::string charset = answer != nullptr ? answer : "";
     for (const char* ours : {"us-ascii", "utf-8", "iso-8859-1", "unknown-8bit"})
       if (charset == ours) return charset;
     return "none";

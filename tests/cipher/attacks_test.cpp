@@ -81,6 +81,10 @@ TEST_F(Attacks, AnotherProgramsChangeDuringTheRewriteIsNoSuccessAndLosesNothing)
       {"written into",
        {"dd", "if=patch.bin", "of=data.bin", "bs=4096", "seek=2", "conv=notrunc", "status=none"},
        TransformStep::Changed},
+      // Where the key is checked first when the run is finished.
+      {"written into its start",
+       {"dd", "if=patch.bin", "of=data.bin", "bs=512", "seek=1", "count=1", "conv=notrunc", "status=none"},
+       TransformStep::Changed},
       {"lengthened", {"sh", "-c", "printf xyz >> data.bin"}, TransformStep::Grew},
   };
   // While the rewrite is under way, and once it is done, right between the
@@ -100,6 +104,7 @@ TEST_F(Attacks, AnotherProgramsChangeDuringTheRewriteIsNoSuccessAndLosesNothing)
       WriteBytes("data.bin", plain_);
       WriteBytes("other.bin", other);
       WriteBytes("patch.bin", Bytes(4096, 0x5A));
+      const FileIdentity before = IdentityOf("data.bin");
       // The run waits there while the other program does its work.
       const ChildEnd end = Child(
           [&](int up, int down) {
@@ -146,9 +151,10 @@ TEST_F(Attacks, AnotherProgramsChangeDuringTheRewriteIsNoSuccessAndLosesNothing)
       if (std::string(c.what) == "saved over by rename") {
         EXPECT_EQ(ReadBytes("data.bin"), other);
       }
-      // Written into in place, the file is still the run's: finishing it from
-      // the copy gives what the run would have made.
-      if (std::string(c.what) == "written into") {
+      // Still the run's file at its size (written into, or cut while the
+      // rewrite went on, which filled it again): finishing it from the copy
+      // with the run's key gives what the run would have made.
+      if (IdentityOf("data.bin").SameFile(before) && fs::file_size("data.bin") == plain_.size()) {
         SetKey(kKey);
         ASSERT_TRUE(FinishRun(RecordedRuns()[0]).ok());
         EXPECT_EQ(ReadBytes("data.bin"), Transformed(plain_));
@@ -245,11 +251,17 @@ TEST_F(Attacks, AHandWrittenRecordRemovesNothingItNames) {
       EXPECT_EQ(TransformFile("notes.txt").failed_step, TransformStep::Intermediate);
     }
     // Finishing the record, as resume and a start of the program do, and a
-    // new run of the file it names.
+    // new run of the file it names, which a record that names the file as
+    // its own copy keeps from running, and says so.
     SetKey(kKey);
     FinishRun(record);
     SetKey(kKey);
-    TransformFile("data.bin");
+    const TransformResult again = TransformFile("data.bin");
+    if (c.intermediate == dir_.Name("data.bin")) {
+      EXPECT_EQ(again.failed_step, TransformStep::Intermediate);
+      EXPECT_NE(DescribeTransformFailure("data.bin", again).find("nennt die Datei selbst"), std::string::npos)
+          << DescribeTransformFailure("data.bin", again);
+    }
     EXPECT_EQ(ReadBytes("notes.txt"), notes);
     ASSERT_TRUE(fs::exists("data.bin"));
     const Bytes now = ReadBytes("data.bin");
@@ -281,7 +293,9 @@ TEST_F(Attacks, AStateDirectoryOrARecordThatOthersMayWriteIsNotUsed) {
       {"another user's",
        [&] {
          fs::create_directories(velmar);
-         if (geteuid() == 0) ASSERT_EQ(chown(velmar.c_str(), 65534, 65534), 0);
+         if (geteuid() == 0) {
+           ASSERT_EQ(chown(velmar.c_str(), 65534, 65534), 0);
+         }
        },
        "einem anderen Benutzer"},
   };

@@ -210,6 +210,8 @@ TEST_F(Mends, FullDisk) {
 TEST_F(Mends, NoMemoryForTheBuffer) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer's allocator does not fail under an address-space limit";
+#elif defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer's allocator cannot start under an address-space limit";
 #endif
   const ChildReport report = Report(RunInChild([&] {
     ChildReport r;

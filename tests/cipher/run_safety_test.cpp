@@ -300,7 +300,17 @@ TEST_F(RunSafety, AfterAKillWhileRewritingTheRightKeyFinishesTheRunAndAWrongOneC
                               "sse",
                               "x"}) {
       SetKey(wrong);
+      // The rewritten start refuses them at once, without a look at the
+      // whole copy.
+      static bool looked_at_the_copy;
+      looked_at_the_copy = false;
+      TransformProgress = [](TransformStage stage, int64_t, int64_t) {
+        looked_at_the_copy = looked_at_the_copy || stage == TransformStage::Check;
+        return true;
+      };
       const TransformResult refused = FinishRun(*record);
+      TransformProgress = nullptr;
+      EXPECT_FALSE(looked_at_the_copy) << wrong;
       EXPECT_EQ(refused.failed_step, TransformStep::WrongKey) << wrong;
       EXPECT_EQ(refused.kept_intermediate, dir_.Name("temp.dat"));
       EXPECT_EQ(ReadBytes("data.bin"), left);
@@ -551,6 +561,12 @@ TEST_F(RunSafety, ARecordThatACrashBroughtBackAfterItsRunEndedOnlyGoes) {
 // ---- Signals ----
 
 TEST_F(RunSafety, SignalsStopTheRunSafelyInEitherStageAndEndTheProcessByThem) {
+#if defined(__SANITIZE_THREAD__)
+  // The signal reaches the thread that waits for the helper thread, where the
+  // sanitizer holds its handler back until the wait ends; the helper, stopped
+  // at the call until the handler has run, never lets it end.
+  GTEST_SKIP() << "ThreadSanitizer holds the signal handler back while its thread waits";
+#endif
   struct Case {
     int signal;
     faults::Call call;

@@ -1,6 +1,7 @@
 // velmar-cli in place on many files, which it transforms in batches: each
 // file as alone, said in the order of the list, and a batch killed in the
-// middle finished by "velmar-cli resume".
+// middle finished by "velmar-cli resume", with the key only for the files its
+// rewrites reached.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -112,19 +113,29 @@ TEST_F(CliBatch, ABatchKilledWhileItRewritesIsFinishedByResume) {
   waitpid(child, &status, 0);
   ASSERT_TRUE(caught) << "the batch ended before it was caught rewriting";
   ASSERT_TRUE(WIFSIGNALED(status));
-  const size_t recorded = RecordedRuns().size();
-  EXPECT_GT(recorded, 0u);
+  std::map<std::string, bool> reached;  // by file: whether the rewrites reached it
+  size_t reached_count = 0;
+  for (const RunRecord& run : RecordedRuns()) {
+    reached[run.file] = run.progress == RunProgress::Rewriting;
+    reached_count += reached[run.file];
+  }
+  EXPECT_GT(reached_count, 0u);
+  // Without a key, the files the rewrites never reached are let go of; those
+  // they reached wait for it.
+  const CliRun keyless = RunCli({"resume"}, scratch_.path());
+  EXPECT_NE(keyless.status, 0);
+  EXPECT_EQ(RecordedRuns().size(), reached_count) << keyless.out << keyless.err;
+  EXPECT_EQ(reached.size() > reached_count, Contains(keyless.out, "unver\u00e4ndert")) << keyless.out;
   const CliRun resume = RunCli({"resume", "--key-file", KeyFile()}, scratch_.path());
   EXPECT_EQ(resume.status, 0) << resume.err;
-  // What the batch had not begun to copy was left as it was; every file it
-  // copied is now transformed, whether the kill came before or after its rewrite.
-  size_t transformed = 0;
+  // What the rewrites reached is now transformed, whether the kill came
+  // before or after the file's rewrite; everything else is as it was.
   for (size_t i = 0; i < names.size(); ++i) {
-    const std::vector<uint8_t> now = ReadBytes(names[i]), plain = Plain(i, 256 * 1024);
-    EXPECT_TRUE(now == plain || now == Transformed(plain)) << names[i];
-    transformed += now != plain;
+    const std::vector<uint8_t> plain = Plain(i, 256 * 1024);
+    const auto found = reached.find(fs::absolute(names[i]).lexically_normal().string());
+    const bool was_reached = found != reached.end() && found->second;
+    EXPECT_EQ(ReadBytes(names[i]), was_reached ? Transformed(plain) : plain) << names[i];
   }
-  EXPECT_GE(transformed, recorded);
   EXPECT_TRUE(Contains(resume.out, "zu Ende gef\u00fchrt")) << resume.out;
   ExpectNothingElse(names.size());
 }

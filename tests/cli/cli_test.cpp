@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -389,6 +390,73 @@ TEST_F(CliTest, ResumeFinishesARunStoppedWhileItRewroteTheFileWithItsKeyOnly) {
   CliRun nothing = RunCli({"resume"}, scratch_.path());
   EXPECT_EQ(nothing.status, 0);
   EXPECT_TRUE(Contains(nothing.out, "Nichts Unterbrochenes zu Ende zu f\u00fchren")) << nothing.out;
+}
+
+TEST_F(CliTest, AFileRenamedOntoTheNameAsTheRunOpensItIsLeftAlone) {
+  const std::vector<uint8_t> foreign = Bytes("Ein Brief, den niemand genannt hat.\n");
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+    std::string swapped;
+  };
+  // A file alone, and one in the middle of a batch of small files.
+  for (const Case& c :
+       {Case{"alone", {"brief.txt"}, "brief.txt"}, Case{"in a batch", {"a.txt", "b.txt", "c.txt"}, "b.txt"}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    WriteBytes(scratch_.Name("fremd.txt"), foreign);
+    std::vector<std::string> args = {"crypt", "--key-file", KeyFile()};
+    for (const std::string& name : c.names) {
+      WriteBytes(In(name), Bytes("Lieber Hans, hier ist " + name + ".\n"));
+      args.push_back(In(name));
+    }
+    // Another program renames its file onto the name after every check of
+    // the name, just before the run opens it.
+    const std::optional<int> raw = RunCliActingAtItsOpen(
+        args, scratch_.path(), In(c.swapped), [&](pid_t) { fs::rename(scratch_.Name("fremd.txt"), In(c.swapped)); });
+    if (!raw) GTEST_SKIP() << "no process may trace its child here";
+    EXPECT_TRUE(WIFEXITED(*raw) && WEXITSTATUS(*raw) == 1) << *raw;
+    EXPECT_TRUE(ReadBytes(In(c.swapped)) == foreign) << "a file nobody named was transformed";
+    for (const std::string& name : c.names) {
+      if (name == c.swapped) continue;
+      EXPECT_EQ(ReadBytes(In(name)), TransformedByTheProgram(Bytes("Lieber Hans, hier ist " + name + ".\n"))) << name;
+    }
+    for (const auto& entry : fs::directory_iterator(dir_))
+      EXPECT_FALSE(entry.path().filename().string().starts_with("temp")) << "left behind: " << entry.path();
+  }
+}
+
+TEST_F(CliTest, ARecordThatNamesTheFileAsItsOwnCopyIsSaidAsSuchAndKeepsItFromARun) {
+  WriteBytes(In("gross.bin"), samples::RandomBytes(8 << 20, 5));
+  const std::optional<int> raw =
+      RunCliActingInItsRewrite({"crypt", "--force", "--key-file", KeyFile(), In("gross.bin")}, scratch_.path(),
+                               In("gross.bin"), [](pid_t program) { kill(program, SIGKILL); });
+  if (!raw) GTEST_SKIP() << "no process may trace its child here";
+  const std::vector<uint8_t> half_done = ReadBytes(In("gross.bin"));
+  ASSERT_EQ(RecordedRuns().size(), 1u);
+  // The record, changed by hand to name the file itself as the run's copy.
+  const std::string record = RecordedRuns()[0].record;
+  std::ifstream in(record);
+  std::string line, text, device, inode, born;
+  while (std::getline(in, line)) {
+    if (line.starts_with("device=")) device = line.substr(7);
+    if (line.starts_with("inode=")) inode = line.substr(6);
+    if (line.starts_with("born=")) born = line.substr(5);
+    if (line.starts_with("intermediate=")) line = "intermediate=" + In("gross.bin");
+    if (line.starts_with("intermediate-device=")) line = "intermediate-device=" + device;
+    if (line.starts_with("intermediate-inode=")) line = "intermediate-inode=" + inode;
+    if (line.starts_with("intermediate-born=")) line = "intermediate-born=" + born;
+    text += line + "\n";
+  }
+  in.close();
+  std::ofstream(record, std::ios::trunc) << text;
+
+  const CliRun again = RunCli({"crypt", "--force", "--key-file", KeyFile(), In("gross.bin")}, scratch_.path());
+  EXPECT_EQ(again.status, 1);
+  EXPECT_TRUE(Contains(again.err, "nennt die Datei selbst als ihre Zwischendatei")) << again.err;
+  EXPECT_TRUE(ReadBytes(In("gross.bin")) == half_done);
+  EXPECT_TRUE(fs::exists(In("temp.dat")));
 }
 
 }  // namespace

@@ -8,11 +8,13 @@
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,7 @@
 #include "tests/analysis/sample_files.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/cli/cli_run.h"
+#include "tests/cli/stopped_run.h"
 #include "tests/support/cipher_support.h"
 #include "tests/support/seed_oracle.h"
 
@@ -198,6 +201,29 @@ TEST_F(CopiesAndStreams, StandardOutputGivesTheTransformByteForByteAndLeavesTheF
     CliRun run = RunFilter({"crypt", "--key-file", KeyFile(), "-"}, In("kurz"), out);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(ReadBytes(out) == Oracle(bytes));
+  }
+}
+
+TEST_F(CopiesAndStreams, AFileChangedWhileItIsStreamedIsNoSuccess) {
+  const std::vector<uint8_t> plain = samples::RandomBytes(8 << 20, 13);
+  struct Case {
+    const char* what;
+    std::function<void()> attack;
+  };
+  const Case cases[] = {
+      {"cut", [&] { fs::resize_file(In("gross.bin"), 1 << 20); }},
+      {"lengthened", [&] { std::ofstream(In("gross.bin"), std::ios::binary | std::ios::app) << "xyz"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(In("gross.bin"), plain);
+    // Another program changes the file as the first block goes out.
+    const auto writing_out = [](const CallEntry& call) { return call.number == SYS_write && call.args[0] == 1; };
+    const std::optional<int> raw =
+        RunCliActingAtACall({"crypt", "--force", "--key-file", KeyFile(), "--stdout", In("gross.bin")}, scratch_.path(),
+                            writing_out, [&](pid_t) { c.attack(); });
+    if (!raw) GTEST_SKIP() << "no process may trace its child here";
+    EXPECT_TRUE(WIFEXITED(*raw) && WEXITSTATUS(*raw) == 1) << *raw;
   }
 }
 
@@ -391,6 +417,75 @@ TEST_F(CopiesAndStreams, CopiesGoIntoTheDirectoryAndNeverOverAName) {
   EXPECT_TRUE(Contains(nowhere.err, "\"" + Out("fehlt") + "\" gibt es nicht")) << nowhere.err;
 }
 
+TEST_F(CopiesAndStreams, ACopyThatDoesNotReadBackAsWrittenIsNeverNamed) {
+  const std::vector<uint8_t> text = samples::GermanText(300000);
+  WriteBytes(In("brief.txt"), text);
+  WriteBytes(In("zweiter.txt"), text);
+  MakeOut();
+  // Another program writes into the first copy through the program's own
+  // descriptor as the copy is made durable: what was written is no longer
+  // what the copy holds.
+  uint64_t copy_fd = 0;
+  const auto syncing_a_copy = [&](const CallEntry& call) {
+    if (call.number != SYS_fsync || !DescriptorTarget(call.thread, call.args[0]).starts_with(Out(""))) return false;
+    copy_fd = call.args[0];
+    return true;
+  };
+  const std::optional<int> raw = RunCliActingAtACall(
+      {"crypt", "--key-file", KeyFile(), "-o", Out(""), In("brief.txt"), In("zweiter.txt")}, scratch_.path(),
+      syncing_a_copy, [&](pid_t program) {
+        const int copy =
+            open(("/proc/" + std::to_string(program) + "/fd/" + std::to_string(copy_fd)).c_str(), O_WRONLY);
+        ASSERT_GE(copy, 0) << strerror(errno);
+        EXPECT_EQ(pwrite(copy, "fremd", 5, 100000), 5);
+        close(copy);
+      });
+  if (!raw) GTEST_SKIP() << "no process may trace its child here";
+  EXPECT_TRUE(WIFEXITED(*raw) && WEXITSTATUS(*raw) == 1) << *raw;
+  EXPECT_FALSE(fs::exists(Out("brief.txt"))) << "a copy that does not hold the transform was named";
+  EXPECT_TRUE(ReadBytes(Out("zweiter.txt")) == TransformedByTheProgram(text));
+  EXPECT_TRUE(ReadBytes(In("brief.txt")) == text);
+  for (const auto& entry : fs::directory_iterator(Out("")))
+    EXPECT_EQ(entry.path().filename(), "zweiter.txt") << "left behind: " << entry.path();
+}
+
+TEST_F(CopiesAndStreams, ARunsIntermediateFileIsNeitherCopiedNorStreamed) {
+  const std::vector<uint8_t> original = samples::RandomBytes(8 << 20, 12);
+  MakeOut();
+  // Its transform is nothing anyone wants: the file in a form of the run's own.
+  const auto refused = [&] {
+    for (const std::vector<std::string>& mode :
+         {std::vector<std::string>{"-o", Out("")}, std::vector<std::string>{"--stdout"}}) {
+      SCOPED_TRACE(mode[0]);
+      std::vector<std::string> args = {"crypt", "--force", "--key-file", KeyFile()};
+      args.insert(args.end(), mode.begin(), mode.end());
+      args.push_back(In("temp.dat"));
+      const CliRun run = RunCli(args, scratch_.path());
+      EXPECT_EQ(run.status, 1);
+      EXPECT_TRUE(Contains(run.err, "Zwischendatei")) << run.err;
+      EXPECT_EQ(run.out, "");
+      EXPECT_TRUE(fs::is_empty(Out("")));
+    }
+  };
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "of a run killed while it rewrote" : "of a run going on");
+    WriteBytes(In("gross.bin"), original);
+    const std::optional<int> raw =
+        RunCliActingInItsRewrite({"crypt", "--force", "--key-file", KeyFile(), In("gross.bin")}, scratch_.path(),
+                                 In("gross.bin"), [&](pid_t program) {
+                                   if (killed) kill(program, SIGKILL);
+                                   refused();
+                                 });
+    if (!raw) GTEST_SKIP() << "no process may trace its child here";
+    if (killed) {
+      refused();
+    } else {
+      EXPECT_TRUE(WIFEXITED(*raw) && WEXITSTATUS(*raw) == 0) << *raw;
+      EXPECT_TRUE(ReadBytes(In("gross.bin")) == TransformedByTheProgram(original));
+    }
+  }
+}
+
 TEST_F(CopiesAndStreams, AnArchiveOnAReadOnlyFileSystemIsDecipheredIntoAFolder) {
   const std::vector<uint8_t> text = samples::GermanText(30000);
   fs::create_directories(In("archiv/unter"));
@@ -534,8 +629,9 @@ TEST_F(CopiesAndStreams, ASignalAtAnyPointLeavesTheWholeCopyOrNothing) {
         EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == signal_number) << "ended otherwise: " << raw;
       }
       for (const auto& entry : fs::directory_iterator(Out("")))
-        if (entry.path().filename() != "gross.bin")
+        if (entry.path().filename() != "gross.bin") {
           EXPECT_TRUE(signal_number == SIGKILL && !unnamed_files) << "left behind: " << entry.path();
+        }
     }
   }
   EXPECT_TRUE(stopped_half_way) << "no signal came while the copy was under way";
@@ -610,6 +706,9 @@ TEST_F(CopiesAndStreams, RecursiveThroughATreeWithoutFollowingItsLinks) {
 
 TEST_F(CopiesAndStreams, CallsThatCannotWorkAreRefusedBeforeTheKey) {
   WriteBytes(In("a"), {1, 2, 3});
+  const fs::path records = fs::path(std::getenv("XDG_STATE_HOME")) / "velmar";
+  fs::create_directories(records);
+  fs::permissions(records, fs::perms::owner_all);
   struct Case {
     std::vector<std::string> args;
     const char* said;
@@ -620,6 +719,7 @@ TEST_F(CopiesAndStreams, CallsThatCannotWorkAreRefusedBeforeTheKey) {
       {{"crypt", "-", In("a")}, "genau eine Datei"},
       {{"crypt", "-c", "-o", ".", In("a")}, "nur eines von --stdout"},
       {{"crypt", "-o", In("a"), In("a")}, "ist kein Verzeichnis"},
+      {{"crypt", "-o", records.string() + "/.", In("a")}, "dorthin gehen keine Kopien"},
       {{"crypt", "-q", "-v", In("a")}, "nur eines von -q und -v"},
       {{"crypt", "--key-fd", "0", "-"}, "nie aus den Daten"},
   };

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cipher/file_transform.h"
+#include "cipher/run_finish.h"
 #include "cipher/run_record.h"
 #include "platform/kernel/file_faults.h"
 #include "tests/cli/cli_run.h"
@@ -247,6 +248,142 @@ TEST_F(CliRunSafety, ARunWhoseDirectoryWasMovedIsFinishedUnderItsNewNameWithTheC
   }
 }
 
+// ---- A run whose file was replaced: its data from its copy into a new file ----
+
+TEST_F(CliRunSafety, ARunWhoseFileWasReplacedOrCutIsFinishedFromItsCopyIntoANewFileOnly) {
+  // The file under the name is not the run's any more, or not whole: the
+  // user's data lives only in the copy, and resume cannot finish it there.
+  const Bytes big = cipher_test::PatternBytes(4 << 20, 9);
+  const Bytes expected = TransformedOf(big);
+  const Bytes theirs = cipher_test::PatternBytes(5000, 10);
+  const std::string key = WithKeyFile(BytesOf(std::string(kKeyUtf8) + "\n"));
+  struct Case {
+    const char* what;
+    bool killed;  // killed in its rewrite, then cut; or another file renamed over the name while it ran
+  };
+  for (const Case& c : {Case{"another file renamed over the name", false}, Case{"killed, then cut", true}}) {
+    SCOPED_TRACE(c.what);
+    for (const char* leaf : {"gross.bin", "zurueck.bin", "temp.dat"}) fs::remove(Name(leaf));
+    WriteBytes(Name("gross.bin"), big);
+    const std::optional<int> raw = RunCliActingInItsRewrite({"crypt", "--key-file", key, Name("gross.bin")},
+                                                            scratch_.path(), Name("gross.bin"), [&](pid_t program) {
+                                                              if (c.killed) {
+                                                                kill(program, SIGKILL);
+                                                                return;
+                                                              }
+                                                              WriteBytes(Name("neu.tmp"), theirs);
+                                                              fs::rename(Name("neu.tmp"), Name("gross.bin"));
+                                                            });
+    if (!raw) GTEST_SKIP() << "no process may trace its child here";
+    EXPECT_TRUE(c.killed ? WIFSIGNALED(*raw) : WIFEXITED(*raw) && WEXITSTATUS(*raw) == 1) << *raw;
+    if (c.killed) fs::resize_file(Name("gross.bin"), 3000);
+    const Bytes left = ReadBytes(Name("gross.bin"));
+    ASSERT_EQ(RecordedRuns().size(), 1u);
+    const std::string record = RecordedRuns().front().record;
+    ASSERT_TRUE(fs::exists(Name("temp.dat")));
+    const auto kept = [&] {
+      EXPECT_EQ(ReadBytes(Name("gross.bin")), left);
+      EXPECT_TRUE(fs::exists(Name("temp.dat")));
+      EXPECT_EQ(RecordedRuns().size(), 1u);
+    };
+
+    // resume names the copy and the way to the data, and asks for no key.
+    const CliRun told = RunCli({"resume", "--key-file", key}, scratch_.path());
+    EXPECT_EQ(told.status, 1);
+    for (const std::string& says : {"\"" + Name("temp.dat") + "\"", "resume --to NEUE-DATEI \"" + Name("gross.bin")})
+      EXPECT_TRUE(Contains(told.err, says)) << told.err;
+    EXPECT_FALSE(Contains(told.out, "zu Ende f\u00fchrt")) << told.out;
+    kept();
+
+    // What is refused writes nothing.
+    WriteBytes(Name("belegt.bin"), theirs);
+    const auto key_file = [&](const std::string& leaf, const std::string& text) {
+      WriteBytes(Name(leaf), BytesOf(text));
+      fs::permissions(Name(leaf), fs::perms::owner_read | fs::perms::owner_write);
+      return Name(leaf);
+    };
+    const std::string same_length = key_file("gleich-lang", "Gr\u00fc\u00dfe-8\n");
+    const std::string shorter = key_file("kuerzer", "Gru\n");
+    struct Refusal {
+      const char* what;
+      std::vector<std::string> args;
+      const char* says;
+    };
+    const Refusal refusals[] = {
+        {"a name that exists", {"--key-file", key, "--to", Name("belegt.bin"), "gross.bin"}, "gibt es schon"},
+        {"the name itself", {"--key-file", key, "--to", Name("gross.bin"), "gross.bin"}, "gibt es schon"},
+        {"a wrong key of the same length",
+         {"--key-file", same_length, "--to", Name("zurueck.bin"), record},
+         "passt nicht"},
+        {"a key of another length", {"--key-file", shorter, "--to", Name("zurueck.bin"), "gross.bin"}, "passt nicht"},
+        {"two files", {"--key-file", key, "--to", Name("zurueck.bin"), "gross.bin", "belegt.bin"}, "genau eine"},
+        {"a directory that is not there",
+         {"--key-file", key, "--to", Name("fehlt/zurueck.bin"), "gross.bin"},
+         "gibt es nicht"},
+        {"the directory of the records",
+         {"--key-file", key, "--to", RunRecordDirectory() + "/zurueck.bin", record},
+         "dorthin gehen keine Kopien"},
+    };
+    for (const Refusal& refusal : refusals) {
+      SCOPED_TRACE(refusal.what);
+      std::vector<std::string> args = {"resume"};
+      args.insert(args.end(), refusal.args.begin(), refusal.args.end());
+      const CliRun refused = RunCli(args, scratch_.path());
+      EXPECT_NE(refused.status, 0);
+      EXPECT_TRUE(Contains(refused.err, refusal.says)) << refused.err;
+      EXPECT_FALSE(fs::exists(Name("zurueck.bin")));
+      EXPECT_FALSE(fs::exists(RunRecordDirectory() + "/zurueck.bin"));
+      EXPECT_EQ(ReadBytes(Name("belegt.bin")), theirs);
+      kept();
+    }
+
+    const CliRun finished = RunCli({"resume", "--key-file", key, "--to", "zurueck.bin", "gross.bin"}, scratch_.path());
+    EXPECT_EQ(finished.status, 0) << finished.err;
+    EXPECT_TRUE(Contains(finished.out, "zurueck.bin")) << finished.out;
+    EXPECT_TRUE(ReadBytes(Name("zurueck.bin")) == expected);
+    const mode_t mask = umask(0);
+    umask(mask);
+    // The copy's own permissions: the record keeps none of the file's.
+    EXPECT_EQ(static_cast<mode_t>(fs::status(Name("zurueck.bin")).permissions()), 0600 & ~mask);
+    EXPECT_EQ(ReadBytes(Name("gross.bin")), left);
+    EXPECT_FALSE(fs::exists(Name("temp.dat")));
+    EXPECT_TRUE(RecordedRuns().empty());
+  }
+}
+
+TEST_F(CliRunSafety, ResumeToANewFileIsOnlyForARunWhoseCopyAloneHoldsTheData) {
+  const std::string key = WithKeyFile(BytesOf(std::string(kKeyUtf8) + "\n"));
+  struct Case {
+    const char* what;
+    bool copy_removed;  // and the file replaced; or the file left as the run left it
+    const char* says;
+  };
+  for (const Case& c : {Case{"a run that can be finished in place", false, "an Ort und Stelle"},
+                        Case{"a run whose copy is gone", true, "keine Zwischendatei"}}) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(File(), original_);
+    ASSERT_NO_FATAL_FAILURE(KillARunAtItsSecondWriteOf("brief.txt"));
+    if (c.copy_removed) {
+      fs::remove(Name("temp.dat"));
+      WriteBytes(File(), BytesOf("etwas anderes"));
+    }
+    const Bytes left = ReadBytes(File());
+    const CliRun refused = RunCli({"resume", "--key-file", key, "--to", "neu.txt", "brief.txt"}, scratch_.path());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(Contains(refused.err, c.says)) << refused.err;
+    EXPECT_FALSE(fs::exists(Name("neu.txt")));
+    EXPECT_EQ(ReadBytes(File()), left);
+    EXPECT_EQ(RecordedRuns().size(), 1u);
+    if (c.copy_removed) {
+      ASSERT_TRUE(ForgetRun(RecordedRuns().front()));
+      continue;
+    }
+    const CliRun finished = RunCli({"resume", "--key-file", key, "brief.txt"}, scratch_.path());
+    EXPECT_EQ(finished.status, 0) << finished.err;
+    EXPECT_EQ(ReadBytes(File()), Transformed());
+  }
+}
+
 TEST_F(CliRunSafety, ARecordThatCannotBeUsedIsToldAndLetGoWithForgetWithoutTouchingAFile) {
   // A run killed while it rewrote; then its copy deleted: nothing can finish it.
   ASSERT_NO_FATAL_FAILURE(KillARunAtItsSecondWriteOf("brief.txt"));
@@ -303,8 +440,8 @@ TEST_F(CliRunSafety, ARecordThatCannotBeUsedIsToldAndLetGoWithForgetWithoutTouch
 // ---- No key in a core file ----
 
 TEST_F(CliRunSafety, ACrashDuringARunWritesNoCoreFile) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer takes the crash itself and ends the program otherwise";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer takes the crash itself and ends the program otherwise";
 #endif
   std::ifstream pattern_file("/proc/sys/kernel/core_pattern");
   std::string pattern;

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -41,22 +44,18 @@ std::array<char, 64> StartOf(int fd) {
   _exit(127);
 }
 
-}  // namespace
-
-std::optional<int> RunCliActingInItsRewrite(const std::vector<std::string>& args, const std::string& directory,
-                                            const std::string& file, const std::function<void(pid_t program)>& act) {
-  const int watched = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (watched < 0) {
-    ADD_FAILURE() << "cannot open " << file;
-    return std::nullopt;
-  }
-  const std::array<char, 64> before = StartOf(watched);
+// Traces velmar-cli from its start and calls `act` once, at the first system
+// call stop of any of its threads for which `due` (given the thread) holds.
+// Nothing as the status when the system lets no process trace its child.
+std::optional<int> RunTraced(const std::vector<std::string>& args, const std::string& directory,
+                             const std::function<bool(pid_t thread)>& due,
+                             const std::function<void(pid_t program)>& act, bool* caught) {
+  *caught = false;
   const pid_t pid = fork();
   if (pid == 0) ExecTraced(args, directory);
   int status = 0;
   waitpid(pid, &status, 0);
   if (!WIFSTOPPED(status)) {
-    close(watched);
     if (WIFEXITED(status) && WEXITSTATUS(status) == kRefusedTrace) return std::nullopt;
     ADD_FAILURE() << "the program did not start: " << status;
     return status;
@@ -67,7 +66,6 @@ std::optional<int> RunCliActingInItsRewrite(const std::vector<std::string>& args
   // A program that hangs is ended; the clock decides nothing else.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120 * VELMAR_TEST_TIME_SCALE);
   bool acted = false;
-  bool caught = false;
   for (;;) {
     const pid_t stopped = waitpid(-1, &status, __WALL);
     if (stopped < 0 || (stopped == pid && !WIFSTOPPED(status))) break;
@@ -76,8 +74,8 @@ std::optional<int> RunCliActingInItsRewrite(const std::vector<std::string>& args
     if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
       // Each thread stands still from its system call until it is let go
       // here, so the others can take at most one step further meanwhile.
-      if (!acted && StartOf(watched) != before) {
-        caught = acted = true;
+      if (!acted && due(stopped)) {
+        *caught = acted = true;
         act(pid);
       } else if (!acted && std::chrono::steady_clock::now() > deadline) {
         acted = true;
@@ -90,7 +88,69 @@ std::optional<int> RunCliActingInItsRewrite(const std::vector<std::string>& args
     }
     ptrace(PTRACE_SYSCALL, stopped, nullptr, passed_on);
   }
-  close(watched);
-  EXPECT_TRUE(caught) << "the program was not caught while it rewrote the file";
   return status;
+}
+
+// The string at `address` in the thread's memory, up to `most` bytes.
+std::string StringAt(pid_t thread, uint64_t address, size_t most) {
+  std::string text(most, '\0');
+  const int memory = open(("/proc/" + std::to_string(thread) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+  if (memory < 0) return "";
+  const ssize_t got = pread(memory, text.data(), text.size(), static_cast<off_t>(address));
+  close(memory);
+  text.resize(got < 0 ? 0 : static_cast<size_t>(got));
+  return text.substr(0, text.find('\0'));
+}
+
+}  // namespace
+
+std::optional<int> RunCliActingInItsRewrite(const std::vector<std::string>& args, const std::string& directory,
+                                            const std::string& file, const std::function<void(pid_t program)>& act) {
+  const int watched = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (watched < 0) {
+    ADD_FAILURE() << "cannot open " << file;
+    return std::nullopt;
+  }
+  const std::array<char, 64> before = StartOf(watched);
+  bool caught = false;
+  const std::optional<int> status = RunTraced(
+      args, directory, [&](pid_t) { return StartOf(watched) != before; }, act, &caught);
+  close(watched);
+  if (status) {
+    EXPECT_TRUE(caught) << "the program was not caught while it rewrote the file";
+  }
+  return status;
+}
+
+std::string DescriptorTarget(pid_t thread, uint64_t fd) {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/" + std::to_string(thread) + "/fd/" + std::to_string(fd), error);
+}
+
+std::optional<int> RunCliActingAtACall(const std::vector<std::string>& args, const std::string& directory,
+                                       const std::function<bool(const CallEntry& call)>& due,
+                                       const std::function<void(pid_t program)>& act) {
+  bool caught = false;
+  const auto at_entry = [&](pid_t thread) {
+    __ptrace_syscall_info info{};
+    if (ptrace(PTRACE_GET_SYSCALL_INFO, thread, sizeof info, &info) <= 0) return false;
+    if (info.op != PTRACE_SYSCALL_INFO_ENTRY) return false;
+    CallEntry call{.thread = thread, .number = info.entry.nr};
+    std::copy(std::begin(info.entry.args), std::end(info.entry.args), call.args.begin());
+    return due(call);
+  };
+  const std::optional<int> status = RunTraced(args, directory, at_entry, act, &caught);
+  if (status) {
+    EXPECT_TRUE(caught) << "the program was not caught at the system call the test waits for";
+  }
+  return status;
+}
+
+std::optional<int> RunCliActingAtItsOpen(const std::vector<std::string>& args, const std::string& directory,
+                                         const std::string& name, const std::function<void(pid_t program)>& act) {
+  const auto opening = [&](const CallEntry& call) {
+    return call.number == SYS_openat && (call.args[2] & O_ACCMODE) == O_RDWR &&
+           StringAt(call.thread, call.args[1], name.size() + 1) == name;
+  };
+  return RunCliActingAtACall(args, directory, opening, act);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -158,6 +159,50 @@ TEST_F(DesktopTest, WindowsShowTheIconAndModalDialogsBelongToTheirOwner) {
   }
   Keys(server, "Escape");
   EXPECT_EQ(run_->Wait(), 0);
+}
+
+// i3 answers the user who focuses the main dialog while the key is asked
+// again by raising the main dialog over the confirmation and marking it as
+// focused, and leaves the keyboard with the confirmation, now hidden: what
+// the user types next would go where nobody sees it. The confirmation comes
+// back on top, and what is typed reaches it.
+TEST_F(DesktopTest, UnderI3AModalDialogComesBackOnTopWhenItsOwnerIsFocused) {
+  XServer server;
+  ASSERT_TRUE(server.ok()) << server.error();
+  const fs::path config = scratch_.path() / "i3-config";
+  std::ofstream(config) << "focus_follows_mouse no\n";
+  ChildProcess i3({"i3", "-c", config.string()}, server.Environment());
+  bool ready = false;
+  for (int waited = 0; waited < 5000 && !ready; waited += 50) {
+    ready = server.Run({"i3-msg", "-t", "get_version"}, 2000).has_value();
+    if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(ready) << "i3 did not start: " << i3.ErrorOutput();
+  const std::vector<uint8_t> original = cipher_test::PatternBytes(3000, 7);
+  const fs::path file = scratch_.File("data.bin", original);
+  ASSERT_FALSE(file.empty());
+  Start(server, {file.string()});
+  ASSERT_FALSE(WaitForWindow(server, kMainTitle).empty());
+  Type(server, "Schluss");
+  Keys(server, "Return");
+  const std::string confirmation = WaitForWindow(server, "Schl.*ssel best.*tigen");
+  ASSERT_FALSE(confirmation.empty()) << "the key was not asked for again";
+
+  ASSERT_TRUE(server.Run({"i3-msg", "[title=\"^VelmarDialog$\"] focus"}));
+  // The top-most window comes last in the window manager's list.
+  std::string top;
+  for (int waited = 0; waited < 3000; waited += 50) {
+    const std::string stacking = server.Run({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"}).value_or("");
+    top = stacking.substr(stacking.find_last_of(" ,#") + 1);
+    if (!top.empty() && top.back() == '\n') top.pop_back();
+    if (top == Hex(confirmation)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(top, Hex(confirmation)) << "the confirmation stays under the main dialog";
+  Type(server, "Schluss");
+  Keys(server, "Return");
+  EXPECT_EQ(run_->Wait(), 0);
+  EXPECT_EQ(cipher_test::ReadBytes(file), oracle::TransformedBytes(original, "Schluss"));
 }
 
 // The bell is rung for the window that has the keyboard, so that a visual

@@ -234,6 +234,31 @@ void AddDesktopTexts(Table& table) {
     Add(table, "metainfo", std::regex_replace((*it)[2].str(), std::regex("\\s+"), " "));
 }
 
+// The running text of the program's manual page, as man shows it; what stands
+// in bold or underlined (a command, an option, a name to type, a heading) is
+// left out.
+void AddManualPage(Table& table) {
+  for (const char* page : {"resources/velmar.1"}) {
+    std::optional<std::string> shown = RunToEnd({"man", "-l", std::string(VELMAR_SOURCE_DIR) + "/" + page},
+                                                {{"LC_ALL", "C.UTF-8"},
+                                                 {"MANWIDTH", "10000"},
+                                                 {"MAN_KEEP_FORMATTING", "1"},
+                                                 {"MANPAGER", "cat"},
+                                                 {"PAGER", "cat"}},
+                                                20000);
+    ASSERT_TRUE(shown) << "man shows no " << page;
+    // Each paragraph on a line of its own; each marked letter is "x\bx" or "_\bx".
+    std::istringstream lines(*shown);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::string plain;
+      for (std::string word; words >> word;)
+        if (word.find('\b') == std::string::npos) plain += (plain.empty() ? "" : " ") + word;
+      Add(table, page, plain);
+    }
+  }
+}
+
 // ---- The window manager's and the class library's boxes, as they show
 
 // The caption and every text of the box that is up, which is then answered
@@ -276,6 +301,10 @@ void AddWindowManagerTexts(Table& table) {
 
 // ---- Both programs, run
 
+// How long a run may stay silent, and then take to end: sanitizer builds are
+// several times slower, and the machine may be busy.
+constexpr int kRunWaitMs = 10000 * VELMAR_TEST_TIME_SCALE;
+
 // Standard output and standard error of a run to its end, each line a
 // message.
 void AddRun(Table& table, const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment) {
@@ -283,8 +312,8 @@ void AddRun(Table& table, const std::vector<std::string>& argv, const std::map<s
   std::string where;
   for (size_t i = 1; i < argv.size(); ++i) where += " " + fs::path(argv[i]).filename().string();
   where = fs::path(argv[0]).filename().string() + where;
-  while (std::optional<std::string> line = program.ReadLine(10000)) Add(table, where, *line);
-  EXPECT_TRUE(program.WaitForExit(10000)) << where;
+  while (std::optional<std::string> line = program.ReadLine(kRunWaitMs)) Add(table, where, *line);
+  EXPECT_TRUE(program.WaitForExit(kRunWaitMs)) << where;
   std::istringstream errors(program.ErrorOutput());
   for (std::string line; std::getline(errors, line);) Add(table, where, line);
 }
@@ -388,6 +417,7 @@ TEST(Wording, EveryMessageOfOursIsPlainGerman) {
   AddReports(table);
   AddDialogTexts(table);
   AddDesktopTexts(table);
+  ASSERT_NO_FATAL_FAILURE(AddManualPage(table));
   ASSERT_NO_FATAL_FAILURE(AddWindowManagerTexts(table));
   ASSERT_NO_FATAL_FAILURE(AddProgramRuns(table));
   ASSERT_GT(table.size(), 200u) << "the table is missing whole sources";

@@ -93,6 +93,12 @@ TEST_F(WinEvents, TheWindowManagerTellsOfEachChangeOfAWindow) {
   EXPECT_EQ(During([&] { SetFocus(child); }), (Events{{EVENT_OBJECT_FOCUS, child, OBJID_CLIENT}}));
   EXPECT_EQ(During([&] { SetFocus(child); }), Events{}) << "the focus stays where it is";
   EXPECT_EQ(During([&] { SetWindowText(child, "Neu"); }), (Events{{EVENT_OBJECT_NAMECHANGE, child, OBJID_WINDOW}}));
+  EXPECT_EQ(During([&] { EnableWindow(child, FALSE); }),
+            (Events{{EVENT_OBJECT_STATECHANGE, child, OBJID_WINDOW}, {EVENT_OBJECT_FOCUS, top, OBJID_CLIENT}}))
+      << "a disabled child is told of, then hands the keyboard to its parent";
+  EXPECT_EQ(During([&] { EnableWindow(child, FALSE); }), Events{}) << "disabled already";
+  EXPECT_EQ(During([&] { EnableWindow(child, TRUE); }), (Events{{EVENT_OBJECT_STATECHANGE, child, OBJID_WINDOW}}));
+  SetFocus(child);
   EXPECT_EQ(During([&] { ShowWindow(child, SW_HIDE); }),
             (Events{{EVENT_OBJECT_HIDE, child, OBJID_WINDOW}, {EVENT_OBJECT_FOCUS, top, OBJID_CLIENT}}))
       << "a hidden child hands the keyboard to its parent";

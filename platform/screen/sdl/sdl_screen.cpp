@@ -79,6 +79,9 @@ SdlScreen::SdlScreen() {
   // On Wayland the compositor counts in its own logical pixels and scales
   // the window's buffer by the output's factor itself.
   desktop_scale_ = wayland ? std::max(1.0, scale_ / output_scale.value_or(1)) : scale_;
+  // The window managers' own word of the focus, which comes to an X11
+  // window as a change of its properties.
+  if (DriverIs("x11")) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   // Typed characters come as text events only while text input is on, which
   // not every video driver starts by itself.
   SDL_StartTextInput();
@@ -374,6 +377,13 @@ void SdlScreen::Translate(const SDL_Event& event, std::vector<InputEvent>& out) 
     case SDL_DROPTEXT:
     case SDL_DROPCOMPLETE:
       TranslateDrop(event.drop, out);
+      return;
+    case SDL_SYSWMEVENT:
+      for (const auto& [id, owned] : owned_)
+        if (owned.modal && owned.owner_left && MarkedFocused(WindowOf(owned.owner), *event.syswm.msg)) {
+          BringBackModalOf(owned.owner);
+          break;
+        }
       return;
     default:
       return;

@@ -98,6 +98,32 @@ void SetIconSizes(SDL_Window* window, const std::vector<std::vector<uint32_t>>& 
   XFlush(x.display);
 }
 
+bool MarkedFocused(SDL_Window* window, const SDL_SysWMmsg& message) {
+  if (message.subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& event = message.msg.x11.event;
+  X11Window x = X11Of(window);
+  if (x.display == nullptr || event.type != PropertyNotify || event.xproperty.window != x.window ||
+      event.xproperty.state != PropertyNewValue)
+    return false;
+  const Atom state = XInternAtom(x.display, "_NET_WM_STATE", False);
+  if (event.xproperty.atom != state) return false;
+  // As the property stands now, not as it stood when the message was sent.
+  const Atom focused = XInternAtom(x.display, "_NET_WM_STATE_FOCUSED", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, left = 0;
+  unsigned char* data = nullptr;
+  bool marked = false;
+  if (XGetWindowProperty(x.display, x.window, state, 0, 64, False, XA_ATOM, &type, &format, &count, &left, &data) ==
+          Success &&
+      type == XA_ATOM && format == 32) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count && !marked; ++i) marked = atoms[i] == focused;
+  }
+  if (data != nullptr) XFree(data);
+  return marked;
+}
+
 bool RingBell(SDL_Window* window) {
   X11Window x = X11Of(window);
   if (x.display == nullptr) return false;

@@ -3,6 +3,7 @@
 // SDL sets, through SDL's own connection to the display. Each call does
 // nothing on another desktop.
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdint>
 #include <optional>
@@ -36,6 +37,13 @@ void ReportXErrorsAndGoOn();
 // _NET_WM_ICON with every size of the icon: each a list of its width, its
 // height and its 0xAARRGGBB pixels.
 void SetIconSizes(SDL_Window* window, const std::vector<std::vector<uint32_t>>& sizes);
+
+// Whether `message`, one of SDL's window-system messages, tells that the
+// window manager has just marked `window` as the one with the focus
+// (_NET_WM_STATE_FOCUSED). i3 marks and raises the owner of a modal dialog
+// when the owner is focused, yet leaves the keyboard with the dialog, so SDL
+// tells of no change of the focus.
+bool MarkedFocused(SDL_Window* window, const SDL_SysWMmsg& message);
 
 // Rings the bell for the window; false where the window is not on X11.
 bool RingBell(SDL_Window* window);

@@ -72,10 +72,15 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   if (window == nullptr) return FALSE;
   bool was_disabled = (window->style & WS_DISABLED) != 0;
   if ((enable != FALSE) != was_disabled) return was_disabled;
+  // Told before the focus leaves it: a screen reader says that the control
+  // it is on has become unavailable, then where the keyboard went.
   if (enable) {
     window->style &= ~WS_DISABLED;
+    NotifyWinEvent(EVENT_OBJECT_STATECHANGE, hwnd, OBJID_WINDOW, CHILDID_SELF);
   } else {
     window->style |= WS_DISABLED;
+    NotifyWinEvent(EVENT_OBJECT_STATECHANGE, hwnd, OBJID_WINDOW, CHILDID_SELF);
+    if (Find(hwnd) == nullptr) return was_disabled;
     MoveFocusOut(hwnd, false);
     if (IsWithin(hwnd, TheDesktop().capture)) ReleaseCapture();
   }

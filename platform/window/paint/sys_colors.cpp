@@ -29,13 +29,14 @@ COLORREF StandardColor(int index) {
   }
 }
 
-// Text and edges in one colour on the other; every 3D edge a plain line.
+// Text and edges in one colour on the other; every 3D edge a plain line,
+// its light side drawn in ink as its shadow is: a light side in the face's
+// colour would leave each field and button open at the bottom and right.
 // Disabled text keeps a contrast of 7:1 against the face.
 COLORREF HighContrastColor(int index, COLORREF ink, COLORREF paper, COLORREF gray) {
   switch (index) {
     case COLOR_WINDOW:
     case COLOR_BTNFACE:
-    case COLOR_BTNHIGHLIGHT:
       return paper;
     case COLOR_HIGHLIGHT:
       return RGB(0, 0, 128);

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "platform/kernel/text_units.h"
-#include "platform/window/control.h"
 #include "platform/window/controls/control_procs.h"
 #include "platform/window/controls/control_support.h"
 #include "platform/window/controls/edit/edit_layout.h"
 #include "platform/window/controls/edit/edit_paint.h"
+#include "platform/window/controls/field_control.h"
 #include "platform/window/core/text_copy.h"
 #include "platform/window/paint.h"
 #include "platform/window/window_manager.h"
@@ -365,22 +365,13 @@ std::string CreationText(HWND hwnd) {
   return text;
 }
 
-class Edit final : public Control {
+class Edit final : public FieldControl<EditState, PaintEdit, EN_SETFOCUS, EN_KILLFOCUS> {
  public:
-  explicit Edit(HWND hwnd) : Control(Background::Own) { state_.text = CreationText(hwnd); }
+  explicit Edit(HWND hwnd) { state_.text = CreationText(hwnd); }
 
  private:
-  void Paint(HWND hwnd, HDC hdc) override { PaintEdit(hwnd, hdc, state_); }
-
-  void FocusChanged(HWND hwnd, bool focused) override {
-    state_.focused = focused;
-    if (!focused) MouseUp(hwnd, state_);
-    NotifyParent(hwnd, focused ? EN_SETFOCUS : EN_KILLFOCUS);
-  }
-
+  void LetGoOfMouse(HWND hwnd) override { MouseUp(hwnd, state_); }
   LRESULT Message(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
-
-  EditState state_;
 };
 
 LRESULT Edit::Message(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

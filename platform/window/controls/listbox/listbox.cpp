@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "platform/kernel/text_units.h"
-#include "platform/window/control.h"
 #include "platform/window/controls/control_procs.h"
 #include "platform/window/controls/control_support.h"
+#include "platform/window/controls/field_control.h"
 #include "platform/window/controls/listbox/listbox_layout.h"
 #include "platform/window/controls/listbox/listbox_paint.h"
 #include "platform/window/core/window_tree.h"
@@ -250,22 +250,13 @@ LRESULT CopyItem(const ListBoxState& state, WPARAM index, LPARAM buffer) {
   return static_cast<LRESULT>(item.size());
 }
 
-class ListBox final : public Control {
+class ListBox final : public FieldControl<ListBoxState, PaintListBox, LBN_SETFOCUS, LBN_KILLFOCUS> {
  public:
-  explicit ListBox(HWND) : Control(Background::Own) {}
+  explicit ListBox(HWND) {}
 
  private:
-  void Paint(HWND hwnd, HDC hdc) override { PaintListBox(hwnd, hdc, state_); }
-
-  void FocusChanged(HWND hwnd, bool focused) override {
-    state_.focused = focused;
-    if (!focused) MouseUp(hwnd, state_);
-    NotifyParent(hwnd, focused ? LBN_SETFOCUS : LBN_KILLFOCUS);
-  }
-
+  void LetGoOfMouse(HWND hwnd) override { MouseUp(hwnd, state_); }
   LRESULT Message(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
-
-  ListBoxState state_;
 };
 
 LRESULT ListBox::Message(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

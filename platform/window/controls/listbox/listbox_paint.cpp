@@ -24,7 +24,8 @@ void DrawArrow(HDC hdc, const RECT& box, bool up, COLORREF color) {
 }
 
 void PaintScrollBar(HWND hwnd, HDC hdc, const ListBoxLayout& layout) {
-  FillRect(hdc, layout.track, GetSysColor(COLOR_BTNHIGHLIGHT));
+  // The colour of the list beside it: white, or the paper of high contrast.
+  FillRect(hdc, layout.track, GetSysColor(COLOR_WINDOW));
   COLORREF arrow = GetSysColor(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
   for (const RECT* box : {&layout.up_arrow, &layout.down_arrow, &layout.thumb}) {
     FillRect(hdc, *box, GetSysColor(COLOR_BTNFACE));

@@ -1,0 +1,19 @@
+#pragma once
+// What an interrupted batch (batch_transform.h) leaves to finish, taken
+// together where no key is needed. A batch's record says of each run that its
+// file may be rewritten just before that file's rewrite begins, so the runs
+// whose files the rewrites never reached are recorded as untouched, as a
+// single run's are, and go without a key: their copies, each still its run's
+// (identity and lock, as run_finish.h takes them), removed, each directory's
+// removals made durable once, and then the runs leave their records, one
+// write for each record. The runs the rewrites reached are finished with the
+// key, each as a single run is (FinishRun).
+#include <vector>
+
+#include "cipher/run_record.h"
+
+// Lets go of runs that never touched their files (StandingOf: Untouched or
+// CopyLost) and do not go on, together, as above; for each run whether it was
+// let go of. A run whose copy another run holds, or that no longer stands so,
+// keeps its record and its copy.
+std::vector<bool> ClearRuns(const std::vector<RunRecord>& runs);

@@ -1,0 +1,137 @@
+// An interrupted batch finished from its record: the files its rewrites never
+// reached are let go of together and without a key, each directory's removals
+// made durable once; the files it reached need the key; a copy that is no
+// longer the run's, or that a run still holds, is never removed.
+#include "cipher/batch_finish.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cipher/batch_transform.h"
+#include "cipher/run_finish.h"
+#include "cipher/run_record.h"
+#include "platform/kernel/file_calls.h"
+#include "platform/kernel/file_locks.h"
+#include "tests/cipher/run_fixture.h"
+#include "tests/support/cipher_support.h"
+
+namespace {
+
+using namespace run_test;
+using cipher_test::PatternBytes;
+using cipher_test::ReadBytes;
+using cipher_test::SetKey;
+using cipher_test::WriteBytes;
+namespace fs = std::filesystem;
+
+constexpr size_t kSizes[] = {3000, 70000, 200000, 5000};
+
+class BatchFinish : public RunSafety {
+ protected:
+  void SetUp() override {
+    RunSafety::SetUp();
+    for (size_t i = 0; i < std::size(kSizes); ++i) {
+      names_.push_back("f" + std::to_string(i) + ".bin");
+      WriteBytes(names_.back(), Plain(i));
+    }
+  }
+  static Bytes Plain(size_t i) { return PatternBytes(kSizes[i], static_cast<uint32_t>(60 + i)); }
+
+  // Runs the batch in a child that kills itself before its n-th call of this
+  // kind on the i-th file; the runs it left, in the order of the files.
+  std::vector<RunRecord> KilledBatch(faults::Call call, size_t i, int n) {
+    const ChildEnd end = Child([&](int, int) {
+      SetKey(kKey);
+      AtCall(call, names_[i], n, [] { kill(getpid(), SIGKILL); });
+      TransformBatch(names_);
+    });
+    EXPECT_EQ(end.code, SIGKILL);
+    std::vector<RunRecord> runs = RecordedRuns();
+    std::sort(runs.begin(), runs.end(), [](const RunRecord& a, const RunRecord& b) {
+      return cipher_test::Leaf(a.file).compare(cipher_test::Leaf(b.file)) < 0;
+    });
+    return runs;
+  }
+
+  Strings names_;
+};
+
+TEST_F(BatchFinish, WhatTheRewritesNeverReachedGoesWithoutAKeyAndTheRestWithIt) {
+  struct Case {
+    const char* what;
+    faults::Call call;
+    size_t file;
+    int n;
+    size_t reached;  // the files the rewrites reached, from the first
+  };
+  const Case cases[] = {
+      {"while the copies were made", faults::Call::Read, 3, 1, 0},
+      {"while the first file was rewritten", faults::Call::Write, 0, 1, 1},
+      {"while the third was rewritten", faults::Call::Write, 2, 2, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (size_t i = 0; i < names_.size(); ++i) WriteBytes(names_[i], Plain(i));
+    const std::vector<RunRecord> runs = KilledBatch(c.call, c.file, c.n);
+    ASSERT_EQ(runs.size(), names_.size());
+    for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(NeedsKey(runs[i]), i < c.reached) << runs[i].file;
+
+    // No key at all: what ClearRuns does must not depend on one.
+    SetKey("");
+    int syncs = 0;
+    faults::Observe([&](faults::Call call, const std::string&) { syncs += call == faults::Call::Sync; });
+    const std::vector<bool> cleared = ClearRuns(runs);
+    faults::Clear();
+    for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(cleared[i], i >= c.reached) << runs[i].file;
+    // The removals, all in this directory, made durable with one sync.
+    EXPECT_EQ(syncs, c.reached < runs.size() ? 1 : 0);
+    EXPECT_EQ(RecordedRuns().size(), c.reached);
+
+    for (const RunRecord& run : RecordedRuns()) {
+      SetKey(kKey);
+      EXPECT_TRUE(FinishRun(run).ok()) << run.file;
+    }
+    for (size_t i = 0; i < names_.size(); ++i)
+      EXPECT_EQ(ReadBytes(names_[i]), i < c.reached ? Transformed(Plain(i)) : Plain(i)) << names_[i];
+    Strings expected = names_;
+    expected.push_back("data.bin");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir_.Entries(), expected);
+    EXPECT_EQ(Records(), Strings());
+  }
+}
+
+TEST_F(BatchFinish, ACopyThatIsAnotherFileNowOrIsHeldByARunStays) {
+  const std::vector<RunRecord> runs = KilledBatch(faults::Call::Read, 3, 1);
+  ASSERT_EQ(runs.size(), names_.size());
+  // Another file under the second run's copy's name, and the third's copy
+  // held by a run that goes on.
+  const Bytes stray = PatternBytes(kSizes[1], 99);
+  fs::remove(runs[1].intermediate);
+  WriteBytes(runs[1].intermediate, stray);
+  const HFILE held_copy = _lopen(runs[2].intermediate.c_str(), OF_READWRITE);
+  const HLOCK held = LockFile(held_copy);
+  _lclose(held_copy);
+  ASSERT_NE(held, kNoLock);
+
+  EXPECT_EQ(ClearRuns(runs), std::vector<bool>({true, true, false, true}));
+  EXPECT_EQ(ReadBytes(runs[1].intermediate), stray);
+  EXPECT_TRUE(fs::exists(runs[2].intermediate));
+  ASSERT_EQ(RecordedRuns().size(), 1u);
+  EXPECT_EQ(RecordedRuns()[0].intermediate, runs[2].intermediate);
+
+  UnlockFile(held);
+  EXPECT_EQ(ClearRuns(RecordedRuns()), std::vector<bool>({true}));
+  EXPECT_FALSE(fs::exists(runs[2].intermediate));
+  EXPECT_EQ(ReadBytes(runs[1].intermediate), stray);
+  for (size_t i = 0; i < names_.size(); ++i) EXPECT_EQ(ReadBytes(names_[i]), Plain(i)) << names_[i];
+  EXPECT_EQ(Records(), Strings());
+}
+
+}  // namespace
