@@ -4,6 +4,7 @@
 #include <gif_lib.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -189,6 +190,31 @@ std::vector<uint8_t> GzipFile(size_t size) {
   AppendLittle(gz, static_cast<uint32_t>(crc32(0, text.data(), static_cast<uInt>(text.size()))), 4);
   AppendLittle(gz, static_cast<uint32_t>(text.size()), 4);
   return gz;
+}
+
+std::vector<uint8_t> Wav8(size_t samples) {
+  std::vector<uint8_t> wav = Bytes("RIFF");
+  AppendLittle(wav, static_cast<uint32_t>(36 + samples), 4);
+  const std::vector<uint8_t> format = Bytes("WAVEfmt ");
+  wav.insert(wav.end(), format.begin(), format.end());
+  AppendLittle(wav, 16, 4);
+  AppendLittle(wav, 1, 2);  // PCM
+  AppendLittle(wav, 1, 2);  // mono
+  AppendLittle(wav, 8000, 4);
+  AppendLittle(wav, 8000, 4);
+  AppendLittle(wav, 1, 2);
+  AppendLittle(wav, 8, 2);
+  const std::vector<uint8_t> data = Bytes("data");
+  wav.insert(wav.end(), data.begin(), data.end());
+  AppendLittle(wav, static_cast<uint32_t>(samples), 4);
+  std::mt19937 noise(3);
+  for (size_t i = 0; i < samples; ++i) {
+    const double t = static_cast<double>(i) / 8000.0;
+    const double v = 50.0 * std::sin(2 * M_PI * 440 * t) + 20.0 * std::sin(2 * M_PI * 97 * t) +
+                     static_cast<double>(noise() % 7) - 3.0;
+    wav.push_back(static_cast<uint8_t>(128 + static_cast<int>(v)));
+  }
+  return wav;
 }
 
 std::vector<uint8_t> MinimalPdf() {

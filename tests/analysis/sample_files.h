@@ -33,6 +33,9 @@ std::vector<uint8_t> ZipArchive();
 // A gzip file of a German text of `size` bytes, deflated by zlib, as the
 // era's gzip wrote one (no name, made on Unix).
 std::vector<uint8_t> GzipFile(size_t size);
+// An 8-bit mono RIFF WAV of `samples` samples at 8000 Hz: two tones and a
+// little noise, as a recorded sound is.
+std::vector<uint8_t> Wav8(size_t samples);
 // The start of this test program: an ELF executable from the build tree.
 std::vector<uint8_t> ElfProgram();
 std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed);
