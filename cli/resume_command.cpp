@@ -120,10 +120,9 @@ void SayLetGo(const RunRecord& run, RunStanding standing) {
   }
 }
 
-// Finishes a run that needs no key, or finds why it cannot be finished.
-void FinishWithoutKey(const RunRecord& run, RunStanding standing, int& status) {
+// What became of a run finished without a key, or why it could not be.
+void SayFinishedWithoutKey(const RunRecord& run, RunStanding standing, const TransformResult& result, int& status) {
   const std::string shown = Shown(run.file.c_str());
-  const TransformResult result = FinishRun(run);
   if (!result.ok()) {
     std::fprintf(stderr, "%s: %s\n", shown.c_str(), Report(run.file, result).c_str());
     status = kExitFailed;
@@ -133,6 +132,11 @@ void FinishWithoutKey(const RunRecord& run, RunStanding standing, int& status) {
   } else {
     SayLetGo(run, standing);
   }
+}
+
+// Finishes a run that needs no key, or finds why it cannot be finished.
+void FinishWithoutKey(const RunRecord& run, RunStanding standing, int& status) {
+  SayFinishedWithoutKey(run, standing, FinishRun(run), status);
 }
 
 // A run that may have rewritten part of its file, which is no longer under
@@ -176,6 +180,12 @@ void LookAt(const RunRecord& run, bool list_only, LeftToDo& left, int& status) {
     SayReplaced(run);
     status = kExitFailed;
     return;
+  }
+  if (standing == RunStanding::ToFinish && !list_only) {
+    // A file whose rewrite was whole is finished without a key; only the
+    // others wait for it.
+    const TransformResult settled = SettleRun(run);
+    if (settled.failed_step != TransformStep::Unfinished) return SayFinishedWithoutKey(run, standing, settled, status);
   }
   if (standing == RunStanding::ToFinish) {
     std::printf(
