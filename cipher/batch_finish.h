@@ -6,8 +6,9 @@
 // single run's are, and go without a key: their copies, each still its run's
 // (identity and lock, as run_finish.h takes them), removed, each directory's
 // removals made durable once, and then the runs leave their records, one
-// write for each record. The runs the rewrites reached are finished with the
-// key, each as a single run is (FinishRun).
+// write for each record. The runs the rewrites reached are finished each as
+// a single run is: without the key where the file is wholly its result
+// already (SettleRun), with it otherwise (FinishRun).
 #include <vector>
 
 #include "cipher/run_record.h"
