@@ -13,6 +13,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -233,6 +234,43 @@ TEST_F(BatchFinish, AFileThatIsWhollyItsResultIsSettledWithoutAKeyAndOnlyTheRest
     expected.push_back("data.bin");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(dir_.Entries(), expected);
+    EXPECT_EQ(Records(), Strings());
+  }
+}
+
+TEST_F(BatchFinish, ASingleRunIsSettledWithoutAKeyOnlyOnceItsRewriteIsWhole) {
+  struct Case {
+    const char* what;
+    faults::Call call;
+    const char* file;
+    int n;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"killed half-way through its rewrite", faults::Call::Write, "data.bin", 3, false},
+      {"killed before its copy was removed", faults::Call::Remove, "temp.dat", 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes("data.bin", plain_);
+    KilledAt(c.call, c.file, c.n);
+    const Bytes left = ReadBytes("data.bin");
+    const std::optional<RunRecord> record = UnfinishedRunOf("data.bin");
+    ASSERT_TRUE(record);
+    SetKey("");
+    const TransformResult settled = SettleRun(*record);
+    if (c.whole) {
+      EXPECT_TRUE(settled.ok() && settled.found_done) << static_cast<int>(settled.failed_step);
+      EXPECT_FALSE(fs::exists(record->intermediate));
+      EXPECT_EQ(Records(), Strings());
+    } else {
+      EXPECT_EQ(settled.failed_step, TransformStep::Unfinished);
+      EXPECT_EQ(ReadBytes("data.bin"), left);
+      EXPECT_EQ(ReadBytes("temp.dat"), StageOneCopy());
+      SetKey(kKey);
+      EXPECT_TRUE(FinishRun(*record).ok());
+    }
+    EXPECT_EQ(ReadBytes("data.bin"), Transformed(plain_));
     EXPECT_EQ(Records(), Strings());
   }
 }
