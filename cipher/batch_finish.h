@@ -13,6 +13,15 @@
 
 #include "cipher/run_record.h"
 
+// Settles, together and without a key, the runs that may have rewritten their
+// files (ToFinish) whose files are wholly their results already: each file
+// still the recorded one, with its size, locked with its copy, made durable
+// and read whole against the recorded checksum; then the copies, each checked
+// again as still its run's, removed, and their removals and the records
+// ended as above; for each run whether it was settled. Any other stays as it
+// was, for SettleRun or FinishRun (run_finish.h) to finish or say why not.
+std::vector<bool> SettleRuns(const std::vector<RunRecord>& runs);
+
 // Lets go of runs that never touched their files (StandingOf: Untouched or
 // CopyLost) and do not go on, together, as above; for each run whether it was
 // let go of. A run whose copy another run holds, or that no longer stands so,

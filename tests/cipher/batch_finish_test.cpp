@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cipher/batch_transform.h"
@@ -161,6 +162,15 @@ TEST_F(BatchFinish, ACopyThatIsAnotherFileNowOrIsHeldByARunStays) {
   EXPECT_EQ(Records(), Strings());
 }
 
+// Each case once for each of two ways.
+template <typename Case, size_t N>
+std::vector<std::pair<Case, bool>> CasesTimes(const Case (&cases)[N]) {
+  std::vector<std::pair<Case, bool>> both;
+  for (const Case& c : cases)
+    for (const bool way : {false, true}) both.emplace_back(c, way);
+  return both;
+}
+
 TEST_F(BatchFinish, AFileThatIsWhollyItsResultIsSettledWithoutAKeyAndOnlyTheRestNeedIt) {
   struct Case {
     const char* what;
@@ -181,8 +191,11 @@ TEST_F(BatchFinish, AFileThatIsWhollyItsResultIsSettledWithoutAKeyAndOnlyTheRest
       {"a file changed after its rewrite", [this] { return KilledAfterTheRewrites({faults::Call::Remove}); }, "dkdd",
        1},
   };
-  for (const Case& c : cases) {
+  // Settled each alone, or together (those whose files are whole) and then
+  // the rest alone.
+  for (const auto& [c, together] : CasesTimes(cases)) {
     SCOPED_TRACE(c.what);
+    SCOPED_TRACE(together ? "together" : "each alone");
     for (size_t i = 0; i < names_.size(); ++i) WriteBytes(names_[i], Plain(i));
     const std::vector<RunRecord> runs = c.kill();
     ASSERT_EQ(runs.size(), names_.size());
@@ -200,8 +213,13 @@ TEST_F(BatchFinish, AFileThatIsWhollyItsResultIsSettledWithoutAKeyAndOnlyTheRest
       if (call == faults::Call::Sync) synced.insert(leaf);
       if (call == faults::Call::Read && synced.count(leaf) == 0) read_unsynced.insert(leaf);
     });
-    std::vector<TransformResult> settled;
-    for (const RunRecord& run : runs) settled.push_back(SettleRun(run));
+    const std::vector<bool> together_settled = together ? SettleRuns(runs) : std::vector<bool>(runs.size());
+    std::vector<TransformResult> settled(runs.size());
+    for (size_t i = 0; i < runs.size(); ++i) {
+      if (together) EXPECT_EQ(together_settled[i], c.without_key[i] == 'd') << names_[i];
+      settled[i].found_done = together_settled[i];
+      if (!together_settled[i]) settled[i] = SettleRun(runs[i]);
+    }
     faults::Clear();
     size_t left_for_the_key = 0;
     for (size_t i = 0; i < runs.size(); ++i) {
