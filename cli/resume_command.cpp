@@ -108,6 +108,7 @@ struct LeftToDo {
   std::vector<RunRecord> to_finish;
 };
 
+// A run that needs the key, said before the key is asked for.
 void SayToFinish(const RunRecord& run) {
   std::printf(
       "%s: unterbrochen, erst teilweise ver- oder entschl\u00fcsselt; die Zwischendatei %s f\u00fchrt sie zu Ende "
