@@ -135,9 +135,31 @@ void DescribeRadio(HWND radio, Node& node) {
   node.group = RadioGroupOf(radio);
 }
 
+struct StandardIconName {
+  LPCSTR icon;
+  const char* name;
+};
+// A message box's icon says what kind of message it is; a reader speaks it
+// before the text, as a sighted user sees it first.
+const StandardIconName kStandardIconNames[] = {
+    {IDI_HAND, "Fehler"},
+    {IDI_QUESTION, "Frage"},
+    {IDI_EXCLAMATION, "Warnung"},
+    {IDI_ASTERISK, "Hinweis"},
+};
+
+std::string IconName(HWND control) {
+  auto icon = reinterpret_cast<HICON>(SendMessage(control, STM_GETICON, 0, 0));
+  if (icon == nullptr) return {};
+  for (const StandardIconName& entry : kStandardIconNames)
+    if (LoadIcon(nullptr, entry.icon) == icon) return entry.name;
+  return {};
+}
+
 void DescribeStatic(HWND control, Node& node) {
   if ((StyleOf(control) & 0x000F) == SS_ICON) {
     node.role = Role::Icon;
+    node.name = IconName(control);
     return;
   }
   node.role = Role::Label;

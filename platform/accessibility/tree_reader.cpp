@@ -51,6 +51,9 @@ Tree TreeReader::Read(const std::vector<HWND>& known) {
       if (!IsWindowVisible(child)) continue;
       size_t first = tree.nodes.size();
       DescribeControl(child, carets_, tree.nodes);
+      // An icon that is none of the standard ones is the program's own.
+      Node& described = tree.nodes[first];
+      if (described.role == Role::Icon && described.name.empty()) described.name = application_name_;
       children.push_back(tree.nodes[first].id);
     }
     std::vector<const Node*> described;

@@ -241,6 +241,7 @@ constexpr WORD LBN_KILLFOCUS = 5;
 
 // ---- Static messages
 constexpr UINT STM_SETICON = 0x0170;
+constexpr UINT STM_GETICON = 0x0171;
 
 // ---- Dialog manager
 constexpr UINT DM_GETDEFID = WM_USER + 0;

@@ -88,7 +88,7 @@ class ScreenReaderTest(unittest.TestCase):
             ("radio button", "Crypt", None, {Atspi.StateType.CHECKED}),
             ("radio button", "DeCrypt", None, set()),
             ("separator", "", None, set()),
-            ("icon", "", None, set()),
+            ("icon", "Velmar", None, set()),
         ]
         self.assertIn(Atspi.StateType.ACTIVE, states(self.dialog))
         found = children(self.dialog)
@@ -98,6 +98,7 @@ class ScreenReaderTest(unittest.TestCase):
                 self.assertEqual(label_of(node), label)
                 self.assertLessEqual(wanted, states(node))
         self.assertNotIn(Atspi.StateType.CHECKED, states(found[8]))
+        self.assertNotIn(Atspi.StateType.FOCUSABLE, states(found[10]))
         ok = found[4].get_action_iface()
         self.assertEqual((ok.get_n_actions(), ok.get_action_name(0), ok.get_key_binding(0)), (1, "press", "<Alt>o"))
         self.assertEqual(found[7].get_action_iface().get_action_name(0), "select")
@@ -144,6 +145,9 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertIsNotNone(alert, [(role(w), w.get_name()) for w in children(self.app)])
         self.assertIn("Ihr Schlüssel ist ungültig !", [n.get_name() for n in children(alert) if role(n) == "label"])
         self.assertIn(Atspi.StateType.MODAL, states(alert))
+        icons = [n for n in children(alert) if role(n) == "icon"]
+        self.assertEqual([n.get_name() for n in icons], ["Warnung"])
+        self.assertNotIn(Atspi.StateType.FOCUSABLE, states(icons[0]))
         self.assertNotIn(Atspi.StateType.SENSITIVE, states(self.dialog))
 
     def test_the_key_is_asked_twice_and_a_run_that_is_done_ends_the_program(self):

@@ -79,7 +79,7 @@ TEST_F(TreeTest, TheMainDialogReadsAsTheTableSays) {
       {Role::RadioButton, "Crypt", kFocusable | kCheckable | kChecked, ""},
       {Role::RadioButton, "DeCrypt", kFocusable | kCheckable, ""},
       {Role::Separator, "", kVisible, ""},
-      {Role::Icon, "", kVisible, ""},
+      {Role::Icon, "Velmar", kVisible, ""},
   };
   std::vector<const Node*> children = ChildrenOf(tree, *window);
   ASSERT_EQ(children.size(), expected.size());
@@ -92,6 +92,7 @@ TEST_F(TreeTest, TheMainDialogReadsAsTheTableSays) {
     EXPECT_EQ(label, expected[i].labelled_by);
   }
   EXPECT_FALSE(children[8]->Has(kChecked));
+  EXPECT_FALSE(children[10]->Has(kFocusable));
   EXPECT_EQ(children[4]->key_binding, "<Alt>o");
   EXPECT_EQ(children[4]->action, "press");
   EXPECT_EQ(children[7]->action, "select");
@@ -168,6 +169,38 @@ TEST_F(TreeTest, AMessageBoxIsAnAlertOverItsDisabledOwner) {
   for (const Node* child : ChildrenOf(tree, *box))
     if (child->role == Role::Label) labels.push_back(child->name);
   EXPECT_EQ(labels, (std::vector<std::string>{"Ihr Schlüssel ist ungültig !"}));
+}
+
+// A message box's icon is spoken as the kind of message it marks; nothing
+// takes the focus from the buttons to it.
+TEST_F(TreeTest, AMessageBoxsIconIsNamedForItsKind) {
+  struct Case {
+    UINT type;
+    std::string name;
+  };
+  const Case cases[] = {
+      {MB_ICONHAND, "Fehler"},
+      {MB_ICONQUESTION, "Frage"},
+      {MB_ICONEXCLAMATION, "Warnung"},
+      {MB_ICONINFORMATION, "Hinweis"},
+  };
+  HWND dialog = Open(kMainDialogId);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree tree;
+    testsupport::WhenIdle([&] {
+      tree = Read();
+      PostMessage(GetFocus(), WM_KEYDOWN, VK_RETURN, 0);
+    });
+    MessageBox(dialog, "Text", "Meldung", MB_OK | c.type);
+    ASSERT_EQ(tree.nodes.front().children.size(), 2u);
+    std::vector<const Node*> icons;
+    for (const Node* child : ChildrenOf(tree, *tree.Find(tree.nodes.front().children[1])))
+      if (child->role == Role::Icon) icons.push_back(child);
+    ASSERT_EQ(icons.size(), 1u);
+    EXPECT_EQ(icons[0]->name, c.name);
+    EXPECT_FALSE(icons[0]->Has(kFocusable));
+  }
 }
 
 // The program's own classes are known only as the program describes them.

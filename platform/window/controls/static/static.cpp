@@ -28,6 +28,8 @@ class Static final : public Control {
         return DLGC_STATIC;
       case STM_SETICON:
         return reinterpret_cast<LRESULT>(SetIcon(hwnd, reinterpret_cast<HICON>(wParam)));
+      case STM_GETICON:
+        return reinterpret_cast<LRESULT>(icon_);
       default:
         return DefWindowProc(hwnd, message, wParam, lParam);
     }
