@@ -25,6 +25,8 @@ def role(node):
 
 def find(node, role_name, name=None):
     for child in children(node):
+        if child is None:
+            continue  # gone between the count and the look
         try:
             if role(child) == role_name and (name is None or child.get_name() == name):
                 return child
@@ -191,6 +193,28 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertTrue(children(lists[0])[1].get_action_iface().do_action(0))
         self.assertTrue(wait_for(lambda: text_of(find(files, "text")) == "beta.txt" or None))
         self.assertTrue(wait_for(lambda: Atspi.StateType.SELECTED in states(children(lists[0])[1]) or None))
+
+    def test_a_list_scrolled_to_its_selected_item_tells_that_its_view_moved(self):
+        names = ["datei%03d.txt" % i for i in range(40)]
+        for name in names:
+            open(os.path.join(self.directory.name, name), "w").close()
+        self.assertTrue(children(self.dialog)[4].get_action_iface().do_action(0))
+        files = wait_for(lambda: find(self.app, "dialog", "Datei Öffnen"))
+        self.assertIsNotNone(files)
+        listing = [n for n in children(files) if role(n) == "list"][0]
+        self.assertTrue(wait_for(lambda: len(children(listing)) == len(names) or None))
+        self.listener.register("object:visible-data-changed")
+        try:
+            self.assertTrue(children(listing)[-1].get_action_iface().do_action(0))
+            moved = wait_for(lambda: [e for e in self.events if e.type == "object:visible-data-changed"
+                                      and e.source.get_name() == "Dateien"] or None)
+            self.assertTrue(moved, [e.type for e in self.events])
+            last, first = children(listing)[-1], children(listing)[0]
+            self.assertTrue(wait_for(lambda: Atspi.StateType.SELECTED in states(last) or None))
+            self.assertIn(Atspi.StateType.SHOWING, states(last))
+            self.assertNotIn(Atspi.StateType.SHOWING, states(first))
+        finally:
+            self.listener.deregister("object:visible-data-changed")
 
 
     def test_the_progress_window_tells_its_share_and_its_cancel_button_stops_the_run(self):

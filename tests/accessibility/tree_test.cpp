@@ -149,6 +149,53 @@ TEST_F(TreeTest, TheFileDialogsListsHoldTheirItemsAndTheSelection) {
   EXPECT_EQ(tree.Find(tree.nodes.front().children[0])->name, "Datei Öffnen");
 }
 
+std::vector<HWND> moved_lists;
+void HearMoves(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG id_object, LONG) {
+  if (event == EVENT_OBJECT_LOCATIONCHANGE && id_object == OBJID_CLIENT) moved_lists.push_back(hwnd);
+}
+
+// However the list is scrolled, the reader is told that other items are in
+// view, and the selected item stays the selected one, focused with its list.
+TEST_F(TreeTest, AScrolledListTellsThatOtherItemsAreInView) {
+  struct Case {
+    const char* way;
+    UINT message;
+    WPARAM wParam;
+    int selected_after;
+  };
+  const Case cases[] = {
+      {"wheel", WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0},
+      {"scroll bar", WM_VSCROLL, SB_PAGEDOWN, 0},
+      {"End key", WM_KEYDOWN, VK_END, 39},
+  };
+  HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_LOCATIONCHANGE, HearMoves);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    HWND dialog = Open(kFileDialogId);
+    HWND files = GetDlgItem(dialog, 4093);
+    for (int i = 0; i < 40; ++i) {
+      std::string name = "datei" + std::to_string(100 + i) + ".txt";
+      SendMessage(files, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    }
+    SendMessage(files, LB_SETCURSEL, 0, 0);
+    SetFocus(files);
+    moved_lists.clear();
+    SendMessage(files, c.message, c.wParam, 0);
+    EXPECT_EQ(moved_lists, std::vector<HWND>{files});
+    Tree tree = Read();
+    std::vector<const Node*> items = ChildrenOf(tree, *tree.Find(NodeId{reinterpret_cast<uintptr_t>(files)}));
+    ASSERT_EQ(items.size(), 40u);
+    EXPECT_FALSE(items[0]->Has(kShowing));
+    for (int i = 0; i < 40; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(items[i]->Has(kSelected), i == c.selected_after);
+      EXPECT_EQ(items[i]->Has(kFocused), i == c.selected_after);
+    }
+    DestroyWindow(dialog);
+  }
+  UnhookWinEvent(hook);
+}
+
 TEST_F(TreeTest, AMessageBoxIsAnAlertOverItsDisabledOwner) {
   HWND dialog = Open(kMainDialogId);
   Tree tree;

@@ -63,6 +63,13 @@ std::optional<NodeId> SelectedChild(const AtkTree& tree, const Node& list) {
   return std::nullopt;
 }
 
+// The first item in view; with it the list's whole view moves.
+std::optional<NodeId> FirstShownChild(const AtkTree& tree, const Node& list) {
+  for (NodeId id : list.children)
+    if (VelmarAccessible* item = tree.Find(id); item != nullptr && item->node->Has(kShowing)) return id;
+  return std::nullopt;
+}
+
 }  // namespace
 
 AtkTree::AtkTree(ProgramRequests* requests, const Node& application) : requests_(requests) {
@@ -146,10 +153,12 @@ void AtkTree::Apply(const Tree& tree) {
   }
   for (NodeId id : gone) Remove(id);
 
-  std::map<NodeId, std::optional<NodeId>> selected_before;
+  std::map<NodeId, std::optional<NodeId>> selected_before, shown_before;
   for (const Node& node : tree.nodes)
-    if (VelmarAccessible* list = Find(node.id); list != nullptr && node.role == Role::List)
+    if (VelmarAccessible* list = Find(node.id); list != nullptr && node.role == Role::List) {
       selected_before[node.id] = SelectedChild(*this, *list->node);
+      shown_before[node.id] = FirstShownChild(*this, *list->node);
+    }
 
   // Parents come before their children, so a new child finds its parent told.
   std::set<NodeId> born;
@@ -172,6 +181,10 @@ void AtkTree::Apply(const Tree& tree) {
       g_signal_emit_by_name(object, "activate");
     }
   }
+
+  for (const auto& [id, before] : shown_before)
+    if (VelmarAccessible* list = Find(id); FirstShownChild(*this, *list->node) != before)
+      g_signal_emit_by_name(list, "visible-data-changed");
 
   for (const auto& [id, before] : selected_before) {
     VelmarAccessible* list = Find(id);

@@ -31,6 +31,8 @@ void SetTop(HWND hwnd, ListBoxState& state, int top) {
   if (top == state.top) return;
   state.top = top;
   Redraw(hwnd);
+  // Other items are in view now: a screen reader's view follows them.
+  NotifyWinEvent(EVENT_OBJECT_LOCATIONCHANGE, hwnd, OBJID_CLIENT, CHILDID_SELF);
 }
 
 void ShowItem(HWND hwnd, ListBoxState& state, int index) {
