@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/accessibility/paragraphs.h"
 #include "platform/window/window_manager.h"
 
 namespace accessibility {
@@ -56,6 +57,7 @@ Tree TreeReader::Read(const std::vector<HWND>& known) {
       if (described.role == Role::Icon && described.name.empty()) described.name = application_name_;
       children.push_back(tree.nodes[first].id);
     }
+    JoinParagraphs(tree, children);
     std::vector<const Node*> described;
     described.reserve(children.size());
     for (NodeId id : children) described.push_back(tree.Find(id));

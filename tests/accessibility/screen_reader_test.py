@@ -168,7 +168,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertEqual((field.get_name(), label_of(field)), ("Schlüssel", "Schlüssel :"))
         self.assertTrue(wait_for(lambda: Atspi.StateType.FOCUSED in states(field) or None))
         said = [n.get_name() for n in children(again) if role(n) == "label"]
-        self.assertEqual(said[:2], ["Bitte geben Sie den Schlüssel zur Sicherheit", "noch einmal ein:"])
+        self.assertEqual(said[:2], ["Bitte geben Sie den Schlüssel zur Sicherheit noch einmal ein:", "Schlüssel :"])
         window_to_front("Schlüssel bestätigen")
         xdotool("type", "--delay", "20", "geheim")
         self.assertTrue(wait_for(lambda: text_of(field) == "******" or None))

@@ -250,6 +250,63 @@ TEST_F(TreeTest, AMessageBoxsIconIsNamedForItsKind) {
   }
 }
 
+// A paragraph laid out as static lines one under the other is read as one
+// label; a blank line, another column or a label that names a field ends it.
+TEST_F(TreeTest, TheLinesOfOneParagraphAreReadAsOneLabel) {
+  struct Case {
+    WORD dialog;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {kInformationDialogId,
+       {"Velmar chiffriert oder dechiffriert zuverlässig Ihre Dateien in einem mehrstufigem Verfahren. Sie müssen "
+        "sich nur den De/Cryptzustand der Datei und natürlich den Schlüssel merken.",
+        "Schlüssel [1..20] Zeichen lang."}},
+      {kKeyConfirmationDialogId, {"Bitte geben Sie den Schlüssel zur Sicherheit noch einmal ein:", "Schlüssel :"}},
+      {kMainDialogId, {"Dateiname :", "Schlüssel :"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    HWND dialog = Open(c.dialog);
+    Tree tree = Read();
+    std::vector<std::string> labels;
+    for (const Node* child : ChildrenOf(tree, *tree.Find(tree.nodes.front().children.back())))
+      if (child->role == Role::Label) labels.push_back(child->name);
+    EXPECT_EQ(labels, c.labels);
+    DestroyWindow(dialog);
+  }
+}
+
+// Two lines made one under the other: the second indented or lower by a line
+// is a paragraph of its own.
+TEST_F(TreeTest, ALineInAnotherColumnOrAfterABlankLineIsAParagraphOfItsOwn) {
+  struct Case {
+    const char* what;
+    int x, y;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {"directly under", 10, 212, {"erste Zeile zweite Zeile"}},
+      {"indented", 18, 212, {"erste Zeile", "zweite Zeile"}},
+      {"after a blank line", 10, 224, {"erste Zeile", "zweite Zeile"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND dialog = Open(kInformationDialogId);
+    for (HWND old = GetWindow(dialog, GW_CHILD); old != nullptr; old = GetWindow(dialog, GW_CHILD)) DestroyWindow(old);
+    CreateWindow("STATIC", "erste Zeile", WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 200, 100, 12, dialog, 7, nullptr,
+                 nullptr);
+    CreateWindow("STATIC", "zweite Zeile", WS_CHILD | WS_VISIBLE | SS_LEFT, c.x, c.y, 100, 12, dialog, 8, nullptr,
+                 nullptr);
+    Tree tree = Read();
+    std::vector<std::string> labels;
+    for (const Node* child : ChildrenOf(tree, *tree.Find(tree.nodes.front().children.back())))
+      labels.push_back(child->name);
+    EXPECT_EQ(labels, c.labels);
+    DestroyWindow(dialog);
+  }
+}
+
 // The program's own classes are known only as the program describes them.
 TEST_F(TreeTest, AProgressBarOfTheProgramsOwnClassGivesItsShareInPercent) {
   constexpr UINT kGetShare = WM_USER + 7;
