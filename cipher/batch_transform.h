@@ -17,8 +17,9 @@
 // its name. Each file is recorded as one that may be rewritten just before
 // its rewrite, so an interrupted batch leaves the files it never reached
 // recorded as untouched: they are let go of together without a key
-// (batch_finish.h), the others are finished file by file with it, as a single
-// run is (run_finish.h), from the same record.
+// (batch_finish.h), the others are finished file by file as a single run is
+// (run_finish.h), from the same record: those rewritten whole without the
+// key, the rest with it.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -258,12 +258,36 @@ void Clear(const RunRecord& record) {
   ClearRun(record);
 }
 
+// Whether the file, made durable first, holds the run's recorded result: what
+// the cache holds may not yet be what the disk would give back after a power
+// loss, and only what lasts may let a copy go.
+bool HoldsItsResult(const RunRecord& record) {
+  if (record.result.empty()) return false;
+  if (SyncFile(OutputFile) != 0) {
+    Fail(TransformStep::SyncOutput);
+    return false;
+  }
+  if (ReadsBackAs(OutputFile, record.identity.size, record.result)) return true;
+  if (errno != 0) Fail(TransformStep::ReadSource);
+  return false;
+}
+
 // A record whose copy is gone: the run may have ended, and a crash brought its
 // record back; the file then holds the recorded result.
 void Settle(const RunRecord& record, TransformResult& result) {
   result.kept_intermediate.clear();
-  if (record.result.empty() || !ReadsBackAs(OutputFile, record.identity.size, record.result))
-    return Fail(TransformStep::IntermediateChanged, 0);
+  if (!HoldsItsResult(record)) return Failed() ? void() : Fail(TransformStep::IntermediateChanged, 0);
+  RemoveRunRecord(record);
+  result.found_done = true;
+}
+
+// A run killed after its rewrite was whole, before its copy went: the file
+// holds the result, so the copy (held and locked, checked by its identity)
+// and the record go, and no key is needed.
+void LetGoOfTheDone(const RunRecord& record, TransformResult& result) {
+  Close(IntermediateFile);
+  if (!RemoveIntermediate()) return Fail(TransformStep::RemoveIntermediate);
+  result.kept_intermediate.clear();
   RemoveRunRecord(record);
   result.found_done = true;
 }
@@ -282,7 +306,9 @@ void LetGoOfTheUntouched(const RunRecord& record, TransformResult& result) {
   Fail(TransformStep::NeverRewritten, 0);
 }
 
-void Finish(const RunRecord& record, TransformResult& result) {
+// `keyless`: only what needs no key is done; a run that needs it fails
+// Unfinished, nothing changed (unless a failure of its own is found first).
+void Finish(const RunRecord& record, bool keyless, TransformResult& result) {
   const RunStanding standing = StandingOf(record);
   if (standing == RunStanding::Unusable) return Fail(TransformStep::Intermediate, 0);
   if (standing == RunStanding::Untouched || standing == RunStanding::CopyLost) return Clear(record);
@@ -300,6 +326,9 @@ void Finish(const RunRecord& record, TransformResult& result) {
   IntermediateFile = OpenLocked(record.intermediate, record.intermediate_identity, &run.intermediate_lock,
                                 TransformStep::IntermediateChanged);
   if (Failed()) return;
+  // With a key, the key is checked whatever the file holds: a wrong one is
+  // said, and the rewrite from the copy gives the same bytes.
+  if (keyless) return HoldsItsResult(record) ? LetGoOfTheDone(record, result) : Fail(TransformStep::Unfinished, 0);
   if (KeyTextLength() != record.key_length) return Fail(TransformStep::WrongKey, 0);
   TakeBuffer();
   if (Failed()) return;
@@ -503,7 +532,14 @@ TransformResult FinishRunInto(const RunRecord& record, const NewFileWriter& writ
 
 TransformResult FinishRun(const RunRecord& record) {
   TransformResult result = StartFinishing(record);
-  Finish(record, result);
+  Finish(record, false, result);
+  EndFinishing(record, result);
+  return result;
+}
+
+TransformResult SettleRun(const RunRecord& record) {
+  TransformResult result = StartFinishing(record);
+  Finish(record, true, result);
   EndFinishing(record, result);
   return result;
 }

@@ -42,10 +42,15 @@
 // still what the copy was made of and no key can be told from another: the
 // copy and the record go, and the file stays as it was (NeverRewritten).
 //
-// A record that a crash brought back after its run had ended names an
-// intermediate file that is gone, since a run removes its copy durably before
-// its record: when the file then holds the run's recorded result, the record
-// only goes (found_done).
+// A run whose file holds its recorded result already needs no key either
+// (SettleRun): it was killed after its rewrite was whole (in a batch, perhaps
+// long before the copies went). The file is made durable first and then read
+// whole against the recorded checksum; only then do its copy, when that is
+// still its copy, and its record go (found_done). Given a key, FinishRun
+// checks it all the same, and rewrites the file from the copy. A record that a crash brought back after
+// its run had ended names an intermediate file that is gone, since a run
+// removes its copy durably before its record: when the file then holds the
+// run's recorded result, the record only goes (found_done).
 #include <functional>
 #include <optional>
 
@@ -112,6 +117,11 @@ void ClearRun(const RunRecord& record);
 // wiped afterwards, as after a transform. The result's kept_intermediate names
 // the intermediate file while it remains, and its record the record.
 TransformResult FinishRun(const RunRecord& record);
+
+// FinishRun without a key: finishes what needs none (a run that never touched
+// its file, one whose file holds its result already, a record whose copy is
+// gone) and fails with Unfinished, changing nothing, where the key is needed.
+TransformResult SettleRun(const RunRecord& record);
 
 // Whether the record's name of the file still leads to the recorded file,
 // with its recorded size: only there can FinishRun finish the run.

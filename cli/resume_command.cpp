@@ -104,8 +104,17 @@ RecordedState RecordsToLookAt(const std::vector<const char*>& files, int& status
 // touched their files, let go of together without a key, and those that need it.
 struct LeftToDo {
   std::vector<RunRecord> to_clear;
+  std::vector<RunRecord> to_settle;  // those that may have rewritten their files, perhaps whole
   std::vector<RunRecord> to_finish;
 };
+
+// A run that needs the key, said before the key is asked for.
+void SayToFinish(const RunRecord& run) {
+  std::printf(
+      "%s: unterbrochen, erst teilweise ver- oder entschl\u00fcsselt; die Zwischendatei %s f\u00fchrt sie zu Ende "
+      "(Eintrag %s)\n",
+      Shown(run.file.c_str()).c_str(), Quoted(run.intermediate).c_str(), Quoted(run.record).c_str());
+}
 
 // What became of a run that never touched its file, let go of.
 void SayLetGo(const RunRecord& run, RunStanding standing) {
@@ -120,10 +129,9 @@ void SayLetGo(const RunRecord& run, RunStanding standing) {
   }
 }
 
-// Finishes a run that needs no key, or finds why it cannot be finished.
-void FinishWithoutKey(const RunRecord& run, RunStanding standing, int& status) {
+// What became of a run finished without a key, or why it could not be.
+void SayFinishedWithoutKey(const RunRecord& run, RunStanding standing, const TransformResult& result, int& status) {
   const std::string shown = Shown(run.file.c_str());
-  const TransformResult result = FinishRun(run);
   if (!result.ok()) {
     std::fprintf(stderr, "%s: %s\n", shown.c_str(), Report(run.file, result).c_str());
     status = kExitFailed;
@@ -133,6 +141,11 @@ void FinishWithoutKey(const RunRecord& run, RunStanding standing, int& status) {
   } else {
     SayLetGo(run, standing);
   }
+}
+
+// Finishes a run that needs no key, or finds why it cannot be finished.
+void FinishWithoutKey(const RunRecord& run, RunStanding standing, int& status) {
+  SayFinishedWithoutKey(run, standing, FinishRun(run), status);
 }
 
 // A run that may have rewritten part of its file, which is no longer under
@@ -178,11 +191,10 @@ void LookAt(const RunRecord& run, bool list_only, LeftToDo& left, int& status) {
     return;
   }
   if (standing == RunStanding::ToFinish) {
-    std::printf(
-        "%s: unterbrochen, erst teilweise ver- oder entschl\u00fcsselt; die Zwischendatei %s f\u00fchrt sie zu Ende "
-        "(Eintrag %s)\n",
-        shown.c_str(), copy.c_str(), record.c_str());
-    left.to_finish.push_back(run);
+    // A file whose rewrite was whole is finished without a key; only the
+    // others wait for it.
+    if (list_only) return SayToFinish(run);
+    left.to_settle.push_back(run);
     return;
   }
   // Neither the file nor its copy under their names: moved together with
@@ -235,6 +247,25 @@ void Clear(const std::vector<RunRecord>& runs, int& status) {
       SayLetGo(runs[i], standings[i]);
     } else {
       FinishWithoutKey(runs[i], StandingOf(runs[i]), status);
+    }
+  }
+}
+
+// The runs that may have rewritten their files: those whose files are their
+// results settled together without a key, each other one alone, which says
+// why it cannot be; what needs the key is left for it.
+void Settle(LeftToDo& left, int& status) {
+  const std::vector<bool> settled = SettleRuns(left.to_settle);
+  for (size_t i = 0; i < left.to_settle.size(); ++i) {
+    const RunRecord& run = left.to_settle[i];
+    TransformResult result;
+    result.found_done = true;
+    if (!settled[i]) result = SettleRun(run);
+    if (result.failed_step == TransformStep::Unfinished) {
+      SayToFinish(run);
+      left.to_finish.push_back(run);
+    } else {
+      SayFinishedWithoutKey(run, RunStanding::ToFinish, result, status);
     }
   }
 }
@@ -428,6 +459,7 @@ int RunResume(int argc, char** argv) {
   LeftToDo left;
   for (const RunRecord& run : state.runs) LookAt(run, list_only, left, status);
   Clear(left.to_clear, status);
+  Settle(left, status);
   const std::vector<RunRecord>& to_finish = left.to_finish;
   std::fflush(stdout);
   if (state.runs.empty() && state.problems.empty() && status == kExitOk)

@@ -15,7 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "cipher/batch_transform.h"
 #include "cipher/run_record.h"
+#include "platform/kernel/file_faults.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/cli/cli_run.h"
 #include "tests/support/cipher_support.h"
@@ -120,12 +122,19 @@ TEST_F(CliBatch, ABatchKilledWhileItRewritesIsFinishedByResume) {
     reached_count += reached[run.file];
   }
   EXPECT_GT(reached_count, 0u);
-  // Without a key, the files the rewrites never reached are let go of; those
-  // they reached wait for it.
+  // A file whose rewrite was whole before the kill is its result already.
+  size_t whole_count = 0;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const auto found = reached.find(fs::absolute(names[i]).lexically_normal().string());
+    whole_count += found != reached.end() && found->second && ReadBytes(names[i]) == Transformed(Plain(i, 256 * 1024));
+  }
+  // Without a key, the files the rewrites never reached are let go of, and
+  // those they rewrote whole are settled; the rest wait for it.
   const CliRun keyless = RunCli({"resume"}, scratch_.path());
-  EXPECT_NE(keyless.status, 0);
-  EXPECT_EQ(RecordedRuns().size(), reached_count) << keyless.out << keyless.err;
+  EXPECT_EQ(keyless.status != 0, reached_count > whole_count);
+  EXPECT_EQ(RecordedRuns().size(), reached_count - whole_count) << keyless.out << keyless.err;
   EXPECT_EQ(reached.size() > reached_count, Contains(keyless.out, "unver\u00e4ndert")) << keyless.out;
+  EXPECT_EQ(whole_count > 0, Contains(keyless.out, "war schon vollst\u00e4ndig")) << keyless.out;
   const CliRun resume = RunCli({"resume", "--key-file", KeyFile()}, scratch_.path());
   EXPECT_EQ(resume.status, 0) << resume.err;
   // What the rewrites reached is now transformed, whether the kill came
@@ -136,8 +145,56 @@ TEST_F(CliBatch, ABatchKilledWhileItRewritesIsFinishedByResume) {
     const bool was_reached = found != reached.end() && found->second;
     EXPECT_EQ(ReadBytes(names[i]), was_reached ? Transformed(plain) : plain) << names[i];
   }
-  EXPECT_TRUE(Contains(resume.out, "zu Ende gef\u00fchrt")) << resume.out;
+  EXPECT_EQ(reached_count > whole_count, Contains(resume.out, "zu Ende gef\u00fchrt")) << resume.out;
   ExpectNothingElse(names.size());
+}
+
+TEST_F(CliBatch, ResumeSettlesWithoutAKeyTheFilesABatchRewroteWholeAndAsksItForTheRest) {
+  struct Case {
+    const char* what;
+    int tampered;  // a file changed after its rewrite, or -1
+  };
+  for (const Case& c : {Case{"every file its result", -1}, Case{"one changed after its rewrite", 2}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    const std::vector<std::string> names = MakeFiles(6, 3000);
+    // Killed once every file is rewritten and made durable, before the first
+    // copy is removed.
+    const pid_t child = fork();
+    if (child == 0) {
+      cipher_test::SetKey(kKeyCp1252);
+      const std::string last = cipher_test::Leaf(names.back());
+      bool rewritten = false;
+      kernel_files::faults::Observe([&](kernel_files::faults::Call call, const std::string& name) {
+        if (rewritten && call == kernel_files::faults::Call::Remove) kill(getpid(), SIGKILL);
+        rewritten = rewritten || (call == kernel_files::faults::Call::Write && cipher_test::Leaf(name) == last);
+      });
+      TransformBatch(names);
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(RecordedRuns().size(), names.size());
+    if (c.tampered >= 0) {
+      std::vector<uint8_t> changed = ReadBytes(names[c.tampered]);
+      changed[100] ^= 0x5A;
+      WriteBytes(names[c.tampered], changed);
+    }
+
+    const CliRun keyless = RunCli({"resume"}, scratch_.path());
+    EXPECT_EQ(keyless.status != 0, c.tampered >= 0) << keyless.err;
+    for (size_t i = 0; i < names.size(); ++i) {
+      EXPECT_EQ(Contains(keyless.out, names[i] + ": war schon vollst\u00e4ndig"), static_cast<int>(i) != c.tampered)
+          << keyless.out;
+    }
+    EXPECT_EQ(RecordedRuns().size(), c.tampered >= 0 ? 1u : 0u);
+    const CliRun resume = RunCli({"resume", "--key-file", KeyFile()}, scratch_.path());
+    EXPECT_EQ(resume.status, 0) << resume.err;
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(ReadBytes(names[i]), Transformed(Plain(i, 3000))) << names[i];
+    ExpectNothingElse(names.size());
+  }
 }
 
 }  // namespace

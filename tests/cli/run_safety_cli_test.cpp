@@ -241,7 +241,10 @@ TEST_F(CliRunSafety, ARunWhoseDirectoryWasMovedIsFinishedUnderItsNewNameWithTheC
     const CliRun finished =
         RunCli({"resume", "--key-file", Name("schluessel"), "umbenannt/gross.bin"}, scratch_.path());
     EXPECT_EQ(finished.status, 0) << finished.err;
-    EXPECT_TRUE(Contains(finished.out, "zu Ende gef\u00fchrt")) << finished.out;
+    // A run that went on to the end of its rewrite left the file whole: it is
+    // found so, before any key is used.
+    EXPECT_TRUE(Contains(finished.out, c.killed ? "zu Ende gef\u00fchrt" : "war schon vollst\u00e4ndig"))
+        << finished.out;
     EXPECT_TRUE(ReadBytes(Name("umbenannt/gross.bin")) == expected);
     EXPECT_FALSE(fs::exists(Name("umbenannt/temp.dat")));
     EXPECT_TRUE(RecordedRuns().empty());
