@@ -77,7 +77,7 @@ class LongRunTest : public ::testing::Test {
     ASSERT_TRUE(server_->ok()) << server_->error();
     fs::path base = fs::temp_directory_path();
     struct statvfs room;
-    if (statvfs("/dev/shm", &room) == 0 && static_cast<int64_t>(room.f_bavail) * room.f_frsize >= 2 * size + kGiB)
+    if (statvfs("/dev/shm", &room) == 0 && static_cast<int64_t>(room.f_bavail * room.f_frsize) >= 2 * size + kGiB)
       base = "/dev/shm";
     std::string pattern = (base / "velmar-long-run-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -307,15 +307,25 @@ TEST_F(LongRunTest, TheProgressWindowIsAModalDialogAndALongNameEndsInAnEllipsis)
   // The name's line, 8, 27, 140 x 9 dialog units, two pixels each: its
   // rightmost ink is the last dot of "…", low in the line and no taller than
   // it is wide, where a name cut at the edge would end in a whole letter.
-  std::optional<ScreenRect> where = x.Geometry(Id(progress));
-  ASSERT_TRUE(where);
-  const ScreenRect line{where->x + 16, where->y + 54, 280, 18};
-  const std::vector<uint32_t> pixels = x.Pixels(line);
+  ScreenRect line{0, 0, 280, 18};
+  std::vector<uint32_t> pixels;
   auto ink = [&](int column, int row) { return (pixels[row * line.width + column] & 0xFF) < 0x60; };
   int last = -1;
-  for (int column = 0; column < line.width; ++column)
-    for (int row = 0; row < line.height; ++row)
-      if (ink(column, row)) last = column;
+  // The window is mapped, and may still be placed, before its first paint
+  // has reached the server.
+  for (const Clock::time_point shown = Clock::now();;) {
+    std::optional<ScreenRect> where = x.Geometry(Id(progress));
+    ASSERT_TRUE(where);
+    line.x = where->x + 16;
+    line.y = where->y + 54;
+    pixels = x.Pixels(line);
+    last = -1;
+    for (int column = 0; column < line.width; ++column)
+      for (int row = 0; row < line.height; ++row)
+        if (ink(column, row)) last = column;
+    if (last > line.width / 2 || Milliseconds(Clock::now() - shown) >= 5000) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   ASSERT_GT(last, line.width / 2) << "the name is not shown";
   int top = line.height, bottom = -1;
   for (int column = std::max(0, last - 1); column <= last; ++column)
