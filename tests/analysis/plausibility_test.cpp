@@ -43,6 +43,28 @@ void Encipher(const std::string& key, const std::string& path) {
 
 class PlausibilityTest : public ::testing::Test {
  protected:
+  // A file, enciphered with "Geheim7" or not, and what the check asked with that key gives for it.
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool encipher;
+    Verdict verdict;
+    const char* kind;
+  };
+
+  void ExpectJudged(Asked asked, const std::vector<Case>& cases) {
+    const std::string path = scratch_.Name("datei");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      WriteBytes(path, c.bytes);
+      if (c.encipher) Encipher("Geheim7", path);
+      SetKey("Geheim7");
+      Plausibility p = CheckPlausibility(path.c_str(), asked);
+      EXPECT_STREQ(Name(p.verdict), Name(c.verdict));
+      EXPECT_EQ(p.plain_name, c.kind);
+    }
+  }
+
   cipher_test::ScratchDir scratch_;
 };
 
@@ -121,57 +143,27 @@ TEST_F(PlausibilityTest, TextIsNamedAsLibmagicNamesItAndItsWeakGuessesAreText) {
 }
 
 TEST_F(PlausibilityTest, AskedOnlyWhetherEncipheredAKnownTypeIsNotLookedAtFurther) {
-  struct Case {
-    const char* what;
-    std::vector<uint8_t> bytes;
-    bool encipher;
-    Verdict verdict;
-    const char* kind;
-  };
-  const Case cases[] = {
-      {"plain text", samples::GermanTextCp1252(3000), false, Verdict::CannotTell, ""},
-      {"a plain PNG", samples::CairoPng(), false, Verdict::CannotTell, ""},
-      {"enciphered text", samples::GermanTextCp1252(3000), true, Verdict::EncipheredWithKey, "Text"},
-      {"an enciphered PDF", samples::MinimalPdf(), true, Verdict::EncipheredWithKey, "PDF-Dokument"},
-      {"random bytes", samples::RandomBytes(5000, 3), false, Verdict::UnrecognisedEitherWay, ""},
-  };
-  const std::string path = scratch_.Name("datei");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    WriteBytes(path, c.bytes);
-    if (c.encipher) Encipher("Geheim7", path);
-    SetKey("Geheim7");
-    Plausibility p = CheckPlausibility(path.c_str(), Asked::WhetherEnciphered);
-    EXPECT_STREQ(Name(p.verdict), Name(c.verdict));
-    EXPECT_EQ(p.plain_name, c.kind);
-  }
+  ExpectJudged(Asked::WhetherEnciphered,
+               {
+                   {"plain text", samples::GermanTextCp1252(3000), false, Verdict::CannotTell, ""},
+                   {"a plain PNG", samples::CairoPng(), false, Verdict::CannotTell, ""},
+                   {"enciphered text", samples::GermanTextCp1252(3000), true, Verdict::EncipheredWithKey, "Text"},
+                   {"an enciphered PDF", samples::MinimalPdf(), true, Verdict::EncipheredWithKey, "PDF-Dokument"},
+                   {"random bytes", samples::RandomBytes(5000, 3), false, Verdict::UnrecognisedEitherWay, ""},
+               });
 }
 
 TEST_F(PlausibilityTest, AskedOnlyForTheVerdictATransformIsNamedOnlyWhereThatCostsNothing) {
-  struct Case {
-    const char* what;
-    std::vector<uint8_t> bytes;
-    bool encipher;
-    Verdict verdict;
-    const char* kind;
-  };
-  const Case cases[] = {
-      {"plain text, which a skipped file's line names", samples::GermanTextCp1252(3000), false, Verdict::Plain, "Text"},
-      {"enciphered text", samples::GermanTextCp1252(3000), true, Verdict::EncipheredWithKey, ""},
-      {"an enciphered PNG, named on the way", samples::CairoPng(), true, Verdict::EncipheredWithKey, "PNG-Bild"},
-      {"an enciphered PDF, whose bytes are text", samples::MinimalPdf(), true, Verdict::EncipheredWithKey, ""},
-      {"random bytes", samples::RandomBytes(5000, 3), false, Verdict::UnrecognisedEitherWay, ""},
-  };
-  const std::string path = scratch_.Name("datei");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    WriteBytes(path, c.bytes);
-    if (c.encipher) Encipher("Geheim7", path);
-    SetKey("Geheim7");
-    Plausibility p = CheckPlausibility(path.c_str(), Asked::Verdict);
-    EXPECT_STREQ(Name(p.verdict), Name(c.verdict));
-    EXPECT_EQ(p.plain_name, c.kind);
-  }
+  ExpectJudged(
+      Asked::Verdict,
+      {
+          {"plain text, which a skipped file's line names", samples::GermanTextCp1252(3000), false, Verdict::Plain,
+           "Text"},
+          {"enciphered text", samples::GermanTextCp1252(3000), true, Verdict::EncipheredWithKey, ""},
+          {"an enciphered PNG, named on the way", samples::CairoPng(), true, Verdict::EncipheredWithKey, "PNG-Bild"},
+          {"an enciphered PDF, whose bytes are text", samples::MinimalPdf(), true, Verdict::EncipheredWithKey, ""},
+          {"random bytes", samples::RandomBytes(5000, 3), false, Verdict::UnrecognisedEitherWay, ""},
+      });
 }
 
 TEST_F(PlausibilityTest, RandomBytesNeverPassForAFileEncipheredWithTheKey) {

@@ -216,7 +216,9 @@ TEST_F(BatchFinish, AFileThatIsWhollyItsResultIsSettledWithoutAKeyAndOnlyTheRest
     const std::vector<bool> together_settled = together ? SettleRuns(runs) : std::vector<bool>(runs.size());
     std::vector<TransformResult> settled(runs.size());
     for (size_t i = 0; i < runs.size(); ++i) {
-      if (together) EXPECT_EQ(together_settled[i], c.without_key[i] == 'd') << names_[i];
+      if (together) {
+        EXPECT_EQ(together_settled[i], c.without_key[i] == 'd') << names_[i];
+      }
       settled[i].found_done = together_settled[i];
       if (!together_settled[i]) settled[i] = SettleRun(runs[i]);
     }

@@ -14,7 +14,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -446,10 +445,7 @@ TEST_F(CliRunSafety, ACrashDuringARunWritesNoCoreFile) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer takes the crash itself and ends the program otherwise";
 #endif
-  std::ifstream pattern_file("/proc/sys/kernel/core_pattern");
-  std::string pattern;
-  std::getline(pattern_file, pattern);
-  if (pattern.empty() || pattern[0] == '|' || pattern.find('/') != std::string::npos)
+  if (const std::string pattern = cipher_test::CorePatternElsewhere(); !pattern.empty())
     GTEST_SKIP() << "core files do not go to the working directory here (" << pattern << ")";
   WriteBytes(File(), cipher_test::PatternBytes(4 << 20, 7));
   const std::string key_file = WithKeyFile(BytesOf(std::string(kKeyUtf8) + "\n"));

@@ -11,7 +11,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "tests/support/cipher_support.h"
@@ -44,10 +43,7 @@ TEST(ProgramCore, ACrashOfTheRunningProgramWritesNoCoreFile) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer takes the crash itself and ends the program otherwise";
 #endif
-  std::ifstream pattern_file("/proc/sys/kernel/core_pattern");
-  std::string pattern;
-  std::getline(pattern_file, pattern);
-  if (pattern.empty() || pattern[0] == '|' || pattern.find('/') != std::string::npos)
+  if (const std::string pattern = cipher_test::CorePatternElsewhere(); !pattern.empty())
     GTEST_SKIP() << "core files do not go to the working directory here (" << pattern << ")";
   cipher_test::ScratchDir scratch;
   int number = 0;

@@ -145,6 +145,14 @@ bool EnterPrivateMounts() {
   return mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
+std::string CorePatternElsewhere() {
+  std::ifstream pattern_file("/proc/sys/kernel/core_pattern");
+  std::string pattern;
+  std::getline(pattern_file, pattern);
+  if (pattern.empty()) return "(none)";
+  return pattern[0] == '|' || pattern.find('/') != std::string::npos ? pattern : "";
+}
+
 std::string CoreLimitOf(pid_t pid) {
   std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
   constexpr std::string_view kLine = "Max core file size";

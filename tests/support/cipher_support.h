@@ -79,4 +79,10 @@ bool EnterPrivateMounts();
 // them ("0 0", "unlimited unlimited"); empty when they cannot be read.
 std::string CoreLimitOf(pid_t pid);
 
+// The kernel's core pattern when a crash's core file would not be written
+// into the crashed program's working directory (a pipe to a collector, a
+// directory of its own, or none), where a test could look for it; empty
+// when it would be.
+std::string CorePatternElsewhere();
+
 }  // namespace cipher_test
